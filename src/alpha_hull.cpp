@@ -1,0 +1,196 @@
+// Boundary surface of the 3-D alpha shape: point intake, CGAL's fixed-alpha
+// shape, outward orientation of the boundary triangles, corner labels and
+// the interior/exterior volumes.
+#include "alpha_hull.h"
+
+#include <CGAL/Delaunay_triangulation_3.h>
+#include <CGAL/Delaunay_triangulation_cell_base_3.h>
+#include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
+#include <CGAL/Fixed_alpha_shape_3.h>
+#include <CGAL/Fixed_alpha_shape_cell_base_3.h>
+#include <CGAL/Fixed_alpha_shape_vertex_base_3.h>
+#include <CGAL/Triangulation_data_structure_3.h>
+#include <CGAL/Triangulation_vertex_base_3.h>
+
+#include <climits>
+#include <cmath>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "tarnwick/label_map.h"
+#include "warning.h"
+
+namespace {
+
+typedef CGAL::Epick K;
+typedef CGAL::Triangulation_vertex_base_3<K> Vb0;
+typedef CGAL::Fixed_alpha_shape_vertex_base_3<K, Vb0> Vb;
+typedef CGAL::Delaunay_triangulation_cell_base_3<K> Cb0;
+typedef CGAL::Fixed_alpha_shape_cell_base_3<K, Cb0> Cb;
+typedef CGAL::Triangulation_data_structure_3<Vb, Cb, CGAL::Sequential_tag> Tds;
+typedef CGAL::Delaunay_triangulation_3<K, Tds> Triangulation;
+typedef CGAL::Fixed_alpha_shape_3<Triangulation> AlphaShape;
+
+typedef K::Point_3 Point;
+typedef AlphaShape::Facet Facet;
+typedef AlphaShape::Cell_handle Cell_handle;
+typedef tarnwick::LabelMap<Point> LabelMap;
+
+const char* describe_non_finite(double v) {
+  if (R_IsNA(v)) return "NA";
+  if (std::isnan(v)) return "NaN";
+  return v > 0 ? "Inf" : "-Inf";
+}
+
+// Reads every column's x, y, z in place (no per-point copy) and records its
+// label. Non-finite values are refused here: CGAL's predicates are undefined
+// on them, and with its assertions compiled out a NaN can kill the process.
+void intake(const Rcpp::NumericMatrix& points, const Rcpp::NumericVector& labels,
+            std::vector<Point>& seq, LabelMap& label_map) {
+  const int nrow = points.nrow();
+  const int ncol = points.ncol();
+  if (ncol > 0 && nrow < 3) {
+    throw Rcpp::index_out_of_bounds("Index out of bounds: [index=%i; extent=%i].", 2, nrow);
+  }
+  const double* data = REAL(points);
+  const double* lab = REAL(labels);
+  const R_xlen_t nlab = labels.size();
+  static const char* const axis[3] = {"x", "y", "z"};
+
+  seq.reserve(ncol);
+  for (int j = 0; j < ncol; ++j) {
+    const double* col = data + static_cast<R_xlen_t>(j) * nrow;
+    for (int k = 0; k < 3; ++k) {
+      if (!std::isfinite(col[k])) {
+        throw std::invalid_argument(tfm::format(
+            "point %d (column %d of the point matrix) has a non-finite %s "
+            "coordinate (%s); every coordinate must be a finite number",
+            j + 1, j + 1, axis[k], describe_non_finite(col[k])));
+      }
+    }
+    seq.push_back(Point(col[0], col[1], col[2]));
+
+    double label = NA_REAL;
+    if (j < nlab) {
+      label = lab[j];
+    } else {
+      tarnwick::warning("subscript out of bounds (index %s >= vector size %s)", j, nlab);
+    }
+    label_map.record(seq.back(), label);
+  }
+}
+
+// CGAL's exact fallback cannot take an infinite alpha: it kills the process
+// as soon as a squared radius overflows the floating-point filter.
+void check_alpha(double alpha) {
+  if (std::isnan(alpha)) {
+    throw std::invalid_argument(tfm::format(
+        "alpha is %s; it must be a finite number (a squared radius)", describe_non_finite(alpha)));
+  }
+  if (std::isinf(alpha)) {
+    throw std::invalid_argument(tfm::format(
+        "alpha is %s; it must be a finite number (a squared radius). For the convex hull, "
+        "use a value at least the largest squared circumradius, e.g. .Machine$double.xmax",
+        describe_non_finite(alpha)));
+  }
+}
+
+// Corners of facet (c, i) in an order that, with vertex i of c, is
+// positively oriented: the triangle's normal points into c.
+const int corner_index[4][3] = {{2, 1, 3}, {2, 3, 0}, {0, 3, 1}, {0, 1, 2}};
+
+// Volume of one cell, |det(p1 - p0, p2 - p0, p3 - p0)| / 6, each operation
+// rounded on its own (the package is built without FP contraction).
+double cell_volume(const Cell_handle& c) {
+  const Point& p0 = c->vertex(0)->point();
+  const Point& p1 = c->vertex(1)->point();
+  const Point& p2 = c->vertex(2)->point();
+  const Point& p3 = c->vertex(3)->point();
+  const double ax = p1.x() - p0.x(), ay = p1.y() - p0.y(), az = p1.z() - p0.z();
+  const double bx = p2.x() - p0.x(), by = p2.y() - p0.y(), bz = p2.z() - p0.z();
+  const double cx = p3.x() - p0.x(), cy = p3.y() - p0.y(), cz = p3.z() - p0.z();
+  const double X = ax * by - ay * bx;
+  const double Y = ax * cy - ay * cx;
+  const double Z = bx * cy - by * cx;
+  const double D = (X * cz - Y * bz) + Z * az;
+  return std::fabs(D / 6.0);
+}
+
+double summed_volume(const AlphaShape& shape, AlphaShape::Classification_type type) {
+  std::vector<Cell_handle> cells;
+  shape.get_alpha_shape_cells(std::back_inserter(cells), type);
+  double sum = 0.0;
+  for (std::size_t k = 0; k < cells.size(); ++k) sum = sum + cell_volume(cells[k]);
+  return sum;
+}
+
+}  // namespace
+
+Rcpp::List FAS_cpp_with_labels(Rcpp::NumericMatrix points, double alpha,
+                               Rcpp::NumericVector labels, bool volume) {
+  std::vector<Point> seq;
+  LabelMap label_map;
+  intake(points, labels, seq, label_map);
+  check_alpha(alpha);
+
+  AlphaShape shape(seq.begin(), seq.end(), alpha);
+  // The points are in the triangulation now; the intake copy is not needed.
+  std::vector<Point>().swap(seq);
+
+  // Classifications exist only for a 3-D triangulation: flat, collinear or
+  // tiny inputs have no boundary facets.
+  std::vector<Facet> facets;
+  if (shape.dimension() == 3) {
+    shape.get_alpha_shape_facets(std::back_inserter(facets), AlphaShape::REGULAR);
+    shape.get_alpha_shape_facets(std::back_inserter(facets), AlphaShape::SINGULAR);
+  }
+
+  if (facets.empty()) {
+    tarnwick::warning("No facets found in alpha shape");
+    return Rcpp::List::create(Rcpp::Named("vertices") = Rcpp::NumericMatrix(3, 0),
+                              Rcpp::Named("vertex_labels") = Rcpp::NumericVector(0));
+  }
+  if (facets.size() > static_cast<std::size_t>(INT_MAX / 3)) {
+    throw std::length_error("too many boundary triangles for an R matrix");
+  }
+  const int m = static_cast<int>(facets.size());
+
+  Rcpp::NumericMatrix vertices(3, 3 * m);
+  Rcpp::NumericVector vertex_labels(3 * m);
+  double* out = REAL(vertices);
+  double* out_labels = REAL(vertex_labels);
+
+  for (int f = 0; f < m; ++f) {
+    Cell_handle c = facets[f].first;
+    int i = facets[f].second;
+    // Face away from the solid: a REGULAR facet reported from its interior
+    // cell is taken from the other side.
+    if (shape.classify(c) != AlphaShape::EXTERIOR) {
+      const Cell_handle n = c->neighbor(i);
+      i = n->index(c);
+      c = n;
+    }
+    for (int k = 0; k < 3; ++k) {
+      const Point& p = c->vertex(corner_index[i][k])->point();
+      double* col = out + 3 * (3 * static_cast<R_xlen_t>(f) + k);
+      col[0] = p.x();
+      col[1] = p.y();
+      col[2] = p.z();
+    }
+    for (int k = 0; k < 3; ++k) {
+      const Point& p = c->vertex(corner_index[i][k])->point();
+      out_labels[3 * static_cast<R_xlen_t>(f) + k] = label_map.lookup(p, NA_REAL);
+    }
+  }
+
+  if (volume) {
+    const double exterior = summed_volume(shape, AlphaShape::EXTERIOR);
+    const double interior = summed_volume(shape, AlphaShape::INTERIOR);
+    vertices.attr("volume") = Rcpp::NumericVector::create(Rcpp::Named("exterior") = exterior,
+                                                          Rcpp::Named("interior") = interior);
+  }
+
+  return Rcpp::List::create(Rcpp::Named("vertices") = vertices,
+                            Rcpp::Named("vertex_labels") = vertex_labels);
+}

@@ -1,0 +1,4 @@
+library(testthat)
+library(Tarnwick)
+
+test_check("Tarnwick")
