@@ -2,6 +2,7 @@
 # line "N passed, M failed" (expectations; errors count as failures).
 lib <- normalizePath(".lib")
 .libPaths(c(lib, .libPaths()))
+Sys.setenv(NOT_CRAN = "true")
 library(testthat)
 res <- testthat::test_dir("tests/testthat", package = "Tarnwick",
                           load_package = "installed", stop_on_failure = FALSE,

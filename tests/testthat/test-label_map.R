@@ -1,0 +1,154 @@
+# Labels travel from input columns to triangle corners through a map that
+# treats coordinates within 1e-9 as equal.
+
+test_that("corners carry their column's label, through the routine", {
+  tet <- unit_tet()
+  cases <- list(
+    list(name = "identical columns: the last label wins",
+         pts = cbind(tet, tet[, 2], tet[, 2]), labels = c(1, 2, 3, 4, 5, 6),
+         expect = function(p) c(1, 6, 3, 4)[p]),
+    list(name = "points within 1e-9 join the first key",
+         pts = cbind(c(0, 0, 0), c(1e-9, 0, 0), c(2e-9, 0, 0), tet[, 2:4]), labels = 11:16,
+         # (0,0,0) and (1e-9,0,0) share one key holding the second label
+         expect = function(p) c(12, 12, 13, 14, 15, 16)[p]),
+    list(name = "NA and NaN labels are copied as they are",
+         pts = tet, labels = c(NA, NaN, 3, -Inf),
+         expect = function(p) c(NA, NaN, 3, -Inf)[p])
+  )
+  for (cs in cases) {
+    res <- fas(cs$pts, .Machine$double.xmax, cs$labels)
+    p <- corner_columns(res$vertices, cs$pts)
+    # corner_columns finds the first column with those exact coordinates
+    expect_identical(res$vertex_labels, as.double(cs$expect(p)), info = cs$name)
+  }
+  res <- fas(tet, 1, c(NA, NaN, 3, 4))
+  p <- corner_columns(res$vertices, tet)
+  expect_true(all(is.na(res$vertex_labels[p == 1]) & !is.nan(res$vertex_labels[p == 1])))
+  expect_true(all(is.nan(res$vertex_labels[p == 2])))
+  expect_null(attributes(res$vertex_labels))
+})
+
+test_that("missing labels warn once each, also when there are no facets", {
+  tet <- unit_tet()
+  six <- cbind(tet, c(0.1, 0.1, 0.1), c(0.2, 0.1, 0.1))
+  oob <- function(j, n) sprintf("subscript out of bounds (index %d >= vector size %d)", j, n)
+  cases <- list(
+    list(pts = six, labels = 1:5, alpha = 1, warnings = oob(5, 5)),
+    list(pts = six, labels = numeric(0), alpha = 1, warnings = oob(0:5, 0)),
+    list(pts = six, labels = 1:100, alpha = 1, warnings = character()),
+    list(pts = tet, labels = 1:2, alpha = 0.1,
+         warnings = c(oob(2:3, 2), "No facets found in alpha shape")),
+    list(pts = tet[, 1:3], labels = numeric(0), alpha = 1,
+         warnings = c(oob(0:2, 0), "No facets found in alpha shape"))
+  )
+  for (cs in cases) {
+    got <- with_warnings(fas(cs$pts, cs$alpha, cs$labels))
+    expect_identical(got$warnings, cs$warnings)
+  }
+  # a column without a label gets NA
+  res <- suppressWarnings(fas(tet, 1, 1:2))
+  p <- corner_columns(res$vertices, tet)
+  expect_identical(res$vertex_labels, c(1, 2, NA, NA)[p])
+})
+
+test_that("warnings raised as errors release the call cleanly", {
+  withr_warn <- options(warn = 2)
+  on.exit(options(withr_warn))
+  err <- tryCatch(fas(unit_tet(), 1, 1:2), error = identity)
+  expect_match(conditionMessage(err), "subscript out of bounds \\(index 2 >= vector size 2\\)")
+  err <- tryCatch(fas(unit_tet(), 0), error = identity)
+  expect_match(conditionMessage(err), "No facets found in alpha shape")
+  options(withr_warn)
+  expect_length(fas(unit_tet(), 1)$vertex_labels, 12)
+})
+
+test_that("random labels follow the exact coordinates of their rows", {
+  set.seed(7)
+  pts <- matrix(runif(3 * 500), 3)
+  labels <- rnorm(500)
+  res <- fas(pts, 0.05, labels)
+  p <- corner_columns(res$vertices, pts)
+  expect_false(anyNA(p))
+  expect_identical(res$vertex_labels, labels[p])
+})
+
+test_that("on the scanned bunny every corner's label is its row", {
+  path <- file.path(Sys.getenv("TARNWICK_DATA", "../../../shared/data"), "bunny_5000.xyz")
+  skip_if_not(file.exists(path), "scanned data not available")
+  pts <- t(as.matrix(utils::read.table(path, skip = 1)))
+  res <- fas(pts, 1e-5, seq_len(ncol(pts)))
+  expect_gt(length(res$vertex_labels), 0)
+  expect_identical(res$vertex_labels, as.double(corner_columns(res$vertices, pts)))
+})
+
+# The comparator and the nearest-key fallback, compiled on their own from
+# the package's installed header.
+label_map_cpp <- local({
+  compiled <- NULL
+  function() {
+    if (is.null(compiled)) {
+      skip_on_cran()
+      skip_if_not_installed("Rcpp")
+      cxx <- tryCatch(system2(file.path(R.home("bin"), "R"), c("CMD", "config", "CXX"),
+                              stdout = TRUE, stderr = FALSE), error = function(e) "")
+      skip_if(!nzchar(Sys.which(strsplit(cxx[1], " ")[[1]][1])), "no C++ compiler")
+      inc <- system.file("include", package = "Tarnwick")
+      skip_if(!file.exists(file.path(inc, "tarnwick", "label_map.h")), "header not installed")
+      env <- new.env()
+      old <- Sys.getenv("PKG_CPPFLAGS")
+      Sys.setenv(PKG_CPPFLAGS = paste0("-I", shQuote(inc), " -ffp-contract=off"))
+      on.exit(Sys.setenv(PKG_CPPFLAGS = old))
+      Rcpp::sourceCpp(test_path("fixtures", "label_map_test.cpp"), env = env)
+      compiled <<- env
+    }
+    compiled
+  }
+})
+
+test_that("the comparator is lexicographic with a 1e-9 tolerance", {
+  m <- label_map_cpp()
+  before <- function(a, b) m$point_before(a, b)
+  cases <- list(
+    list(c(0, 5, 5), c(1, 0, 0), TRUE),
+    list(c(1, 0, 0), c(0, 5, 5), FALSE),
+    list(c(0, 0, 0), c(1e-9, 5, 5), TRUE),        # x equal within tolerance, y decides
+    list(c(1e-9, 5, 5), c(0, 0, 0), FALSE),
+    list(c(0, 0, 0), c(1.5e-9, -5, -5), TRUE),    # x beyond tolerance decides
+    list(c(0, 0, 0), c(0, 0, 1e-9), FALSE),       # exactly 1e-9 counts as equal
+    list(c(0, 0, 1e-9), c(0, 0, 0), FALSE),
+    list(c(NaN, 0, 0), c(0, 1, 0), TRUE),         # NaN difference counts as equal
+    list(c(0, 1, 0), c(NaN, 0, 0), FALSE),
+    list(c(1, 2, 3), c(1, 2, 3), FALSE)
+  )
+  for (cs in cases) expect_identical(before(cs[[1]], cs[[2]]), cs[[3]], info = deparse(cs[1:2]))
+
+  # not transitive below the tolerance: a before b, b before c, c before a
+  a <- c(1.2e-9, 0, 0); b <- c(0.6e-9, 1, 0); c <- c(0, 2, 0)
+  expect_true(before(a, b)); expect_true(before(b, c)); expect_true(before(c, a))
+  for (p in list(a, b, c)) expect_false(before(p, p))
+})
+
+test_that("recording keeps the first key and the last label", {
+  m <- label_map_cpp()
+  pts <- cbind(c(0, 0, 0), c(1e-9, 0, 0), c(2e-9, 0, 0))
+  map <- m$build_map(pts, c(1, 2, 3))
+  expect_identical(map$keys, cbind(c(0, 0, 0), c(2e-9, 0, 0)))
+  expect_identical(map$labels, c(2, 3))
+  expect_identical(m$lookup(pts, c(1, 2, 3), pts), c(2, 2, 3))
+})
+
+test_that("the nearest-key fallback breaks ties by map order and skips NaN", {
+  m <- label_map_cpp()
+  keys <- cbind(c(0, 0, 0), c(2, 0, 0), c(4, 0, 0))
+  labels <- c(10, 20, 30)
+  q <- cbind(c(1, 0, 0), c(3, 0, 0), c(3.9, 0, 0), c(NaN, 0, 0), c(-1, 0, 0))
+  expect_identical(m$nearest(keys, labels, q), c(10, 20, 30, NA, 10))
+  # ties across axes: (1,1,0) is at distance 1 from (0,1,0) and (1,0,0);
+  # (0,1,0) comes first in map order
+  keys <- cbind(c(1, 0, 0), c(0, 1, 0))
+  expect_identical(m$nearest(keys, c(1, 2), cbind(c(1, 1, 0))), 2)
+  # an empty map answers R's NA, not a plain NaN
+  empty <- m$nearest(matrix(numeric(0), 3, 0), numeric(0), cbind(c(0, 0, 0)))
+  expect_true(is.na(empty) && !is.nan(empty))
+  expect_identical(m$lookup(matrix(numeric(0), 3, 0), numeric(0), cbind(c(0, 0, 0))), NA_real_)
+})
