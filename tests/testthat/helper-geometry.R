@@ -85,3 +85,86 @@ with_warnings <- function(expr) {
 hull_volume <- function(points) {
   geometry::convhulln(t(points[1:3, ]), options = "FA")$vol
 }
+
+# --- R-layer helpers: meshes, files --------------------------------------
+
+# A mesh3d made by hand (vertices as columns of a 3 x n matrix, triangles as
+# columns of a 3 x m index matrix).
+make_mesh <- function(xyz, it) {
+  structure(list(vb = rbind(xyz, 1), it = matrix(as.integer(it), nrow = 3),
+                 material = list(), normals = NULL, texcoords = NULL,
+                 meshColor = "vertices"),
+            class = c("mesh3d", "shape3d"))
+}
+
+# The triangle soup (3 x 3m corners) of a mesh3d.
+mesh_soup <- function(mesh) {
+  xyz <- mesh$vb[1:3, , drop = FALSE] / rep(mesh$vb[4, ], each = 3)
+  xyz[, as.vector(mesh$it), drop = FALSE]
+}
+
+# Signed volume enclosed by an oriented soup: sum of det(a, b, c) / 6.
+signed_volume <- function(v) {
+  i <- seq(1, ncol(v), 3)
+  a <- v[, i, drop = FALSE]; b <- v[, i + 1, drop = FALSE]; c <- v[, i + 2, drop = FALSE]
+  sum(a[1, ] * (b[2, ] * c[3, ] - b[3, ] * c[2, ]) -
+      a[2, ] * (b[1, ] * c[3, ] - b[3, ] * c[1, ]) +
+      a[3, ] * (b[1, ] * c[2, ] - b[2, ] * c[1, ])) / 6
+}
+
+# Undirected edge use counts of an index matrix, one per distinct edge.
+edge_uses <- function(it) {
+  from <- c(it[1, ], it[2, ], it[3, ]); to <- c(it[2, ], it[3, ], it[1, ])
+  table(paste(pmin(from, to), pmax(from, to)))
+}
+
+# A minimal reader for binary little-endian PLY files with double vertex
+# properties and "list uchar int" faces: list(header, vertex (named columns),
+# faces (3 x m, 0-based)).
+read_ply_le <- function(file) {
+  con <- file(file, "rb")
+  on.exit(close(con))
+  header <- character()
+  repeat {
+    line <- readLines(con, n = 1)
+    header <- c(header, line)
+    if (line == "end_header" || length(header) > 100) break
+  }
+  count <- function(el) as.integer(sub(paste0("^element ", el, " "), "",
+                                       grep(paste0("^element ", el, " "), header, value = TRUE)))
+  nv <- count("vertex"); nf <- count("face")
+  vstart <- grep("^element vertex", header); fstart <- grep("^element face", header)
+  props <- header[seq(vstart + 1, fstart - 1)]
+  stopifnot(all(grepl("^property double ", props)))
+  names <- sub("^property double ", "", props)
+  vals <- readBin(con, "double", n = nv * length(names), size = 8, endian = "little")
+  vertex <- matrix(vals, ncol = length(names), byrow = TRUE, dimnames = list(NULL, names))
+  faces <- matrix(0L, 3, nf)
+  for (f in seq_len(nf)) {
+    k <- readBin(con, "integer", n = 1, size = 1, signed = FALSE)
+    stopifnot(k == 3)
+    faces[, f] <- readBin(con, "integer", n = 3, size = 4, endian = "little")
+  }
+  rest <- readBin(con, "raw", n = 1)
+  list(header = header, vertex = vertex, faces = faces, trailing = length(rest))
+}
+
+# Doubles rounded to single precision, as a binary STL stores them.
+as_float <- function(x) {
+  x[] <- readBin(writeBin(as.double(x), raw(), size = 4), "double", n = length(x), size = 4)
+  x
+}
+
+# A loose cloud of n points in the unit ball, made with a fixed seed.
+ball_cloud <- function(n, seed = 3) {
+  set.seed(seed)
+  p <- matrix(rnorm(3 * n), ncol = 3)
+  p / sqrt(rowSums(p^2)) * runif(n)^(1 / 3)
+}
+
+# rgl without a display; the option must be set before rgl is first loaded,
+# which skip_if_not_installed() already does.
+skip_without_rgl <- function() {
+  options(rgl.useNULL = TRUE)
+  skip_if_not_installed("rgl")
+}

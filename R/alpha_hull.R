@@ -1,0 +1,319 @@
+#' Boundary surface of a 3-D alpha shape
+#'
+#' Computes the alpha shape of a 3-D point cloud for one value of alpha and
+#' returns its boundary as outward-oriented triangles. Every corner of every
+#' triangle carries the label of the input point it came from, by default
+#' that point's row number.
+#'
+#' @section Choosing alpha:
+#' `alpha` is a *squared* radius: a tetrahedron, triangle or edge belongs to
+#' the shape when it has an empty circumscribing ball of radius at most
+#' `sqrt(alpha)`. Small values leave holes or nothing at all; very large
+#' values give the convex hull. For a scan of a surface, a radius of about
+#' 2-3 times the typical nearest-neighbour spacing of the points usually
+#' closes the surface without bridging real gaps; pass it as `radius =` and
+#' the square is taken for you.
+#'
+#' @section Order of triangles:
+#' The boundary is a *set* of triangles. Two identical calls can list them in
+#' a different column order, because the geometry library's enumeration
+#' depends on memory layout. Each triangle's corners are always listed
+#' counter-clockwise seen from outside, but which corner comes first, and
+#' which triangle comes first, carries no meaning. Compare results as sets
+#' (for instance through [as.mesh3d()], whose vertices are sorted by
+#' coordinates); everything else in this package does.
+#'
+#' @section Interrupts:
+#' The construction runs in compiled code that does not check for user
+#' interrupts: a long call cannot be stopped half-way. Pressing Ctrl-C (or
+#' Esc) during the call takes effect when it returns. Try a subsample first
+#' when unsure how long a cloud will take.
+#'
+#' @param points The point cloud, one point per row: a numeric matrix with at
+#'   least 3 columns (the first three are x, y, z) or a data frame with
+#'   columns `x`, `y`, `z` (or else its first three numeric columns are
+#'   used). Coordinates must be finite.
+#' @param alpha A single non-negative finite number: the squared radius.
+#' @param radius Instead of `alpha`: the radius itself (`alpha = radius^2`).
+#'   Give exactly one of `alpha` and `radius`.
+#' @param labels A numeric vector with one label per point; the default is
+#'   the row index `seq_len(nrow(points))`. Labels may be `NA`.
+#' @param volume `TRUE` to also sum the volumes of the interior and the
+#'   exterior (finite) tetrahedra of the shape.
+#'
+#' @return An object of class `"alpha_hull"`, a list with
+#'   \describe{
+#'     \item{`vertices`}{A 3 x 3m numeric matrix: columns `3f - 2`, `3f - 1`,
+#'       `3f` are the corners of triangle `f`, counter-clockwise seen from
+#'       outside.}
+#'     \item{`vertex_labels`}{The label of each corner's input point (length
+#'       3m).}
+#'     \item{`volume`}{`c(exterior = , interior = )` when `volume = TRUE`,
+#'       otherwise `NULL`.}
+#'     \item{`alpha`}{The alpha used.}
+#'     \item{`n_points`}{The number of input points.}
+#'   }
+#'   A shape without boundary triangles (too small an alpha, flat or tiny
+#'   input) gives the warning "No facets found in alpha shape" and an empty
+#'   result.
+#'
+#' @seealso [summary.alpha_hull()], [plot.alpha_hull()], [as.mesh3d()],
+#'   [write_ply()], [torus_points()].
+#' @examples
+#' cube <- expand.grid(x = 0:1, y = 0:1, z = 0:1)
+#' h <- alpha_hull(cube, alpha = 10)
+#' h
+#' summary(h)
+#'
+#' p <- torus_points(600)
+#' alpha_hull(p, radius = 0.3, volume = TRUE)
+#' @export
+alpha_hull <- function(points, alpha, radius, labels, volume = FALSE) {
+  pts <- point_matrix(points)
+  n <- ncol(pts)
+  alpha <- resolve_alpha(alpha, radius, missing(alpha), missing(radius))
+  labels <- if (missing(labels)) as.double(seq_len(n)) else check_labels(labels, n)
+  if (!is.logical(volume) || length(volume) != 1L || is.na(volume)) {
+    stop_arg("`volume` must be TRUE or FALSE.")
+  }
+  res <- fas_cpp_with_labels(pts, alpha, labels, volume)
+  structure(
+    list(
+      vertices = res$vertices,
+      vertex_labels = res$vertex_labels,
+      volume = attr(res$vertices, "volume"),
+      alpha = alpha,
+      n_points = n
+    ),
+    class = "alpha_hull"
+  )
+}
+
+# The points as the routine's 3 x n double matrix, checked. One transpose and
+# vectorised checks only: this runs on clouds of millions of points.
+point_matrix <- function(points) {
+  if (is.data.frame(points)) {
+    cols <- xyz_columns(points)
+    pts <- rbind(points[[cols[1]]], points[[cols[2]]], points[[cols[3]]])
+  } else if (is.matrix(points)) {
+    if (!is.numeric(points)) {
+      stop_arg(sprintf(
+        "`points` must be numeric, not a %s matrix.", typeof(points)))
+    }
+    if (ncol(points) < 3L) {
+      stop_arg(sprintf(
+        "`points` must have at least 3 columns (x, y, z), not %d; one point per row.",
+        ncol(points)))
+    }
+    pts <- if (ncol(points) == 3L) t(points) else t(points[, 1:3, drop = FALSE])
+  } else {
+    what <- if (is.numeric(points)) "a numeric vector" else paste0("of class ", class(points)[1])
+    stop_arg(sprintf(
+      "`points` must be a numeric matrix or a data frame with one point per row, not %s.%s",
+      what,
+      if (is.numeric(points) && length(points) %% 3L == 0L) {
+        " For a vector of x, y, z triples use matrix(points, ncol = 3, byrow = TRUE)."
+      } else ""
+    ))
+  }
+  if (storage.mode(pts) != "double") storage.mode(pts) <- "double"
+  dimnames(pts) <- NULL
+  # A finite sum proves every coordinate finite; only otherwise (or on
+  # overflow) look for the offending rows.
+  if (!is.finite(sum(pts))) {
+    bad <- which(!is.finite(pts))
+    if (length(bad)) {
+      rows <- unique((bad - 1L) %/% 3L + 1L)
+      shown <- utils::head(rows, 5L)
+      stop_arg(sprintf(
+        "`points` has non-finite coordinates (NA, NaN or Inf) in %d row%s: %s%s. Remove or impute them first, e.g. points[stats::complete.cases(points), ].",
+        length(rows), if (length(rows) == 1L) "" else "s",
+        paste(shown, collapse = ", "),
+        if (length(rows) > length(shown)) ", ..." else ""
+      ), class = "tarnwick_error_non_finite")
+    }
+  }
+  pts
+}
+
+# Columns x, y, z of a data frame, or else its first three numeric ones.
+xyz_columns <- function(df) {
+  if (all(c("x", "y", "z") %in% names(df))) {
+    cols <- c("x", "y", "z")
+    numeric_col <- vapply(df[cols], is.numeric, NA)
+    if (!all(numeric_col)) {
+      stop_arg(sprintf("column%s %s of `points` must be numeric.",
+                       if (sum(!numeric_col) == 1L) "" else "s",
+                       paste0("`", cols[!numeric_col], "`", collapse = ", ")))
+    }
+    return(cols)
+  }
+  num <- which(vapply(df, is.numeric, NA))
+  if (length(num) < 3L) {
+    stop_arg(sprintf(
+      "`points` must have columns x, y, z or at least 3 numeric columns; it has %d numeric column%s.",
+      length(num), if (length(num) == 1L) "" else "s"))
+  }
+  num[1:3]
+}
+
+resolve_alpha <- function(alpha, radius, no_alpha, no_radius) {
+  if (no_alpha && no_radius) {
+    stop_arg("give `alpha` (a squared radius) or `radius`.")
+  }
+  if (!no_alpha && !no_radius) {
+    stop_arg("give only one of `alpha` and `radius` (alpha = radius^2).")
+  }
+  if (!no_radius) {
+    check_scalar(radius, "radius")
+    alpha <- radius^2
+    if (!is.finite(alpha)) {
+      stop_arg(sprintf("`radius` = %g is too large: its square is not a finite number.", radius))
+    }
+    return(alpha)
+  }
+  check_scalar(alpha, "alpha")
+  as.double(alpha)
+}
+
+check_scalar <- function(x, name) {
+  if (!is.numeric(x) || length(x) != 1L) {
+    stop_arg(sprintf("`%s` must be a single number, not %s.", name, describe(x)))
+  }
+  if (is.na(x)) {
+    stop_arg(sprintf("`%s` is %s; it must be a finite number.", name,
+                     if (is.nan(x)) "NaN" else "NA"))
+  }
+  if (is.infinite(x)) {
+    stop_arg(sprintf(
+      "`%s` is %s; it must be finite. For the convex hull use a value at least the largest squared circumradius, e.g. alpha = .Machine$double.xmax.",
+      name, if (x > 0) "Inf" else "-Inf"))
+  }
+  if (x < 0) {
+    stop_arg(sprintf("`%s` must be >= 0, not %g.", name, x))
+  }
+  invisible(x)
+}
+
+check_labels <- function(labels, n) {
+  if (!is.numeric(labels) || is.object(labels)) {
+    stop_arg(sprintf(
+      "`labels` must be a numeric vector, not %s.%s", describe(labels),
+      if (is.factor(labels) || is.character(labels)) {
+        " Use e.g. as.integer(factor(labels)) and keep the levels aside."
+      } else ""))
+  }
+  if (length(labels) != n) {
+    stop_arg(sprintf(
+      "`labels` must have one value per point (%d), not %d.", n, length(labels)))
+  }
+  as.double(labels)
+}
+
+describe <- function(x) {
+  if (is.null(x)) return("NULL")
+  cls <- if (is.object(x)) class(x)[1] else typeof(x)
+  sprintf("%s of length %d", cls, length(x))
+}
+
+check_count <- function(x, name) {
+  if (!is.numeric(x) || length(x) != 1L || !is.finite(x) || x < 0 || x != round(x)) {
+    stop_arg(sprintf("`%s` must be a single whole number >= 0.", name))
+  }
+}
+
+check_positive_number <- function(x, name) {
+  if (!is.numeric(x) || length(x) != 1L || !is.finite(x) || x <= 0) {
+    stop_arg(sprintf("`%s` must be a single positive finite number.", name))
+  }
+}
+
+# Errors about arguments: classed so callers can catch them, and without the
+# internal call in the message.
+stop_arg <- function(message, class = NULL) {
+  cond <- structure(
+    class = c(class, "tarnwick_error_argument", "tarnwick_error", "error", "condition"),
+    list(message = message, call = NULL)
+  )
+  stop(cond)
+}
+
+#' @export
+print.alpha_hull <- function(x, ...) {
+  m <- ncol(x$vertices) %/% 3L
+  cat(sprintf(
+    "<alpha_hull> %s triangle%s from %s point%s at alpha = %s (radius %s).\n",
+    format(m, big.mark = ","), if (m == 1L) "" else "s",
+    format(x$n_points, big.mark = ","), if (x$n_points == 1L) "" else "s",
+    format(x$alpha, digits = 4), format(sqrt(x$alpha), digits = 4)))
+  if (!is.null(x$volume)) {
+    cat(sprintf("Volume: interior %s, exterior %s.\n",
+                format(x$volume[["interior"]], digits = 6),
+                format(x$volume[["exterior"]], digits = 6)))
+  }
+  cat("summary() for area, closedness and components; as.mesh3d() for a shared-vertex mesh.\n")
+  invisible(x)
+}
+
+#' Summary of an alpha-shape boundary
+#'
+#' Counts and checks the boundary surface: triangles, distinct vertices
+#' (corners with identical coordinates are one vertex), surface area, the
+#' volumes when they were asked for, whether the surface is closed, its
+#' non-manifold and open edges and its connected components (triangles
+#' joined through shared edges). See [mesh_check()] for the definitions.
+#'
+#' @param object An `"alpha_hull"` object from [alpha_hull()].
+#' @param x A `"summary.alpha_hull"` object.
+#' @param ... Unused.
+#' @return A list of class `"summary.alpha_hull"` with elements `n_points`,
+#'   `alpha`, `triangles`, `vertices`, `area`, `volume` (or `NULL`), `closed`,
+#'   `oriented`, `boundary_edges`, `nonmanifold_edges` and `components`.
+#' @examples
+#' h <- alpha_hull(expand.grid(x = 0:1, y = 0:1, z = 0:1), alpha = 10)
+#' s <- summary(h)
+#' s$area
+#' s
+#' @export
+summary.alpha_hull <- function(object, ...) {
+  mesh <- as.mesh3d(object)
+  chk <- mesh_check(mesh)
+  structure(
+    c(list(
+      n_points = object$n_points,
+      alpha = object$alpha,
+      triangles = ncol(mesh$it),
+      vertices = ncol(mesh$vb),
+      area = surface_area(object),
+      volume = object$volume
+    ), chk[c("closed", "oriented", "boundary_edges", "nonmanifold_edges", "components")]),
+    class = "summary.alpha_hull"
+  )
+}
+
+#' @rdname summary.alpha_hull
+#' @export
+print.summary.alpha_hull <- function(x, ...) {
+  big <- function(v) format(v, big.mark = ",")
+  cat(sprintf("Alpha-shape boundary of %s points at alpha = %s (radius %s)\n",
+              big(x$n_points), format(x$alpha, digits = 4), format(sqrt(x$alpha), digits = 4)))
+  lines <- c(
+    triangles = big(x$triangles),
+    vertices = big(x$vertices),
+    `surface area` = format(x$area, digits = 6)
+  )
+  if (!is.null(x$volume)) {
+    lines <- c(lines,
+               `interior volume` = format(x$volume[["interior"]], digits = 6),
+               `exterior volume` = format(x$volume[["exterior"]], digits = 6))
+  }
+  lines <- c(lines,
+             closed = if (x$closed) "yes" else "no",
+             `consistently oriented` = if (x$oriented) "yes" else "no",
+             `open edges` = big(x$boundary_edges),
+             `non-manifold edges` = big(x$nonmanifold_edges),
+             components = big(x$components))
+  w <- max(nchar(names(lines)))
+  cat(sprintf("  %-*s  %s\n", w, names(lines), lines), sep = "")
+  invisible(x)
+}

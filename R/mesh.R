@@ -1,0 +1,239 @@
+#' Shared-vertex mesh of an alpha-shape boundary
+#'
+#' Turns the triangle soup of [alpha_hull()] (three corners per triangle)
+#' into an indexed triangle mesh in the layout of rgl's `mesh3d` class:
+#' corners with identical coordinates become one vertex, and triangles refer
+#' to vertices by index. The outward winding of every triangle is kept.
+#'
+#' The list is built here, so rgl is not needed; when rgl is installed the
+#' method is also registered for rgl's own `as.mesh3d()` generic, so
+#' `rgl::shade3d(as.mesh3d(h))` works whichever package was attached last.
+#'
+#' Vertices are sorted by their coordinates (x, then y, then z), so the mesh
+#' does not depend on the order in which the triangles were listed; the
+#' order of the columns of `it` still does.
+#'
+#' @param x An `"alpha_hull"` object (other objects are handed to rgl's
+#'   generic when rgl is installed).
+#' @param ... Passed on by the default method; unused otherwise.
+#' @return A list of class `c("mesh3d", "shape3d")` with `vb` (4 x n
+#'   homogeneous vertex coordinates), `it` (3 x m integer, 1-based vertex
+#'   indices per triangle), `material`, `normals`, `texcoords`, `meshColor`,
+#'   and `labels`: the label of each vertex's input point.
+#' @examples
+#' h <- alpha_hull(expand.grid(x = 0:1, y = 0:1, z = 0:1), alpha = 10)
+#' m <- as.mesh3d(h)
+#' dim(m$vb)
+#' dim(m$it)
+#' m$labels
+#' @export
+as.mesh3d <- function(x, ...) UseMethod("as.mesh3d")
+
+#' @rdname as.mesh3d
+#' @export
+as.mesh3d.alpha_hull <- function(x, ...) {
+  v <- x$vertices
+  idx <- vertex_index(v)
+  mesh3d_list(
+    vb = rbind(v[, idx$first, drop = FALSE], rep.int(1, length(idx$first)),
+               deparse.level = 0),
+    it = matrix(idx$id, nrow = 3L),
+    labels = x$vertex_labels[idx$first]
+  )
+}
+
+#' @rdname as.mesh3d
+#' @export
+as.mesh3d.default <- function(x, ...) {
+  if (inherits(x, "mesh3d")) return(x)
+  if (!requireNamespace("rgl", quietly = TRUE)) {
+    stop_arg(sprintf(
+      "as.mesh3d() has no method for an object of class %s here; rgl (not installed) may have one.",
+      class(x)[1]))
+  }
+  # Called from rgl's namespace, so that rgl's generic dispatches to rgl's
+  # own methods and not back to this one.
+  do.call(rgl::as.mesh3d, list(x, ...), envir = asNamespace("rgl"))
+}
+
+mesh3d_list <- function(vb, it, labels = NULL) {
+  dimnames(vb) <- NULL
+  storage.mode(it) <- "integer"
+  structure(
+    list(vb = vb, it = it, material = list(), normals = NULL, texcoords = NULL,
+         meshColor = "vertices", labels = labels),
+    class = c("mesh3d", "shape3d")
+  )
+}
+
+# Corners (columns of a 3 x k matrix) grouped by exact coordinates, without
+# per-point R work: sort, then a new vertex starts wherever a coordinate
+# changes. `id` gives each corner's vertex, `first` one corner per vertex in
+# coordinate order.
+vertex_index <- function(v) {
+  k <- ncol(v)
+  if (k == 0L) return(list(id = integer(0), first = integer(0)))
+  x <- v[1L, ]
+  y <- v[2L, ]
+  z <- v[3L, ]
+  o <- order(x, y, z, method = "radix")
+  x <- x[o]
+  y <- y[o]
+  z <- z[o]
+  s <- seq_len(k - 1L)
+  start <- c(TRUE, x[s + 1L] != x[s] | y[s + 1L] != y[s] | z[s + 1L] != z[s])
+  id <- integer(k)
+  id[o] <- cumsum(start)
+  list(id = id, first = o[start])
+}
+
+# A mesh3d from what the exported helpers accept.
+as_mesh <- function(x, arg = "x") {
+  if (inherits(x, "alpha_hull")) return(as.mesh3d.alpha_hull(x))
+  if (inherits(x, "mesh3d")) {
+    if (is.null(x$it) || !is.matrix(x$vb) || nrow(x$vb) < 3L) {
+      stop_arg(sprintf("`%s` is a mesh3d without triangles (`it`) or vertices (`vb`).", arg))
+    }
+    return(x)
+  }
+  stop_arg(sprintf("`%s` must be an alpha_hull object or a mesh3d, not %s.", arg, describe(x)))
+}
+
+# Euclidean vertex coordinates (3 x n) of a mesh3d, dividing by w if present.
+mesh_xyz <- function(mesh) {
+  vb <- mesh$vb
+  xyz <- vb[1:3, , drop = FALSE]
+  if (nrow(vb) >= 4L && any(vb[4L, ] != 1)) xyz <- xyz / rep(vb[4L, ], each = 3L)
+  xyz
+}
+
+# Corners of each triangle as three 3 x m matrices.
+triangle_corners <- function(x) {
+  if (inherits(x, "alpha_hull")) {
+    v <- x$vertices
+    m <- ncol(v) %/% 3L
+    i <- 3L * seq_len(m)
+    return(list(a = v[, i - 2L, drop = FALSE], b = v[, i - 1L, drop = FALSE],
+                c = v[, i, drop = FALSE]))
+  }
+  mesh <- as_mesh(x)
+  xyz <- mesh_xyz(mesh)
+  it <- mesh$it
+  list(a = xyz[, it[1L, ], drop = FALSE], b = xyz[, it[2L, ], drop = FALSE],
+       c = xyz[, it[3L, ], drop = FALSE])
+}
+
+# (b - a) x (c - a) per triangle: twice the area, pointing outwards.
+triangle_normals <- function(tri) {
+  u <- tri$b - tri$a
+  w <- tri$c - tri$a
+  rbind(u[2L, ] * w[3L, ] - u[3L, ] * w[2L, ],
+        u[3L, ] * w[1L, ] - u[1L, ] * w[3L, ],
+        u[1L, ] * w[2L, ] - u[2L, ] * w[1L, ],
+        deparse.level = 0)
+}
+
+#' Surface area of a triangle mesh
+#'
+#' The summed area of the triangles of an alpha-shape boundary or a
+#' `mesh3d`. A singular triangle (one with the exterior on both sides) counts
+#' once.
+#'
+#' @param x An `"alpha_hull"` object or a `mesh3d`.
+#' @return A single number.
+#' @examples
+#' h <- alpha_hull(expand.grid(x = 0:1, y = 0:1, z = 0:1), alpha = 10)
+#' surface_area(h) # 6 faces of area 1
+#' @export
+surface_area <- function(x) {
+  tri <- triangle_corners(x)
+  if (ncol(tri$a) == 0L) return(0)
+  nrm <- triangle_normals(tri)
+  sum(sqrt(colSums(nrm^2))) / 2
+}
+
+#' Check a triangle mesh: closed, manifold, connected
+#'
+#' Edges are identified by their two end vertices (corners with identical
+#' coordinates are one vertex), regardless of direction.
+#'
+#' @param x An `"alpha_hull"` object or a `mesh3d`.
+#' @return A list with
+#'   \describe{
+#'     \item{`closed`}{`TRUE` when there is at least one triangle and every
+#'       edge is used by exactly two triangles.}
+#'     \item{`oriented`}{`TRUE` when no edge is traversed twice in the same
+#'       direction, i.e. neighbouring triangles wind consistently.}
+#'     \item{`edges`}{The number of distinct edges.}
+#'     \item{`boundary_edges`}{Edges used by one triangle only (open
+#'       borders).}
+#'     \item{`nonmanifold_edges`}{Edges used by more than two triangles.}
+#'     \item{`components`}{The number of connected components, triangles
+#'       being connected when they share an edge.}
+#'     \item{`component`}{The component (1, 2, ...) of each triangle.}
+#'   }
+#' @examples
+#' h <- alpha_hull(expand.grid(x = 0:1, y = 0:1, z = 0:1), alpha = 10)
+#' str(mesh_check(h))
+#' @export
+mesh_check <- function(x) {
+  mesh <- as_mesh(x)
+  it <- mesh$it
+  m <- ncol(it)
+  nv <- as.double(ncol(mesh$vb))
+  if (m == 0L) {
+    return(list(closed = FALSE, oriented = TRUE, edges = 0L, boundary_edges = 0L,
+                nonmanifold_edges = 0L, components = 0L, component = integer(0)))
+  }
+  from <- c(it[1L, ], it[2L, ], it[3L, ])
+  to <- c(it[2L, ], it[3L, ], it[1L, ])
+  tri <- rep.int(seq_len(m), 3L)
+  # Edges as exact double keys (n^2 stays below 2^53 for any R-sized mesh).
+  key <- (pmin(from, to) - 1) * nv + pmax(from, to)
+  o <- order(key, method = "radix")
+  ks <- key[o]
+  h <- length(ks)
+  start <- c(TRUE, ks[-1L] != ks[-h])
+  eid <- cumsum(start)
+  uses <- tabulate(eid)
+  directed <- (from - 1) * nv + to
+  # Each half-edge joins its triangle to the first triangle on the same edge.
+  first_tri <- tri[o][start][eid]
+  component <- connected_labels(m, tri[o], first_tri)
+  list(
+    closed = all(uses == 2L),
+    oriented = !anyDuplicated(directed),
+    edges = length(uses),
+    boundary_edges = sum(uses == 1L),
+    nonmanifold_edges = sum(uses > 2L),
+    components = max(component),
+    component = component
+  )
+}
+
+# Connected components of m nodes joined by the pairs (a, b), by hooking
+# roots onto smaller roots and pointer jumping, all vectorised; the number
+# of rounds grows with the logarithm of the component size in practice, not
+# with the number of nodes. Components are numbered 1, 2, ... in order of
+# their smallest node.
+connected_labels <- function(m, a, b) {
+  parent <- seq_len(m)
+  repeat {
+    pa <- parent[a]
+    pb <- parent[b]
+    differ <- pa != pb
+    if (!any(differ)) break
+    lo <- pmin(pa[differ], pb[differ])
+    hi <- pmax(pa[differ], pb[differ])
+    # Every hi is a root here (the jumping below leaves only stars); when a
+    # root gets several offers, the smallest is written last and wins.
+    ord <- order(lo, decreasing = TRUE, method = "radix")
+    parent[hi[ord]] <- lo[ord]
+    repeat {
+      grand <- parent[parent]
+      if (identical(grand, parent)) break
+      parent <- grand
+    }
+  }
+  match(parent, unique(parent))
+}

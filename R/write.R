@@ -1,0 +1,121 @@
+#' Write a boundary surface to a mesh file
+#'
+#' Save an alpha-shape boundary (or any triangle `mesh3d`) in a format that
+#' mesh viewers and other tools read:
+#' \describe{
+#'   \item{`write_ply()`}{Binary little-endian PLY with shared vertices.
+#'     Coordinates are stored as doubles; each vertex's label (see
+#'     [as.mesh3d()]) is stored as the double vertex property `label`.}
+#'   \item{`write_stl()`}{Binary STL: single-precision corners and a unit
+#'     normal per triangle, as the format prescribes. STL has no shared
+#'     vertices and no labels.}
+#'   \item{`write_obj()`}{Wavefront OBJ text: `v` and `f` lines, coordinates
+#'     with 17 significant digits so they read back exactly.}
+#' }
+#' All three keep the outward (counter-clockwise) winding of the triangles.
+#'
+#' @param x An `"alpha_hull"` object or a triangle `mesh3d`.
+#' @param file Path of the file to write (overwritten if it exists).
+#' @param labels For `write_ply()`: whether to store the `label` property
+#'   (when the mesh has labels).
+#' @return `file`, invisibly.
+#' @examples
+#' h <- alpha_hull(expand.grid(x = 0:1, y = 0:1, z = 0:1), alpha = 10)
+#' f <- tempfile(fileext = ".ply")
+#' write_ply(h, f)
+#' readLines(f, n = 3)
+#' write_stl(h, tempfile(fileext = ".stl"))
+#' write_obj(h, tempfile(fileext = ".obj"))
+#' @name write_mesh
+NULL
+
+#' @rdname write_mesh
+#' @export
+write_ply <- function(x, file, labels = TRUE) {
+  mesh <- as_mesh(x)
+  check_file(file)
+  xyz <- mesh_xyz(mesh)
+  it <- mesh$it
+  n <- ncol(xyz)
+  m <- ncol(it)
+  lab <- mesh$labels
+  with_labels <- isTRUE(labels) && !is.null(lab)
+  if (with_labels && length(lab) != n) {
+    stop_arg(sprintf("the mesh has %d labels for %d vertices.", length(lab), n))
+  }
+  header <- c(
+    "ply",
+    "format binary_little_endian 1.0",
+    "comment written by Tarnwick",
+    sprintf("element vertex %d", n),
+    "property double x",
+    "property double y",
+    "property double z",
+    if (with_labels) "property double label",
+    sprintf("element face %d", m),
+    "property list uchar int vertex_indices",
+    "end_header"
+  )
+  con <- file(file, "wb")
+  on.exit(close(con))
+  writeBin(charToRaw(paste0(paste(header, collapse = "\n"), "\n")), con)
+  vert <- if (with_labels) rbind(xyz, as.double(lab)) else xyz
+  writeBin(as.double(vert), con, size = 8L, endian = "little")
+  if (m > 0L) {
+    # Each face record is one count byte and three 4-byte indices.
+    idx <- writeBin(as.integer(it) - 1L, raw(), size = 4L, endian = "little")
+    rec <- rbind(as.raw(3L), matrix(idx, nrow = 12L))
+    writeBin(as.vector(rec), con)
+  }
+  invisible(file)
+}
+
+#' @rdname write_mesh
+#' @export
+write_stl <- function(x, file) {
+  tri <- triangle_corners(x)
+  check_file(file)
+  m <- ncol(tri$a)
+  nrm <- triangle_normals(tri)
+  len <- sqrt(colSums(nrm^2))
+  len[len == 0] <- 1
+  nrm <- nrm / rep(len, each = 3L)
+  con <- file(file, "wb")
+  on.exit(close(con))
+  # The header must not start with "solid": readers take that for ASCII STL.
+  head <- charToRaw("binary STL written by Tarnwick")
+  writeBin(c(head, raw(80L - length(head))), con)
+  writeBin(as.integer(m), con, size = 4L, endian = "little")
+  if (m > 0L) {
+    floats <- writeBin(as.double(rbind(nrm, tri$a, tri$b, tri$c)), raw(),
+                       size = 4L, endian = "little")
+    rec <- rbind(matrix(floats, nrow = 48L), raw(1L), raw(1L))
+    writeBin(as.vector(rec), con)
+  }
+  invisible(file)
+}
+
+#' @rdname write_mesh
+#' @export
+write_obj <- function(x, file) {
+  mesh <- as_mesh(x)
+  check_file(file)
+  xyz <- mesh_xyz(mesh)
+  it <- mesh$it
+  con <- file(file, "w")
+  on.exit(close(con))
+  writeLines("# written by Tarnwick", con)
+  if (ncol(xyz)) {
+    writeLines(sprintf("v %.17g %.17g %.17g", xyz[1L, ], xyz[2L, ], xyz[3L, ]), con)
+  }
+  if (ncol(it)) {
+    writeLines(sprintf("f %d %d %d", it[1L, ], it[2L, ], it[3L, ]), con)
+  }
+  invisible(file)
+}
+
+check_file <- function(file) {
+  if (!is.character(file) || length(file) != 1L || is.na(file) || !nzchar(file)) {
+    stop_arg("`file` must be a single file path.")
+  }
+}
