@@ -158,6 +158,25 @@ double summed_volume(const AlphaShape& shape, AlphaShape::Classification_type ty
   return sum;
 }
 
+// A SINGULAR facet has the exterior on both sides, and CGAL reports it from
+// the cell with the lower address, so its orientation would change from call
+// to call. It is taken from the infinite side when there is one (it then
+// faces out of the convex hull), else from the cell whose vertex off the
+// facet is lexicographically smaller: a choice made by the points alone.
+bool report_from_second(const AlphaShape& shape, const Cell_handle& c, int i,
+                        const Cell_handle& n, int j) {
+  if (shape.is_infinite(c)) return false;
+  if (shape.is_infinite(n)) return true;
+  return CGAL::compare_xyz(n->vertex(j)->point(), c->vertex(i)->point()) == CGAL::SMALLER;
+}
+
+// Ctrl-C is honoured between phases (CGAL's construction itself cannot be
+// stopped half-way). R's own check would longjmp over the C++ frames and
+// skip their destructors, so Rcpp runs it inside R_ToplevelExec and turns a
+// pending interrupt into an exception; the call entry releases everything
+// on the way out and then hands the interrupt to R.
+void check_interrupt() { Rcpp::checkUserInterrupt(); }
+
 }  // namespace
 
 Rcpp::List FAS_cpp_with_labels(Rcpp::NumericMatrix points, double alpha,
@@ -166,10 +185,12 @@ Rcpp::List FAS_cpp_with_labels(Rcpp::NumericMatrix points, double alpha,
   LabelMap label_map;
   intake(points, labels, seq, label_map);
   check_alpha(alpha);
+  check_interrupt();
 
   AlphaShape shape(seq.begin(), seq.end(), alpha);
   // The points are in the triangulation now; the intake copy is not needed.
   std::vector<Point>().swap(seq);
+  check_interrupt();
 
   // Classifications exist only for a 3-D triangulation: flat, collinear or
   // tiny inputs have no boundary facets.
@@ -203,6 +224,13 @@ Rcpp::List FAS_cpp_with_labels(Rcpp::NumericMatrix points, double alpha,
       const Cell_handle n = c->neighbor(i);
       i = n->index(c);
       c = n;
+    } else {
+      const Cell_handle n = c->neighbor(i);
+      const int j = n->index(c);
+      if (shape.classify(n) == AlphaShape::EXTERIOR && report_from_second(shape, c, i, n, j)) {
+        i = j;
+        c = n;
+      }
     }
     for (int k = 0; k < 3; ++k) {
       const Point& p = c->vertex(corner_index[i][k])->point();
@@ -216,6 +244,7 @@ Rcpp::List FAS_cpp_with_labels(Rcpp::NumericMatrix points, double alpha,
       out_labels[3 * static_cast<R_xlen_t>(f) + k] = label_map.lookup(p, NA_REAL);
     }
   }
+  check_interrupt();
 
   if (volume) {
     const double exterior = summed_volume(shape, AlphaShape::EXTERIOR);

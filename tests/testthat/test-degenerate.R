@@ -70,8 +70,12 @@ cases <- list(
   list(name = "30 exactly cospherical integer points", points = sphere3,
        alpha = 10, area = "hull", volume = "hull"),
   # No cell is in the shape, but facets are (singular): no closed surface.
+  # Those on the hull face out, the same way in every call.
   list(name = "30 cospherical points, alpha just below their radius", points = sphere3,
-       alpha = 8.999, closed = FALSE, interior = 0, exterior = "hull"),
+       alpha = 8.999, closed = FALSE, interior = 0, exterior = "hull", hull_out = TRUE),
+  list(name = "unit tetrahedron with three singular facets", points = unit_tet,
+       alpha = 0.6, closed = FALSE, triangles = 3, interior = 0, exterior = 1 / 6,
+       hull_out = TRUE),
   list(name = "500 points on the unit sphere", points = function() on_sphere(500),
        alpha = 2, area = "hull", volume = "hull", all_corners = TRUE),
   list(name = "near-coplanar sliver (z within 1e-12)", points = near_flat,
@@ -181,6 +185,18 @@ test_that("degenerate and hard inputs give a correct surface or a clear error", 
     if (isTRUE(case$all_corners)) expect_setequal(unique(cols), seq_len(ncol(p)))
     if (!is.null(case$triangles)) expect_equal(ncol(v) / 3, case$triangles, info = info)
 
+    if (isTRUE(case$hull_out)) {
+      # A triangle with every point on one side of its plane is a hull
+      # facet; its normal must point away from them.
+      n <- normals(v)
+      a <- v[, seq(1, ncol(v), 3), drop = FALSE]
+      side <- t(n) %*% p[1:3, , drop = FALSE] - colSums(n * a)
+      inward <- apply(side, 1, function(s) all(s >= 0) && any(s > 0))
+      expect_false(any(inward), info = info)
+      again <- fas(p, case$alpha, labels, volume = TRUE)
+      expect_setequal(oriented_keys(rbind(again$vertices, again$vertex_labels)),
+                      oriented_keys(rbind(v, res$vertex_labels)))
+    }
     if (!isFALSE(case$closed)) {
       e <- edge_table(v)
       expect_true(all(table(paste(e$lo, e$hi)) == 2), info = info)

@@ -1,0 +1,90 @@
+# Process health over many calls and under Ctrl-C, in child R processes:
+# resident memory must level off, and an interrupted call must leave R
+# usable and release what it had built.
+
+test_that("1000 calls on 1000 points: memory levels off, error paths included", {
+  skip_if_not_installed("callr")
+  rss <- callr::r(function(lib) {
+    .libPaths(lib)
+    vm_rss <- function() {
+      gc()
+      line <- grep("^VmRSS:", readLines("/proc/self/status"), value = TRUE)
+      as.numeric(gsub("[^0-9]", "", line))
+    }
+    set.seed(3)
+    p <- matrix(runif(3000), 3)
+    bad <- p
+    bad[3, 1000] <- NaN
+    after <- numeric()
+    for (i in 1:1000) {
+      # Every way out of the routine: a result, warnings, an error thrown
+      # after the intake, and a warning turned into an R error (a jump out
+      # of the middle of the native code).
+      switch(i %% 4 + 1,
+             Tarnwick:::fas_cpp_with_labels(p, 0.01, seq_len(1000), TRUE),
+             suppressWarnings(Tarnwick:::fas_cpp_with_labels(p, 0.01, seq_len(990), TRUE)),
+             try(Tarnwick:::fas_cpp_with_labels(bad, 0.01, seq_len(1000), TRUE), silent = TRUE),
+             try(local({
+               op <- options(warn = 2)
+               on.exit(options(op))
+               Tarnwick:::fas_cpp_with_labels(p, 0.01, seq_len(990), TRUE)
+             }), silent = TRUE))
+      # R's own heap grows and shrinks with its collector's timing; regular
+      # collections keep it steady, so what is left to grow is native memory.
+      if (i %% 25 == 0) gc()
+      if (i %in% c(100, 1000)) after <- c(after, vm_rss())
+    }
+    after
+  }, args = list(lib = .libPaths()))
+  skip_if(anyNA(rss), "no /proc/self/status here")
+  expect_lte(rss[2], 1.05 * rss[1])
+})
+
+# The same labelled, oriented triangles and volumes. The order of the
+# triangles follows CGAL's cell addresses and may differ between calls.
+expect_same_surface <- function(res, reference) {
+  key <- function(r) sort(oriented_keys(rbind(r$vertices, r$vertex_labels)))
+  expect_identical(key(res), key(reference))
+  expect_identical(attr(res$vertices, "volume"), attr(reference$vertices, "volume"))
+}
+
+test_that("Ctrl-C during a long call leaves R usable and frees the call's memory", {
+  skip_if_not_installed("callr")
+  skip_on_os("windows")
+  rs <- callr::r_session$new(options = callr::r_session_options(libpath = .libPaths()))
+  on.exit(rs$close())
+  vm_rss <- function() rs$run(function() {
+    gc()
+    line <- grep("^VmRSS:", readLines("/proc/self/status"), value = TRUE)
+    as.numeric(gsub("[^0-9]", "", line))
+  })
+  # Long enough (seconds) that the interrupts below land inside the call.
+  reference <- rs$run(function() {
+    set.seed(4)
+    p <<- matrix(runif(3 * 2e5), 3)
+    Tarnwick:::fas_cpp_with_labels(p, 1e-3, seq_len(ncol(p)), TRUE)
+  })
+  rss <- numeric()
+  for (delay in c(0.2, 1, 2)) {
+    rs$call(function() Tarnwick:::fas_cpp_with_labels(p, 1e-3, seq_len(ncol(p)), TRUE))
+    Sys.sleep(delay)
+    rs$interrupt()
+    rs$poll_process(120000)
+    out <- rs$read()
+    # Either the interrupt arrived in time or the call had finished.
+    if (is.null(out$error)) {
+      expect_same_surface(out$result, reference)
+    } else {
+      expect_match(conditionMessage(out$error), "interrupt")
+    }
+    expect_identical(rs$get_state(), "idle")
+    rss <- c(rss, vm_rss())
+  }
+  # R still works, and so does the routine, with the same answer.
+  expect_identical(rs$run(function() 1 + 1), 2)
+  expect_same_surface(rs$run(function() Tarnwick:::fas_cpp_with_labels(p, 1e-3, seq_len(ncol(p)), TRUE)),
+                      reference)
+  # An interrupted call that kept its triangulation would add about as much
+  # as the first call took.
+  expect_lte(max(rss), 1.1 * rss[1])
+})
