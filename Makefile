@@ -20,5 +20,25 @@ demo: install
 test: install
 	R_LIBS=$(LIB) $(RSCRIPT) tools/run-tests.R
 
+# R CMD check --as-cran on a tarball built from this tree, in a scratch
+# folder under .lib (ignored by git and by R CMD build). Fails on any ERROR
+# or WARNING; NOTEs are shown but allowed. CRAN's remote incoming checks and
+# the clock check need hosts other than the package registries: skipped.
+# The scan of configure and cleanup for bashisms needs checkbashisms, from
+# Debian's devscripts (installed as root without its 200 recommends).
+CHECK_DIR := $(LIB)/check
+check: deps
+	@sh tools/install-deps.sh r-cran-callr r-cran-geometry r-cran-rgl
+	@command -v checkbashisms >/dev/null 2>&1 || [ "$$(id -u)" != 0 ] || \
+	  { DEBIAN_FRONTEND=noninteractive apt-get update -q >/dev/null && \
+	    DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends devscripts >/dev/null; }
+	@rm -rf $(CHECK_DIR) && mkdir -p $(CHECK_DIR)
+	cd $(CHECK_DIR) && $(R) CMD build --no-manual $(CURDIR)
+	cd $(CHECK_DIR) && _R_CHECK_CRAN_INCOMING_REMOTE_=false _R_CHECK_SYSTEM_CLOCK_=0 \
+	  $(R) CMD check --as-cran --no-manual Tarnwick_*.tar.gz
+	@status=$$(grep '^Status:' $(CHECK_DIR)/Tarnwick.Rcheck/00check.log); \
+	  echo "R CMD check: $$status"; \
+	  case "$$status" in *ERROR*|*WARNING*) exit 1;; esac
+
 clean:
 	rm -rf $(LIB) src/*.o src/*.so src/Makevars

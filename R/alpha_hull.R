@@ -24,10 +24,11 @@
 #' coordinates); everything else in this package does.
 #'
 #' @section Interrupts:
-#' The construction runs in compiled code that does not check for user
-#' interrupts: a long call cannot be stopped half-way. Pressing Ctrl-C (or
-#' Esc) during the call takes effect when it returns. Try a subsample first
-#' when unsure how long a cloud will take.
+#' The triangulation is built in compiled code that does not look for user
+#' interrupts: a long call cannot be stopped in the middle of that
+#' construction. A Ctrl-C (or Esc) pressed meanwhile is not lost; it takes
+#' effect once the construction is over, at the latest when the call returns.
+#' Try a subsample first when unsure how long a cloud will take.
 #'
 #' @param points The point cloud, one point per row: a numeric matrix with at
 #'   least 3 columns (the first three are x, y, z) or a data frame with

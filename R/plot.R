@@ -4,7 +4,10 @@
 #' painted from back to front and shaded by the angle between their normal
 #' and a light (Lambert). It needs no display, so it works in scripts and
 #' writes PNG, PDF or SVG through the usual devices. Triangles seen from
-#' behind (the inside of an open surface) get `back_col`.
+#' behind are lit as if turned towards the viewer; give them a colour of
+#' their own with `back_col`. (Singular triangles, with the exterior on both
+#' sides, have no outside: their winding, and so which side counts as
+#' behind, is arbitrary.)
 #'
 #' With `interactive = TRUE` and rgl installed the surface is shown in an rgl
 #' window instead, which can be turned with the mouse.
@@ -18,7 +21,8 @@
 #' @param theta,phi Viewing direction in degrees: azimuth around the z axis
 #'   and elevation above the x-y plane (as in [graphics::persp()]).
 #' @param col Colour of the outside; one colour, or one per triangle.
-#' @param back_col Colour of triangles seen from behind.
+#' @param back_col Colour of triangles seen from behind; `NULL` (the
+#'   default) for the same colours as `col`.
 #' @param light Direction of the light in view coordinates (right, up,
 #'   towards the viewer).
 #' @param ambient Share of the light that does not depend on the angle, in
@@ -36,7 +40,7 @@
 #' plot(h, theta = 60, phi = 40)
 #' dev.off()
 #' @export
-plot.alpha_hull <- function(x, theta = 30, phi = 25, col = "#6baed6", back_col = "#d9a066",
+plot.alpha_hull <- function(x, theta = 30, phi = 25, col = "#6baed6", back_col = NULL,
                             light = c(-0.4, 0.7, 1), ambient = 0.25, interactive = FALSE,
                             main = NULL, ...) {
   if (isTRUE(interactive)) return(plot_rgl(x, col = col, main = main, ...))
@@ -71,8 +75,7 @@ plot.alpha_hull <- function(x, theta = 30, phi = 25, col = "#6baed6", back_col =
   lit <- colSums(nrm * lt)
   shade <- ambient + (1 - ambient) * pmax(ifelse(front, lit, -lit), 0)
   base <- grDevices::col2rgb(rep_len(col, m)) / 255
-  back <- grDevices::col2rgb(back_col)[, 1] / 255
-  base[, !front] <- back
+  if (!is.null(back_col)) base[, !front] <- grDevices::col2rgb(back_col)[, 1] / 255
   fill <- grDevices::rgb(t(base * rep(shade, each = 3L)))
   # On a closed, consistently oriented surface the back faces are hidden
   # behind front faces: leaving them out removes the painter's errors there.

@@ -9,7 +9,7 @@
   theta = 30,
   phi = 25,
   col = "#6baed6",
-  back_col = "#d9a066",
+  back_col = NULL,
   light = c(-0.4, 0.7, 1),
   ambient = 0.25,
   interactive = FALSE,
@@ -25,7 +25,8 @@ and elevation above the x-y plane (as in \code{\link[graphics:persp]{graphics::p
 
 \item{col}{Colour of the outside; one colour, or one per triangle.}
 
-\item{back_col}{Colour of triangles seen from behind.}
+\item{back_col}{Colour of triangles seen from behind; \code{NULL} (the
+default) for the same colours as \code{col}.}
 
 \item{light}{Direction of the light in view coordinates (right, up,
 towards the viewer).}
@@ -48,15 +49,19 @@ Draws the triangles with base graphics: an orthographic view, triangles
 painted from back to front and shaded by the angle between their normal
 and a light (Lambert). It needs no display, so it works in scripts and
 writes PNG, PDF or SVG through the usual devices. Triangles seen from
-behind (the inside of an open surface) get \code{back_col}.
+behind are lit as if turned towards the viewer; give them a colour of
+their own with \code{back_col}. (Singular triangles, with the exterior on both
+sides, have no outside: their winding, and so which side counts as
+behind, is arbitrary.)
 }
 \details{
 With \code{interactive = TRUE} and rgl installed the surface is shown in an rgl
 window instead, which can be turned with the mouse.
 
-Painting whole triangles in depth order is exact for closed convex shapes
-and a close approximation otherwise: on large, intersecting triangles a
-far one can occasionally cover a near one.
+Painting whole triangles in depth order is a close approximation: on a
+closed, consistently oriented surface the triangles facing away are left
+out, which makes it exact for convex shapes; elsewhere a far triangle can
+occasionally cover part of a near one.
 }
 \examples{
 h <- alpha_hull(torus_points(800), radius = 0.25)
