@@ -17,9 +17,12 @@
 #' @section Order of triangles:
 #' The boundary is a *set* of triangles. Two identical calls can list them in
 #' a different column order, because the geometry library's enumeration
-#' depends on memory layout. Each triangle's corners are always listed
-#' counter-clockwise seen from outside, but which corner comes first, and
-#' which triangle comes first, carries no meaning. Compare results as sets
+#' depends on memory layout. The corners of a triangle between the solid
+#' and the exterior (a regular one) are listed counter-clockwise seen from
+#' outside; a singular triangle, with the exterior on both sides, faces out
+#' of the convex hull when it lies on it, and otherwise takes a side by a
+#' fixed rule on its points. Which corner comes first, and which triangle
+#' comes first, carries no meaning. Compare results as sets
 #' (for instance through [as.mesh3d()], whose vertices are sorted by
 #' coordinates); everything else in this package does.
 #'
@@ -46,7 +49,7 @@
 #'   \describe{
 #'     \item{`vertices`}{A 3 x 3m numeric matrix: columns `3f - 2`, `3f - 1`,
 #'       `3f` are the corners of triangle `f`, counter-clockwise seen from
-#'       outside.}
+#'       outside (see "Order of triangles" for singular ones).}
 #'     \item{`vertex_labels`}{The label of each corner's input point (length
 #'       3m).}
 #'     \item{`volume`}{`c(exterior = , interior = )` when `volume = TRUE`,

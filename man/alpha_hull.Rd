@@ -28,7 +28,7 @@ An object of class \code{"alpha_hull"}, a list with
 \describe{
 \item{\code{vertices}}{A 3 x 3m numeric matrix: columns \verb{3f - 2}, \verb{3f - 1},
 \verb{3f} are the corners of triangle \code{f}, counter-clockwise seen from
-outside.}
+outside (see "Order of triangles" for singular ones).}
 \item{\code{vertex_labels}}{The label of each corner's input point (length
 3m).}
 \item{\code{volume}}{\code{c(exterior = , interior = )} when \code{volume = TRUE},
@@ -61,9 +61,12 @@ the square is taken for you.
 
 The boundary is a \emph{set} of triangles. Two identical calls can list them in
 a different column order, because the geometry library's enumeration
-depends on memory layout. Each triangle's corners are always listed
-counter-clockwise seen from outside, but which corner comes first, and
-which triangle comes first, carries no meaning. Compare results as sets
+depends on memory layout. The corners of a triangle between the solid
+and the exterior (a regular one) are listed counter-clockwise seen from
+outside; a singular triangle, with the exterior on both sides, faces out
+of the convex hull when it lies on it, and otherwise takes a side by a
+fixed rule on its points. Which corner comes first, and which triangle
+comes first, carries no meaning. Compare results as sets
 (for instance through \code{\link[=as.mesh3d]{as.mesh3d()}}, whose vertices are sorted by
 coordinates); everything else in this package does.
 }

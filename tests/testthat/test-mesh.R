@@ -131,3 +131,23 @@ test_that("helpers refuse objects that are not meshes", {
   expect_error(surface_area(list(1)), "alpha_hull object or a mesh3d", class = "tarnwick_error")
   expect_error(mesh_check(matrix(1:9, 3)), "alpha_hull object or a mesh3d")
 })
+
+test_that("on the scanned bunny a large radius gives a closed solid, a small one a shell", {
+  path <- file.path(Sys.getenv("TARNWICK_DATA", "../../../shared/data"), "bunny_5000.xyz")
+  skip_if_not(file.exists(path), "bunny_5000.xyz not found")
+  bunny <- utils::read.table(path, skip = 1, col.names = c("x", "y", "z"))
+  solid <- alpha_hull(bunny, radius = 0.05, volume = TRUE)
+  s <- summary(solid)
+  expect_true(s$closed)
+  expect_true(s$oriented)
+  expect_identical(s$components, 1L)
+  m <- as.mesh3d(solid)
+  expect_true(all(edge_uses(m$it) == 2))
+  expect_equal(signed_volume(solid$vertices), s$volume[["interior"]], tolerance = 1e-9)
+  # Every vertex is a scanned point and says which row it is.
+  expect_identical(unname(t(as.matrix(bunny)[m$labels, ])), unname(m$vb[1:3, ]))
+
+  shell <- summary(alpha_hull(bunny, radius = 0.006))
+  expect_false(shell$closed)
+  expect_gt(shell$nonmanifold_edges, 0)
+})
