@@ -40,5 +40,32 @@ check: deps
 	  echo "R CMD check: $$status"; \
 	  case "$$status" in *ERROR*|*WARNING*) exit 1;; esac
 
+# Benchmarks (bench/README.md). The package is built from a source tarball
+# into bench/build/lib, so a concurrent `make install` cannot swap it
+# mid-run; alphashape3d, a peer, goes into bench/.lib from CRAN when it can.
+BENCH_LIB := $(CURDIR)/bench/build/lib
+BENCH_PEER_LIB := $(CURDIR)/bench/.lib
+.PHONY: bench-deps bench-install bench-smoke bench-callgrind
+
+bench-deps:
+	@sh tools/install-deps.sh time valgrind r-cran-geometry r-cran-rgl
+
+bench-install: bench-deps
+	@mkdir -p $(BENCH_LIB) $(BENCH_PEER_LIB)
+	cd bench/build && rm -f Tarnwick_*.tar.gz \
+	  && { $(R) CMD build --no-manual --no-build-vignettes $(CURDIR) >build.log 2>&1 || { cat build.log; exit 1; }; } \
+	  && { $(R) CMD INSTALL --no-test-load --library=$(BENCH_LIB) Tarnwick_*.tar.gz >install.log 2>&1 || { cat install.log; exit 1; }; } \
+	  && rm -f Tarnwick_*.tar.gz
+	-@$(RSCRIPT) bench/install-peer.R $(BENCH_PEER_LIB)
+
+bench: bench-install
+	$(RSCRIPT) bench/run.R
+
+bench-smoke: bench-install
+	BENCH_SMOKE=1 $(RSCRIPT) bench/run.R
+
+bench-callgrind: bench-install
+	sh bench/callgrind.sh
+
 clean:
 	rm -rf $(LIB) src/*.o src/*.so src/Makevars

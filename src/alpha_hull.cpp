@@ -3,6 +3,17 @@
 // the interior/exterior volumes.
 #include "alpha_hull.h"
 
+// R runs this code on its main thread only. With threads on, CGAL keeps a
+// thread_local map that every point insertion touches, and in a shared
+// library each touch is a call to __tls_get_addr (about 7% of the call's
+// instructions); without them it is a plain static. The exact predicates,
+// hence the results, are the same either way.
+#ifndef CGAL_HAS_NO_THREADS
+#define CGAL_HAS_NO_THREADS
+#endif
+
+#include "cgal_failures.h"  // before every other CGAL header
+
 #include <CGAL/Delaunay_triangulation_3.h>
 #include <CGAL/Delaunay_triangulation_cell_base_3.h>
 #include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
