@@ -1,0 +1,128 @@
+// The floor for the package's design: the same CGAL configuration and the
+// same CGAL calls as the package, with no R, no labels, no orientation and no
+// output copies. Reads n points (little-endian doubles x, y, z per point)
+// from a binary file written by the harness.
+//
+//   bare POINTS.bin ALPHA          run, print one line of key=value results
+//   bare POINTS.bin ALPHA --load   read the points only (memory baseline)
+// As in the package: R calls it from one thread, so CGAL's thread-local
+// statics are plain statics (no __tls_get_addr per point in a shared library).
+#ifndef CGAL_HAS_NO_THREADS
+#define CGAL_HAS_NO_THREADS
+#endif
+
+#include <CGAL/Delaunay_triangulation_3.h>
+#include <CGAL/Delaunay_triangulation_cell_base_3.h>
+#include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
+#include <CGAL/Fixed_alpha_shape_3.h>
+#include <CGAL/Fixed_alpha_shape_cell_base_3.h>
+#include <CGAL/Fixed_alpha_shape_vertex_base_3.h>
+#include <CGAL/Triangulation_data_structure_3.h>
+#include <CGAL/Triangulation_vertex_base_3.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <iterator>
+#include <vector>
+
+typedef CGAL::Epick K;
+typedef CGAL::Triangulation_vertex_base_3<K> Vb0;
+typedef CGAL::Fixed_alpha_shape_vertex_base_3<K, Vb0> Vb;
+typedef CGAL::Delaunay_triangulation_cell_base_3<K> Cb0;
+typedef CGAL::Fixed_alpha_shape_cell_base_3<K, Cb0> Cb;
+typedef CGAL::Triangulation_data_structure_3<Vb, Cb, CGAL::Sequential_tag> Tds;
+typedef CGAL::Delaunay_triangulation_3<K, Tds> Triangulation;
+typedef CGAL::Fixed_alpha_shape_3<Triangulation> AlphaShape;
+typedef K::Point_3 Point;
+
+static double cell_volume(const AlphaShape::Cell_handle& c) {
+  const Point& p0 = c->vertex(0)->point();
+  const Point& p1 = c->vertex(1)->point();
+  const Point& p2 = c->vertex(2)->point();
+  const Point& p3 = c->vertex(3)->point();
+  const double ax = p1.x() - p0.x(), ay = p1.y() - p0.y(), az = p1.z() - p0.z();
+  const double bx = p2.x() - p0.x(), by = p2.y() - p0.y(), bz = p2.z() - p0.z();
+  const double cx = p3.x() - p0.x(), cy = p3.y() - p0.y(), cz = p3.z() - p0.z();
+  const double X = ax * by - ay * bx;
+  const double Y = ax * cy - ay * cx;
+  const double Z = bx * cy - by * cx;
+  return std::fabs(((X * cz - Y * bz) + Z * az) / 6.0);
+}
+
+static double summed_volume(const AlphaShape& shape, AlphaShape::Classification_type type) {
+  std::vector<AlphaShape::Cell_handle> cells;
+  shape.get_alpha_shape_cells(std::back_inserter(cells), type);
+  double sum = 0.0;
+  for (std::size_t k = 0; k < cells.size(); ++k) sum = sum + cell_volume(cells[k]);
+  return sum;
+}
+
+struct Result {
+  std::size_t facets;
+  double exterior;
+  double interior;
+};
+
+// All of the CGAL work, in one function that callgrind can be told to count
+// alone (--toggle-collect=shape_work).
+__attribute__((noinline)) Result shape_work(const std::vector<Point>& points, double alpha) {
+  Result r = {0, 0.0, 0.0};
+  AlphaShape shape(points.begin(), points.end(), alpha);
+  std::vector<AlphaShape::Facet> facets;
+  if (shape.dimension() == 3) {
+    shape.get_alpha_shape_facets(std::back_inserter(facets), AlphaShape::REGULAR);
+    shape.get_alpha_shape_facets(std::back_inserter(facets), AlphaShape::SINGULAR);
+    r.exterior = summed_volume(shape, AlphaShape::EXTERIOR);
+    r.interior = summed_volume(shape, AlphaShape::INTERIOR);
+  }
+  r.facets = facets.size();
+  return r;
+}
+
+int main(int argc, char** argv) {
+  if (argc < 3) {
+    std::fprintf(stderr, "usage: bare POINTS.bin ALPHA [--load]\n");
+    return 2;
+  }
+  const double alpha = std::strtod(argv[2], nullptr);
+  const bool load_only = argc > 3 && std::strcmp(argv[3], "--load") == 0;
+
+  std::FILE* in = std::fopen(argv[1], "rb");
+  if (!in) {
+    std::perror(argv[1]);
+    return 1;
+  }
+  std::fseek(in, 0, SEEK_END);
+  const long bytes = std::ftell(in);
+  std::fseek(in, 0, SEEK_SET);
+  const std::size_t n = static_cast<std::size_t>(bytes) / (3 * sizeof(double));
+  std::vector<Point> points;
+  points.reserve(n);
+  double xyz[3];
+  for (std::size_t j = 0; j < n; ++j) {
+    if (std::fread(xyz, sizeof(double), 3, in) != 3) {
+      std::fprintf(stderr, "short read at point %zu\n", j);
+      return 1;
+    }
+    points.push_back(Point(xyz[0], xyz[1], xyz[2]));
+  }
+  std::fclose(in);
+  if (load_only) {
+    std::printf("n=%zu seconds=0\n", n);
+    return 0;
+  }
+
+  // The timed part ends after the shape is destroyed, as the package call's
+  // does when it returns.
+  const auto t0 = std::chrono::steady_clock::now();
+  const Result r = shape_work(points, alpha);
+  const auto t1 = std::chrono::steady_clock::now();
+  const double seconds = std::chrono::duration<double>(t1 - t0).count();
+
+  std::printf("n=%zu facets=%zu exterior=%.17g interior=%.17g seconds=%.6f\n", n, r.facets,
+              r.exterior, r.interior, seconds);
+  return 0;
+}

@@ -1,0 +1,50 @@
+#!/bin/sh
+# Instruction counts (valgrind's callgrind) of the package call and of the
+# bare program on the same 1e5 uniform points at the closed alpha. Only the
+# call is counted: --toggle-collect on the package's .Call entry and on the
+# bare program's shape_work(). Writes bench/build/callgrind.md, which the
+# next `make bench` folds into RESULTS.md. Takes a few minutes.
+set -e
+cd "$(dirname "$0")"
+bench=$(pwd)
+build="$bench/build"
+mkdir -p "$build/data"
+n=${BENCH_CG_N:-100000}
+export BENCH_DIR="$bench" R_LIBS="$build/lib"
+pts="$build/data/cube_$n.bin"
+alpha=$(Rscript --vanilla -e "source('inputs.R'); write_points(gen_cube($n), '$pts'); cat(format((10 * $n^(-1/3))^2, digits = 17))")
+
+# Makes sure the bare program exists (run.R builds it with the package's flags).
+[ -x "$build/bare" ] || BENCH_BUILD_ONLY=1 Rscript --vanilla run.R
+
+valgrind --tool=callgrind --toggle-collect='shape_work*' \
+  --callgrind-out-file="$build/callgrind.bare.out" "$build/bare" "$pts" "$alpha" \
+  >"$build/callgrind.bare.log" 2>&1 &
+bare_pid=$!
+R -d "valgrind --tool=callgrind --toggle-collect=_Tarnwick_FAS_cpp_with_labels --callgrind-out-file=$build/callgrind.package.out" \
+  --vanilla --no-echo -f contender.R --args package "$pts" "$alpha" \
+  >"$build/callgrind.package.log" 2>&1
+wait $bare_pid
+
+total() { sed -n 's/^totals: *\([0-9]*\).*/\1/p' "$1"; }
+ir_bare=$(total "$build/callgrind.bare.out")
+ir_pkg=$(total "$build/callgrind.package.out")
+top() {
+  callgrind_annotate --inclusive=yes --threshold=99 "$1" 2>/dev/null |
+    grep -E '^ *[0-9,]+ ' | head -${2:-25} | sed 's/(\(.\{0,100\}\).*/(\1...)/' | cut -c1-160
+}
+{
+  echo "## Instruction counts (callgrind, $n uniform points, closed alpha)"
+  echo
+  echo "| contender | instructions (Ir) | ratio to bare |"
+  echo "| --- | --- | --- |"
+  echo "| bare | $ir_bare | 1.000 |"
+  echo "| package call | $ir_pkg | $(awk "BEGIN { printf \"%.3f\", $ir_pkg / $ir_bare }") |"
+  echo
+  echo "Largest inclusive costs in the package call (callgrind_annotate --inclusive=yes):"
+  echo
+  echo '```'
+  top "$build/callgrind.package.out" 30
+  echo '```'
+} >"$build/callgrind.md"
+cat "$build/callgrind.md"

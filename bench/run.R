@@ -1,0 +1,246 @@
+# The benchmark harness: builds the bare CGAL program, runs every contender
+# in its own process under GNU time, prints a table and writes RESULTS.md.
+#
+#   Rscript bench/run.R            1e4 and 1e5 points, plus the scans
+#   BENCH_FULL=1 ...               also 1e6 points
+#   BENCH_SMOKE=1 ...              2000 points, one run each: proves the
+#                                  harness works, writes build/RESULTS-smoke.md
+#   BENCH_REPS=N ...               runs per contender (default 5, 3 at 1e6; medians)
+#
+# Expects the package installed in bench/build/lib (make bench does that)
+# and, optionally, alphashape3d in bench/.lib.
+
+args_file <- sub("^--file=", "", grep("^--file=", commandArgs(FALSE), value = TRUE))
+bench_dir <- normalizePath(dirname(args_file))
+root <- dirname(bench_dir)
+source(file.path(bench_dir, "inputs.R"))
+
+env_flag <- function(name) nzchar(Sys.getenv(name)) && Sys.getenv(name) != "0"
+smoke <- env_flag("BENCH_SMOKE")
+full <- env_flag("BENCH_FULL")
+reps_default <- as.integer(Sys.getenv("BENCH_REPS", if (smoke) "1" else "5"))
+# 1e6 points take half a minute per package call, and much longer for the
+# qhull-based peer: three runs there unless BENCH_REPS says otherwise.
+reps_for <- function(n) if (n >= 1e6 && !nzchar(Sys.getenv("BENCH_REPS"))) 3L else reps_default
+sizes <- if (smoke) 2000 else if (full) c(1e4, 1e5, 1e6) else c(1e4, 1e5)
+data_dir <- Sys.getenv("BENCH_DATA_DIR", file.path(root, "..", "shared", "data"))
+build <- file.path(bench_dir, "build")
+dir.create(file.path(build, "data"), recursive = TRUE, showWarnings = FALSE)
+pkg_lib <- file.path(build, "lib")
+peer_lib <- file.path(bench_dir, ".lib")
+gnu_time <- "/usr/bin/time"
+# A contender that takes longer than this is stopped and reported as such.
+timeout_s <- as.integer(Sys.getenv("BENCH_TIMEOUT", "900"))
+
+if (!file.exists(gnu_time)) stop("GNU time is needed at /usr/bin/time (Debian package 'time')")
+if (!dir.exists(file.path(pkg_lib, "Tarnwick"))) stop("package not installed in ", pkg_lib)
+
+# ---- the bare program, with the package's compiler and flags --------------
+r_config <- function(var) {
+  trimws(system2(file.path(R.home("bin"), "R"), c("CMD", "config", var), stdout = TRUE))
+}
+# R adds -DNDEBUG to every package compile (R_XTRA_CPPFLAGS in Makeconf),
+# and the package adds -ffp-contract=off; "assert" builds without NDEBUG, so
+# that CGAL's assertions, pre- and postconditions are compiled in.
+cxx <- r_config("CXX")
+cxx_flags <- c(r_config("CPPFLAGS"), r_config("CXXPICFLAGS"), r_config("CXXFLAGS"),
+               "-ffp-contract=off")
+bare_cmd <- function(out, ndebug) {
+  paste(cxx, if (ndebug) "-DNDEBUG", paste(cxx_flags, collapse = " "),
+        shQuote(file.path(bench_dir, "bare.cpp")), "-o", shQuote(out), r_config("LDFLAGS"), "-lgmp")
+}
+bare <- file.path(build, "bare")
+bare_assert <- file.path(build, "bare-assert")
+stale <- function(out) !file.exists(out) || file.mtime(out) < file.mtime(file.path(bench_dir, "bare.cpp"))
+if (stale(bare) || stale(bare_assert)) {
+  # The two builds side by side: each takes a CGAL-sized compile.
+  cmds <- c(bare_cmd(bare, TRUE), bare_cmd(bare_assert, FALSE))
+  message("building the bare program:\n  ", paste(cmds, collapse = "\n  "))
+  if (system(paste0("(", cmds[1], ") & (", cmds[2], ") & wait")) != 0 ||
+      !file.exists(bare) || !file.exists(bare_assert) || stale(bare) || stale(bare_assert)) {
+    stop("could not build the bare program")
+  }
+}
+if (env_flag("BENCH_BUILD_ONLY")) quit(save = "no")
+
+have_peer <- dir.exists(file.path(peer_lib, "alphashape3d"))
+if (!have_peer) message("alphashape3d not installed in ", peer_lib, ": its column is skipped")
+
+# ---- running one process ---------------------------------------------------
+parse_kv <- function(line) {
+  parts <- strsplit(trimws(line), " +")[[1]]
+  kv <- strsplit(parts, "=", fixed = TRUE)
+  stats::setNames(vapply(kv, `[`, "", 2), vapply(kv, `[`, "", 1))
+}
+
+run_process <- function(cmd, args, env = character()) {
+  tf <- tempfile(fileext = ".time")
+  out <- suppressWarnings(system2("timeout", c(timeout_s, gnu_time, "-v", "-o", tf, cmd, args),
+                                  stdout = TRUE, stderr = FALSE, env = env))
+  status <- attr(out, "status")
+  tv <- if (file.exists(tf)) readLines(tf) else character()
+  unlink(tf)
+  rss <- as.numeric(sub(".*: ", "", grep("Maximum resident set size", tv, value = TRUE)))
+  line <- grep("^n=", out, value = TRUE)
+  if (!is.null(status) && status != 0 || length(line) != 1 || length(rss) != 1) {
+    return(list(ok = FALSE, status = if (is.null(status)) NA else status))
+  }
+  kv <- parse_kv(line)
+  list(ok = TRUE, kv = kv, seconds = as.numeric(kv[["seconds"]]), rss_kb = rss)
+}
+
+r_env <- c(paste0("R_LIBS=", paste(c(pkg_lib, peer_lib, .libPaths()), collapse = ":")),
+           paste0("BENCH_DIR=", bench_dir), "OMP_NUM_THREADS=1")
+rscript <- file.path(R.home("bin"), "Rscript")
+contender_args <- function(who, path, alpha) {
+  c("--vanilla", file.path(bench_dir, "contender.R"), who, path, format(alpha, digits = 17))
+}
+
+# One run of a contender (baseline = FALSE) or of its baseline process,
+# which loads the same code and data and stops before the call.
+run_one <- function(kind, path, alpha, baseline) {
+  if (kind %in% c("bare", "bare-assert")) {
+    exe <- if (kind == "bare") bare else bare_assert
+    run_process(exe, c(path, format(alpha, digits = 17), if (baseline) "--load"))
+  } else {
+    run_process(rscript, contender_args(paste0(if (baseline) "base-", kind), path, alpha),
+                env = r_env)
+  }
+}
+
+# The runs of all contenders are interleaved (rep 1 of each, then rep 2, ...)
+# so that a slow spell of a shared machine hits them alike. Per contender:
+# median wall time of the call, median peak RSS minus the median peak RSS of
+# its baseline; ratios to the package are medians of the per-rep ratios.
+measure_all <- function(kinds, path, alpha) {
+  runs <- stats::setNames(lapply(kinds, function(k) list()), kinds)
+  base <- runs
+  dead <- character()
+  for (r in seq_len(reps)) {
+    for (k in setdiff(kinds, dead)) {
+      x <- run_one(k, path, alpha, FALSE)
+      if (!x$ok) {
+        message("  ", k, " failed or timed out (status ", x$status, "); skipped")
+        dead <- c(dead, k)
+        next
+      }
+      runs[[k]][[r]] <- x
+      base[[k]][[r]] <- run_one(k, path, alpha, TRUE)
+    }
+  }
+  lapply(stats::setNames(kinds, kinds), function(k) {
+    if (k %in% dead || !all(vapply(base[[k]], `[[`, NA, "ok"))) return(list(ok = FALSE))
+    sec <- vapply(runs[[k]], `[[`, 0, "seconds")
+    rss <- vapply(runs[[k]], `[[`, 0, "rss_kb")
+    brss <- vapply(base[[k]], `[[`, 0, "rss_kb")
+    list(ok = TRUE, seconds = stats::median(sec), secs = sec,
+         mem_mb = (stats::median(rss) - stats::median(brss)) / 1024, kv = runs[[k]][[1]]$kv)
+  })
+}
+
+paired_ratio <- function(a, b) {
+  if (!isTRUE(a$ok) || !isTRUE(b$ok)) return(NA_real_)
+  stats::median(a$secs / b$secs)
+}
+
+closed_check <- function(path, alpha) {
+  code <- sprintf(paste0("source(file.path(Sys.getenv('BENCH_DIR'), 'inputs.R'));",
+                         "p <- read_points('%s'); library(Tarnwick);",
+                         "r <- Tarnwick:::fas_cpp_with_labels(p, %s, as.double(seq_len(ncol(p))), FALSE);",
+                         "cat(surface_facts(r)$closed)"), path, format(alpha, digits = 17))
+  out <- system2(rscript, c("--vanilla", "-e", shQuote(code)), stdout = TRUE, env = r_env)
+  identical(out, "TRUE")
+}
+
+# ---- the runs ----------------------------------------------------------------
+inputs <- bench_inputs(sizes, data_dir)
+if (smoke) inputs <- Filter(function(inp) inp$name %in% c("cube", "shell"), inputs)
+rows <- list()
+for (inp in inputs) {
+  pts <- inp$make()
+  n <- ncol(pts)
+  path <- file.path(build, "data", sprintf("%s_%d.bin", inp$name, n))
+  write_points(pts, path)
+  rm(pts)
+  reps <- reps_for(n)
+  for (which in c("closed", "small")) {
+    k <- if (which == "closed") inp$closed_k else inp$small_k
+    alpha <- (k * inp$h)^2
+    message(sprintf("%s n=%d alpha=%s (%s) ...", inp$name, n, format(alpha, digits = 4), which))
+    kinds <- c("package", "bare", "bare-assert", "delaunayn", if (have_peer) "ashape3d")
+    m <- measure_all(kinds, path, alpha)
+    pk <- m[["package"]]
+    br <- m[["bare"]]
+    ba <- m[["bare-assert"]]
+    dl <- m[["delaunayn"]]
+    as <- if (have_peer) m[["ashape3d"]] else list(ok = FALSE)
+    same <- pk$ok && br$ok && pk$kv[["facets"]] == br$kv[["facets"]] &&
+      pk$kv[["exterior"]] == br$kv[["exterior"]] && pk$kv[["interior"]] == br$kv[["interior"]]
+    closed <- if (which == "closed" && n <= 1e5) closed_check(path, alpha) else NA
+    num <- function(x, field) if (isTRUE(x$ok)) x[[field]] else NA_real_
+    rows[[length(rows) + 1]] <- data.frame(
+      input = inp$name, n = n, alpha = which, alpha_value = alpha,
+      facets = if (pk$ok) as.integer(pk$kv[["facets"]]) else NA_integer_,
+      closed = closed, same_as_bare = same,
+      peer_facets = if (isTRUE(as$ok)) as.integer(as$kv[["facets"]]) else NA_integer_,
+      pkg_s = num(pk, "seconds"), bare_s = num(br, "seconds"), assert_s = num(ba, "seconds"),
+      qhull_s = num(dl, "seconds"), ashape_s = num(as, "seconds"),
+      pkg_mb = num(pk, "mem_mb"), bare_mb = num(br, "mem_mb"), assert_mb = num(ba, "mem_mb"),
+      qhull_mb = num(dl, "mem_mb"), ashape_mb = num(as, "mem_mb"),
+      time_pkg_bare = paired_ratio(pk, br), time_assert_bare = paired_ratio(ba, br),
+      time_qhull_pkg = paired_ratio(dl, pk), time_ashape_pkg = paired_ratio(as, pk))
+  }
+}
+res <- do.call(rbind, rows)
+res$mem_pkg_bare <- res$pkg_mb / res$bare_mb
+res$mem_ashape_pkg <- res$ashape_mb / res$pkg_mb
+
+# ---- report ------------------------------------------------------------------
+f2 <- function(x, d = 2) ifelse(is.na(x), "-", formatC(x, format = "f", digits = d))
+fs <- function(x) ifelse(is.na(x), "-", formatC(x, format = "f", digits = 3))
+md_table <- function(df) {
+  head <- paste0("| ", paste(names(df), collapse = " | "), " |")
+  sep <- paste0("|", paste(rep(" --- |", ncol(df)), collapse = ""))
+  body <- apply(df, 1, function(r) paste0("| ", paste(r, collapse = " | "), " |"))
+  c(head, sep, body)
+}
+yn <- function(x) ifelse(is.na(x), "-", ifelse(x, "yes", "no"))
+time_tab <- data.frame(
+  input = res$input, n = format(res$n, big.mark = ",", scientific = FALSE), alpha = res$alpha,
+  triangles = res$facets, closed = yn(res$closed), `same as bare` = yn(res$same_as_bare),
+  `package s` = fs(res$pkg_s), `bare s` = fs(res$bare_s), `pkg/bare` = f2(res$time_pkg_bare),
+  `bare+assert/bare` = f2(res$time_assert_bare),
+  `delaunayn s` = fs(res$qhull_s), `delaunayn/pkg` = f2(res$time_qhull_pkg),
+  `ashape3d s` = fs(res$ashape_s), `ashape3d/pkg` = f2(res$time_ashape_pkg),
+  `ashape3d triangles` = ifelse(is.na(res$peer_facets), "-", res$peer_facets),
+  check.names = FALSE)
+mem_tab <- data.frame(
+  input = res$input, n = format(res$n, big.mark = ",", scientific = FALSE), alpha = res$alpha,
+  `package MB` = f2(res$pkg_mb, 1), `bare MB` = f2(res$bare_mb, 1),
+  `pkg/bare` = f2(res$mem_pkg_bare), `delaunayn MB` = f2(res$qhull_mb, 1),
+  `ashape3d MB` = f2(res$ashape_mb, 1), `ashape3d/pkg` = f2(res$mem_ashape_pkg),
+  check.names = FALSE)
+
+cpu <- tryCatch(sub(".*: *", "", grep("^model name", readLines("/proc/cpuinfo"), value = TRUE)[1]),
+                error = function(e) "unknown")
+lines <- c(
+  "# Benchmark results", "",
+  "Written by `make bench` (bench/run.R); edit bench/notes.md, not this file.", "",
+  sprintf("Run: %s UTC; %s; %s; %d core(s); median of %s run(s) per contender.",
+          format(Sys.time(), tz = "UTC", "%Y-%m-%d %H:%M"), R.version.string, cpu,
+          parallel::detectCores(), if (full) paste(reps_default, "(3 at 1e6)") else reps_default),
+  sprintf("Compiler: `%s`, flags `%s` (+ `-DNDEBUG` as R adds it, except bare+assert).",
+          cxx, paste(cxx_flags, collapse = " ")),
+  if (!have_peer) "alphashape3d was not installable here: its columns are empty.",
+  "", "## Wall time of the call", "", md_table(time_tab),
+  "", "## Memory: peak RSS above a process that loaded the same code and data", "",
+  md_table(mem_tab))
+notes <- file.path(bench_dir, "notes.md")
+cg <- file.path(build, "callgrind.md")
+if (file.exists(cg)) lines <- c(lines, "", readLines(cg))
+if (file.exists(notes)) lines <- c(lines, "", readLines(notes))
+
+cat(c(md_table(time_tab), "", md_table(mem_tab)), sep = "\n")
+out <- if (smoke) file.path(build, "RESULTS-smoke.md") else file.path(bench_dir, "RESULTS.md")
+writeLines(lines, out)
+message("wrote ", out)
