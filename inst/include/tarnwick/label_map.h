@@ -8,8 +8,13 @@
 #define TARNWICK_LABEL_MAP_H
 
 #include <cmath>
+#include <cstddef>
 #include <limits>
 #include <map>
+#include <memory>
+#include <new>
+#include <type_traits>
+#include <vector>
 
 namespace tarnwick {
 
@@ -30,10 +35,110 @@ struct Point3Comparator {
   }
 };
 
+namespace detail {
+
+// Memory for the map's nodes. They are all of one size, made one per input
+// point and released all together with the map, so they are cut from chunks
+// of growing size: no malloc call, and no malloc header, per node. A node
+// given back (std::map does that when an insert finds the key after all) is
+// kept on a free list for the next one.
+class NodeArena {
+ public:
+  NodeArena() : next_(nullptr), left_(0), chunk_(4096), free_(nullptr), free_size_(0) {}
+  ~NodeArena() {
+    for (std::size_t k = 0; k < chunks_.size(); ++k) ::operator delete(chunks_[k]);
+  }
+  NodeArena(const NodeArena&) = delete;
+  NodeArena& operator=(const NodeArena&) = delete;
+
+  void* allocate(std::size_t bytes) {
+    bytes = round_up(bytes);
+    if (free_ != nullptr && bytes == free_size_) {
+      FreeNode* p = free_;
+      free_ = p->next;
+      return p;
+    }
+    if (bytes > left_) grow(bytes);
+    void* p = next_;
+    next_ += bytes;
+    left_ -= bytes;
+    return p;
+  }
+
+  void deallocate(void* p, std::size_t bytes) {
+    bytes = round_up(bytes);
+    if (bytes < sizeof(FreeNode)) return;  // reclaimed with the arena
+    if (free_ == nullptr) free_size_ = bytes;
+    if (bytes != free_size_) return;  // reclaimed with the arena
+    FreeNode* f = static_cast<FreeNode*>(p);
+    f->next = free_;
+    free_ = f;
+  }
+
+ private:
+  struct FreeNode {
+    FreeNode* next;
+  };
+  static const std::size_t align = alignof(std::max_align_t);
+  static std::size_t round_up(std::size_t bytes) { return (bytes + align - 1) / align * align; }
+
+  void grow(std::size_t bytes) {
+    // Chunks double from 4 KiB up to 1 MiB: a small map stays small, and a
+    // large one wastes at most one chunk's untouched tail.
+    const std::size_t size = bytes > chunk_ ? bytes : chunk_;
+    if (chunk_ < (std::size_t(1) << 20)) chunk_ *= 2;
+    chunks_.reserve(chunks_.size() + 1);
+    next_ = static_cast<char*>(::operator new(size));
+    chunks_.push_back(next_);
+    left_ = size;
+  }
+
+  char* next_;
+  std::size_t left_;
+  std::size_t chunk_;
+  std::vector<void*> chunks_;
+  FreeNode* free_;
+  std::size_t free_size_;
+};
+
+// The allocator std::map gets: copies (and rebinds) share one arena, which
+// lives as long as the last of them.
+template <class T>
+class ArenaAllocator {
+ public:
+  typedef T value_type;
+  typedef std::true_type propagate_on_container_move_assignment;
+  typedef std::true_type propagate_on_container_swap;
+
+  ArenaAllocator() : arena_(std::make_shared<NodeArena>()) {}
+  template <class U>
+  ArenaAllocator(const ArenaAllocator<U>& other) : arena_(other.arena()) {}
+
+  T* allocate(std::size_t n) { return static_cast<T*>(arena_->allocate(n * sizeof(T))); }
+  void deallocate(T* p, std::size_t n) { arena_->deallocate(p, n * sizeof(T)); }
+
+  const std::shared_ptr<NodeArena>& arena() const { return arena_; }
+
+ private:
+  std::shared_ptr<NodeArena> arena_;
+};
+
+template <class T, class U>
+bool operator==(const ArenaAllocator<T>& a, const ArenaAllocator<U>& b) {
+  return a.arena() == b.arena();
+}
+template <class T, class U>
+bool operator!=(const ArenaAllocator<T>& a, const ArenaAllocator<U>& b) {
+  return !(a == b);
+}
+
+}  // namespace detail
+
 template <class P>
 class LabelMap {
  public:
-  typedef std::map<P, double, Point3Comparator> Map;
+  typedef std::map<P, double, Point3Comparator, detail::ArenaAllocator<std::pair<const P, double> > >
+      Map;
 
   // Insert-or-assign: an equivalent key keeps its first coordinates and takes
   // the newest label.
