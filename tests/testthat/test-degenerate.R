@@ -76,8 +76,11 @@ cases <- list(
   list(name = "unit tetrahedron with three singular facets", points = unit_tet,
        alpha = 0.6, closed = FALSE, triangles = 3, interior = 0, exterior = 1 / 6,
        hull_out = TRUE),
+  # Valgrind computes in round-to-nearest whatever the rounding mode, so
+  # CGAL's interval filters are no longer safe there and on these nearly
+  # cospherical points its construction does not finish: not run under it.
   list(name = "500 points on the unit sphere", points = function() on_sphere(500),
-       alpha = 2, area = "hull", volume = "hull", all_corners = TRUE),
+       alpha = 2, area = "hull", volume = "hull", all_corners = TRUE, valgrind = FALSE),
   list(name = "near-coplanar sliver (z within 1e-12)", points = near_flat,
        alpha = .Machine$double.xmax,
        area = function(p) {
@@ -133,6 +136,7 @@ cases <- list(
 test_that("degenerate and hard inputs give a correct surface or a clear error", {
   for (case in cases) {
     if (!is.null(case$optin) && !nzchar(Sys.getenv(case$optin))) next
+    if (isFALSE(case$valgrind) && nzchar(Sys.getenv("TARNWICK_UNDER_VALGRIND"))) next
     p <- case$points()
     labels <- if (is.null(case$labels)) seq_len(ncol(p)) else case$labels(p)
     # A calling handler would keep options(warn = 2) from turning the

@@ -2,6 +2,10 @@
 # resident memory must level off, and an interrupted call must leave R
 # usable and release what it had built.
 
+# AddressSanitizer keeps freed blocks in a quarantine, so resident memory
+# says nothing about leaks there (make check-sanitize); the calls still run.
+under_asan <- function() grepl("asan", Sys.getenv("LD_PRELOAD"), fixed = TRUE)
+
 test_that("1000 calls on 1000 points: memory levels off, error paths included", {
   skip_if_not_installed("callr")
   rss <- callr::r(function(lib) {
@@ -37,6 +41,7 @@ test_that("1000 calls on 1000 points: memory levels off, error paths included", 
     after
   }, args = list(lib = .libPaths()))
   skip_if(anyNA(rss), "no /proc/self/status here")
+  skip_if(under_asan(), "resident memory under AddressSanitizer")
   expect_lte(rss[2], 1.05 * rss[1])
 })
 
@@ -86,5 +91,6 @@ test_that("Ctrl-C during a long call leaves R usable and frees the call's memory
                       reference)
   # An interrupted call that kept its triangulation would add about as much
   # as the first call took.
+  skip_if(under_asan(), "resident memory under AddressSanitizer")
   expect_lte(max(rss), 1.1 * rss[1])
 })
