@@ -69,3 +69,15 @@ bench-callgrind: bench-install
 
 clean:
 	rm -rf $(LIB) src/*.o src/*.so src/Makevars
+
+# Memory checks of the whole test suite: AddressSanitizer and
+# UndefinedBehaviorSanitizer (a build in .lib/asan), and valgrind's memcheck
+# (a plain build in .lib/valgrind). Both fail on any report from our code.
+.PHONY: check-sanitize check-valgrind
+check-sanitize: deps
+	@sh tools/install-deps.sh r-cran-callr r-cran-geometry
+	sh tools/check-sanitize.sh
+
+check-valgrind: deps
+	@sh tools/install-deps.sh valgrind r-cran-callr r-cran-geometry
+	sh tools/check-valgrind.sh
