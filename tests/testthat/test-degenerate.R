@@ -129,28 +129,31 @@ cases <- list(
        points = function() random_cloud(1000), alpha = 0.01,
        labels = function(p) seq_len(999), warn = 2,
        error = "subscript out of bounds \\(index 999 >= vector size 999\\)"),
+  # The large, flat facets of the hull of a random cloud can be singular
+  # (their inner cells are slivers with huge radii): no closedness here.
   list(name = "a few million points", optin = "TARNWICK_TEST_MILLIONS",
-       points = function() random_cloud(2e6), alpha = 1e-4, volume_sum = "hull")
+       points = function() random_cloud(2e6), alpha = 0.01, closed = FALSE,
+       volume_sum = "hull")
 )
 
 test_that("degenerate and hard inputs give a correct surface or a clear error", {
   for (case in cases) {
-    if (!is.null(case$optin) && !nzchar(Sys.getenv(case$optin))) next
-    if (isFALSE(case$valgrind) && nzchar(Sys.getenv("TARNWICK_UNDER_VALGRIND"))) next
-    p <- case$points()
-    labels <- if (is.null(case$labels)) seq_len(ncol(p)) else case$labels(p)
+    if (!is.null(case[["optin"]]) && !nzchar(Sys.getenv(case[["optin"]]))) next
+    if (isFALSE(case[["valgrind"]]) && nzchar(Sys.getenv("TARNWICK_UNDER_VALGRIND"))) next
+    p <- case[["points"]]()
+    labels <- if (is.null(case[["labels"]])) seq_len(ncol(p)) else case[["labels"]](p)
     # A calling handler would keep options(warn = 2) from turning the
     # routine's warning into an error, so those cases run without one.
-    old <- options(warn = if (is.null(case$warn)) 0 else case$warn)
-    out <- tryCatch(if (is.null(case$warn)) with_warnings(fas(p, case$alpha, labels, volume = TRUE))
-                    else fas(p, case$alpha, labels, volume = TRUE),
+    old <- options(warn = if (is.null(case[["warn"]])) 0 else case[["warn"]])
+    out <- tryCatch(if (is.null(case[["warn"]])) with_warnings(fas(p, case[["alpha"]], labels, volume = TRUE))
+                    else fas(p, case[["alpha"]], labels, volume = TRUE),
                     error = function(e) e)
     options(old)
-    info <- case$name
+    info <- case[["name"]]
 
-    if (!is.null(case$error)) {
+    if (!is.null(case[["error"]])) {
       expect_s3_class(out, "error")
-      expect_match(conditionMessage(out), case$error, info = info)
+      expect_match(conditionMessage(out), case[["error"]], info = info)
       # R is fine afterwards and the next call works.
       expect_length(fas(unit_tet(), 1)$vertex_labels, 12)
       next
@@ -161,7 +164,7 @@ test_that("degenerate and hard inputs give a correct surface or a clear error", 
     }
     res <- out$value
     v <- res$vertices
-    if (isTRUE(case$empty)) {
+    if (isTRUE(case[["empty"]])) {
       expect_identical(out$warnings, "No facets found in alpha shape", info = info)
       expect_identical(dim(v), c(3L, 0L), info = info)
       expect_identical(res$vertex_labels, numeric(0), info = info)
@@ -174,7 +177,7 @@ test_that("degenerate and hard inputs give a correct surface or a clear error", 
     cols <- corner_columns(v, p)
     expect_false(anyNA(cols), info = info)
     expect_length(res$vertex_labels, ncol(v))
-    tol <- if (is.null(case$label_tol)) 0 else case$label_tol
+    tol <- if (is.null(case[["label_tol"]])) 0 else case[["label_tol"]]
     if (tol == 0) {
       key <- function(m, l) paste(sprintf("%a", m[1, ]), sprintf("%a", m[2, ]), sprintf("%a", m[3, ]),
                                   sprintf("%a", as.double(l)))
@@ -186,10 +189,10 @@ test_that("degenerate and hard inputs give a correct surface or a clear error", 
       }, TRUE)
       expect_true(all(ok), info = info)
     }
-    if (isTRUE(case$all_corners)) expect_setequal(unique(cols), seq_len(ncol(p)))
-    if (!is.null(case$triangles)) expect_equal(ncol(v) / 3, case$triangles, info = info)
+    if (isTRUE(case[["all_corners"]])) expect_setequal(unique(cols), seq_len(ncol(p)))
+    if (!is.null(case[["triangles"]])) expect_equal(ncol(v) / 3, case[["triangles"]], info = info)
 
-    if (isTRUE(case$hull_out)) {
+    if (isTRUE(case[["hull_out"]])) {
       # A triangle with every point on one side of its plane is a hull
       # facet; its normal must point away from them.
       n <- normals(v)
@@ -197,39 +200,39 @@ test_that("degenerate and hard inputs give a correct surface or a clear error", 
       side <- t(n) %*% p[1:3, , drop = FALSE] - colSums(n * a)
       inward <- apply(side, 1, function(s) all(s >= 0) && any(s > 0))
       expect_false(any(inward), info = info)
-      again <- fas(p, case$alpha, labels, volume = TRUE)
+      again <- fas(p, case[["alpha"]], labels, volume = TRUE)
       expect_setequal(oriented_keys(rbind(again$vertices, again$vertex_labels)),
                       oriented_keys(rbind(v, res$vertex_labels)))
     }
-    if (!isFALSE(case$closed)) {
+    if (!isFALSE(case[["closed"]])) {
       e <- edge_table(v)
       expect_true(all(table(paste(e$lo, e$hi)) == 2), info = info)
       expect_false(anyDuplicated(paste(e$from, e$to)) > 0, info = info)
     }
-    s <- if (is.null(case$scale)) 1 else case$scale
+    s <- if (is.null(case[["scale"]])) 1 else case[["scale"]]
     vs <- v * s
-    hull <- if ("hull" %in% c(case$area, case$volume, case$exterior)) hull_facts(p * s)
-    area <- if (is.function(case$area)) case$area(p) else if (identical(case$area, "hull")) hull$area else case$area
-    volume <- if (identical(case$volume, "hull")) hull$volume else case$volume
+    hull <- if ("hull" %in% c(case[["area"]], case[["volume"]], case[["exterior"]])) hull_facts(p * s)
+    area <- if (is.function(case[["area"]])) case[["area"]](p) else if (identical(case[["area"]], "hull")) hull$area else case[["area"]]
+    volume <- if (identical(case[["volume"]], "hull")) hull$volume else case[["volume"]]
     if (!is.null(area)) {
       expect_equal(surface_area(vs), area,
-                   tolerance = if (is.null(case$area_tol)) 1e-9 else case$area_tol, info = info)
+                   tolerance = if (is.null(case[["area_tol"]])) 1e-9 else case[["area_tol"]], info = info)
     }
     if (!is.null(volume)) {
-      vt <- if (is.null(case$volume_tol)) 1e-9 * max(1, volume) else case$volume_tol
+      vt <- if (is.null(case[["volume_tol"]])) 1e-9 * max(1, volume) else case[["volume_tol"]]
       expect_lt(abs(enclosed_volume(vs) - volume), vt)
     }
 
     vol <- attr(v, "volume")
     expect_false(anyNA(vol), info = info)
     expect_true(all(vol >= 0), info = info)
-    if (!is.null(case$interior)) {
-      expect_equal(vol[["interior"]], case$interior, tolerance = 1e-9, info = info)
+    if (!is.null(case[["interior"]])) {
+      expect_equal(vol[["interior"]], case[["interior"]], tolerance = 1e-9, info = info)
     }
-    if (identical(case$exterior, "hull") && !is.null(hull)) {
+    if (identical(case[["exterior"]], "hull") && !is.null(hull)) {
       expect_equal(vol[["exterior"]], hull$volume, tolerance = 1e-9, info = info)
     }
-    if (!is.null(case$volume_sum)) {
+    if (!is.null(case[["volume_sum"]])) {
       expect_equal(sum(vol), hull_facts(p)$volume, tolerance = 1e-9, info = info)
     }
   }

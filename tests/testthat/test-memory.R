@@ -6,8 +6,15 @@
 # says nothing about leaks there (make check-sanitize); the calls still run.
 under_asan <- function() grepl("asan", Sys.getenv("LD_PRELOAD"), fixed = TRUE)
 
+# make check-valgrind follows only the test runner, not these children, and
+# the runner's own share (comparing large results) is slow there.
+skip_under_valgrind <- function() {
+  skip_if(nzchar(Sys.getenv("TARNWICK_UNDER_VALGRIND")), "child processes are not under valgrind")
+}
+
 test_that("1000 calls on 1000 points: memory levels off, error paths included", {
   skip_if_not_installed("callr")
+  skip_under_valgrind()
   rss <- callr::r(function(lib) {
     .libPaths(lib)
     vm_rss <- function() {
@@ -56,6 +63,7 @@ expect_same_surface <- function(res, reference) {
 test_that("Ctrl-C during a long call leaves R usable and frees the call's memory", {
   skip_if_not_installed("callr")
   skip_on_os("windows")
+  skip_under_valgrind()
   rs <- callr::r_session$new(options = callr::r_session_options(libpath = .libPaths()))
   on.exit(rs$close())
   vm_rss <- function() rs$run(function() {
