@@ -12,26 +12,33 @@ mkdir -p "$build/data"
 n=${BENCH_CG_N:-100000}
 export BENCH_DIR="$bench" R_LIBS="$build/lib"
 pts="$build/data/cube_$n.bin"
-alpha=$(Rscript --vanilla -e "source('inputs.R'); write_points(gen_cube($n), '$pts'); cat(format((10 * $n^(-1/3))^2, digits = 17))")
+alpha=$(Rscript --vanilla -e "source('inputs.R'); if (!file.exists('$pts')) write_points(gen_cube($n), '$pts'); cat(format((10 * $n^(-1/3))^2, digits = 17))")
 
-# Makes sure the bare program exists (run.R builds it with the package's flags).
-[ -x "$build/bare" ] || BENCH_BUILD_ONLY=1 Rscript --vanilla run.R
+# --report rebuilds the summary from the last counts without running again.
+if [ "$1" != "--report" ]; then
+  # Makes sure the bare program exists (run.R builds it with the package's flags).
+  [ -x "$build/bare" ] || BENCH_BUILD_ONLY=1 Rscript --vanilla run.R
 
-valgrind --tool=callgrind --toggle-collect='shape_work*' \
-  --callgrind-out-file="$build/callgrind.bare.out" "$build/bare" "$pts" "$alpha" \
-  >"$build/callgrind.bare.log" 2>&1 &
-bare_pid=$!
-R -d "valgrind --tool=callgrind --toggle-collect=_Tarnwick_FAS_cpp_with_labels --callgrind-out-file=$build/callgrind.package.out" \
-  --vanilla --no-echo -f contender.R --args package "$pts" "$alpha" \
-  >"$build/callgrind.package.log" 2>&1
-wait $bare_pid
+  valgrind --tool=callgrind --toggle-collect='shape_work*' \
+    --callgrind-out-file="$build/callgrind.bare.out" "$build/bare" "$pts" "$alpha" \
+    >"$build/callgrind.bare.log" 2>&1 &
+  bare_pid=$!
+  R -d "valgrind --tool=callgrind --toggle-collect=_Tarnwick_FAS_cpp_with_labels --callgrind-out-file=$build/callgrind.package.out" \
+    --vanilla --no-echo -f contender.R --args package "$pts" "$alpha" \
+    >"$build/callgrind.package.log" 2>&1
+  wait $bare_pid
+fi
 
 total() { sed -n 's/^totals: *\([0-9]*\).*/\1/p' "$1"; }
 ir_bare=$(total "$build/callgrind.bare.out")
 ir_pkg=$(total "$build/callgrind.package.out")
+# Only the package's own frames, with file names cut to the last part (the
+# build ran in a temporary folder) and without object paths.
 top() {
   callgrind_annotate --inclusive=yes --threshold=99 "$1" 2>/dev/null |
-    grep -E '^ *[0-9,]+ ' | head -${2:-25} | sed 's/(\(.\{0,100\}\).*/(\1...)/' | cut -c1-160
+    grep -E '^ *[0-9,]+ ' | grep -v -E 'libR\.so|/bin/exec/R|libc\.so|ld-linux|PROGRAM TOTALS|below main' |
+    sed -E 's/ \[[^]]*\]$//; s#%\)  [^ :]*/#%)  #' |
+    head -${2:-25} | cut -c1-140
 }
 {
   echo "## Instruction counts (callgrind, $n uniform points, closed alpha)"
@@ -45,6 +52,12 @@ top() {
   echo
   echo '```'
   top "$build/callgrind.package.out" 30
+  echo '```'
+  echo
+  echo "The package's own parts (intake with the label map inserts, lookups, volumes):"
+  echo
+  echo '```'
+  top "$build/callgrind.package.out" 100000 | grep -E 'intake|LabelMap|label_map|summed_volume' | head -12
   echo '```'
 } >"$build/callgrind.md"
 cat "$build/callgrind.md"

@@ -167,13 +167,17 @@ for (inp in inputs) {
     k <- if (which == "closed") inp$closed_k else inp$small_k
     alpha <- (k * inp$h)^2
     message(sprintf("%s n=%d alpha=%s (%s) ...", inp$name, n, format(alpha, digits = 4), which))
-    kinds <- c("package", "bare", "bare-assert", "delaunayn", if (have_peer) "ashape3d")
+    # alphashape3d needs about 16 kB per point (1.6 GB at 1e5): at 1e6 it
+    # would take most of a 24 GB machine, so it runs there only on request.
+    peer_here <- have_peer && n <= as.numeric(Sys.getenv("BENCH_PEER_MAX_N", "1e5"))
+    if (have_peer && !peer_here) message("  ashape3d skipped at n=", n, " (BENCH_PEER_MAX_N)")
+    kinds <- c("package", "bare", "bare-assert", "delaunayn", if (peer_here) "ashape3d")
     m <- measure_all(kinds, path, alpha)
     pk <- m[["package"]]
     br <- m[["bare"]]
     ba <- m[["bare-assert"]]
     dl <- m[["delaunayn"]]
-    as <- if (have_peer) m[["ashape3d"]] else list(ok = FALSE)
+    as <- if (peer_here) m[["ashape3d"]] else list(ok = FALSE)
     same <- pk$ok && br$ok && pk$kv[["facets"]] == br$kv[["facets"]] &&
       pk$kv[["exterior"]] == br$kv[["exterior"]] && pk$kv[["interior"]] == br$kv[["interior"]]
     closed <- if (which == "closed" && n <= 1e5) closed_check(path, alpha) else NA
