@@ -76,9 +76,10 @@ cases <- list(
   list(name = "unit tetrahedron with three singular facets", points = unit_tet,
        alpha = 0.6, closed = FALSE, triangles = 3, interior = 0, exterior = 1 / 6,
        hull_out = TRUE),
-  # Valgrind computes in round-to-nearest whatever the rounding mode, so
-  # CGAL's interval filters are no longer safe there and on these nearly
-  # cospherical points its construction does not finish: not run under it.
+  # valgrind = FALSE: valgrind computes in round-to-nearest whatever the
+  # rounding mode, so CGAL's interval filters are not safe under it (nearly
+  # degenerate or underflowing predicates), and on these cases it loops,
+  # throws or misclassifies. Natively and under ASan they pass.
   list(name = "500 points on the unit sphere", points = function() on_sphere(500),
        alpha = 2, area = "hull", volume = "hull", all_corners = TRUE, valgrind = FALSE),
   list(name = "near-coplanar sliver (z within 1e-12)", points = near_flat,
@@ -99,7 +100,7 @@ cases <- list(
   # Labels of points closer than the label map's 1e-9 tolerance may come
   # from either twin.
   list(name = "cube corners with twins 1e-12 away", points = with_twins,
-       alpha = .Machine$double.xmax,
+       alpha = .Machine$double.xmax, valgrind = FALSE,
        area = 6, area_tol = 1e-9, volume = 1, volume_tol = 1e-9, label_tol = 1e-9),
   # Squared radii around 1e300: the exact fallback decides. The cells'
   # volumes (about 1e450) do not fit a double: the interior volume is Inf.
@@ -117,9 +118,10 @@ cases <- list(
   # The label map's tolerance is absolute (1e-9): at this scale all points
   # are one key, so only the geometry is checked.
   list(name = "cube corners scaled by 1e-150", points = function() unit_cube() * 1e-150,
-       alpha = 1e-300, scale = 1e150, area = 6, volume = 1, interior = 0, label_tol = Inf),
+       alpha = 1e-300, valgrind = FALSE, scale = 1e150, area = 6, volume = 1, interior = 0,
+       label_tol = Inf),
   list(name = "random cloud scaled by 1e-150", points = function() random_cloud(300, 1e-150),
-       alpha = 1, scale = 1e150, area = "hull", volume = "hull", label_tol = Inf),
+       alpha = 1, valgrind = FALSE, scale = 1e150, area = "hull", volume = "hull", label_tol = Inf),
   list(name = "labels much longer than the points", points = unit_cube, alpha = 1,
        labels = function(p) rev(seq_len(1e6)), area = 6, volume = 1),
   list(name = "a non-finite coordinate in the last of 1000 columns",
@@ -138,22 +140,24 @@ cases <- list(
 
 test_that("degenerate and hard inputs give a correct surface or a clear error", {
   for (case in cases) {
-    if (!is.null(case[["optin"]]) && !nzchar(Sys.getenv(case[["optin"]]))) next
-    if (isFALSE(case[["valgrind"]]) && nzchar(Sys.getenv("TARNWICK_UNDER_VALGRIND"))) next
-    p <- case[["points"]]()
-    labels <- if (is.null(case[["labels"]])) seq_len(ncol(p)) else case[["labels"]](p)
+    # [[ ]], not $: $ would match a missing field to a longer name.
+    field <- function(name, default = NULL) if (is.null(case[[name]])) default else case[[name]]
+    if (!is.null(field("optin")) && !nzchar(Sys.getenv(field("optin")))) next
+    if (isFALSE(field("valgrind")) && nzchar(Sys.getenv("TARNWICK_UNDER_VALGRIND"))) next
+    info <- field("name")
+    p <- field("points")()
+    labels <- if (is.null(field("labels"))) seq_len(ncol(p)) else field("labels")(p)
+    call <- function() fas(p, field("alpha"), labels, volume = TRUE)
     # A calling handler would keep options(warn = 2) from turning the
     # routine's warning into an error, so those cases run without one.
-    old <- options(warn = if (is.null(case[["warn"]])) 0 else case[["warn"]])
-    out <- tryCatch(if (is.null(case[["warn"]])) with_warnings(fas(p, case[["alpha"]], labels, volume = TRUE))
-                    else fas(p, case[["alpha"]], labels, volume = TRUE),
+    old <- options(warn = field("warn", 0))
+    out <- tryCatch(if (is.null(field("warn"))) with_warnings(call()) else call(),
                     error = function(e) e)
     options(old)
-    info <- case[["name"]]
 
-    if (!is.null(case[["error"]])) {
+    if (!is.null(field("error"))) {
       expect_s3_class(out, "error")
-      expect_match(conditionMessage(out), case[["error"]], info = info)
+      expect_match(conditionMessage(out), field("error"), info = info)
       # R is fine afterwards and the next call works.
       expect_length(fas(unit_tet(), 1)$vertex_labels, 12)
       next
@@ -164,23 +168,29 @@ test_that("degenerate and hard inputs give a correct surface or a clear error", 
     }
     res <- out$value
     v <- res$vertices
-    if (isTRUE(case[["empty"]])) {
+    if (isTRUE(field("empty"))) {
       expect_identical(out$warnings, "No facets found in alpha shape", info = info)
       expect_identical(dim(v), c(3L, 0L), info = info)
       expect_identical(res$vertex_labels, numeric(0), info = info)
       next
     }
     expect_identical(out$warnings, character(), info = info)
+    if (ncol(v) == 0) {
+      fail(sprintf("%s: no triangles", info))
+      next
+    }
 
     # Corners are input points; each carries the label of an input point at
     # its place (within the label map's tolerance where the case says so).
     cols <- corner_columns(v, p)
     expect_false(anyNA(cols), info = info)
     expect_length(res$vertex_labels, ncol(v))
-    tol <- if (is.null(case[["label_tol"]])) 0 else case[["label_tol"]]
+    tol <- field("label_tol", 0)
     if (tol == 0) {
-      key <- function(m, l) paste(sprintf("%a", m[1, ]), sprintf("%a", m[2, ]), sprintf("%a", m[3, ]),
-                                  sprintf("%a", as.double(l)))
+      key <- function(m, l) {
+        paste(sprintf("%a", m[1, ]), sprintf("%a", m[2, ]), sprintf("%a", m[3, ]),
+              sprintf("%a", as.double(l)))
+      }
       expect_true(all(key(v, res$vertex_labels) %in% key(p, labels)), info = info)
     } else if (is.finite(tol)) {
       ok <- vapply(seq_len(ncol(v)), function(k) {
@@ -189,10 +199,10 @@ test_that("degenerate and hard inputs give a correct surface or a clear error", 
       }, TRUE)
       expect_true(all(ok), info = info)
     }
-    if (isTRUE(case[["all_corners"]])) expect_setequal(unique(cols), seq_len(ncol(p)))
-    if (!is.null(case[["triangles"]])) expect_equal(ncol(v) / 3, case[["triangles"]], info = info)
+    if (isTRUE(field("all_corners"))) expect_setequal(unique(cols), seq_len(ncol(p)))
+    if (!is.null(field("triangles"))) expect_equal(ncol(v) / 3, field("triangles"), info = info)
 
-    if (isTRUE(case[["hull_out"]])) {
+    if (isTRUE(field("hull_out"))) {
       # A triangle with every point on one side of its plane is a hull
       # facet; its normal must point away from them.
       n <- normals(v)
@@ -200,40 +210,44 @@ test_that("degenerate and hard inputs give a correct surface or a clear error", 
       side <- t(n) %*% p[1:3, , drop = FALSE] - colSums(n * a)
       inward <- apply(side, 1, function(s) all(s >= 0) && any(s > 0))
       expect_false(any(inward), info = info)
-      again <- fas(p, case[["alpha"]], labels, volume = TRUE)
+      again <- call()
       expect_setequal(oriented_keys(rbind(again$vertices, again$vertex_labels)),
                       oriented_keys(rbind(v, res$vertex_labels)))
     }
-    if (!isFALSE(case[["closed"]])) {
+    if (!isFALSE(field("closed"))) {
       e <- edge_table(v)
       expect_true(all(table(paste(e$lo, e$hi)) == 2), info = info)
       expect_false(anyDuplicated(paste(e$from, e$to)) > 0, info = info)
     }
-    s <- if (is.null(case[["scale"]])) 1 else case[["scale"]]
+
+    # Area and enclosed volume, on coordinates brought back to about 1.
+    s <- field("scale", 1)
     vs <- v * s
-    hull <- if ("hull" %in% c(case[["area"]], case[["volume"]], case[["exterior"]])) hull_facts(p * s)
-    area <- if (is.function(case[["area"]])) case[["area"]](p) else if (identical(case[["area"]], "hull")) hull$area else case[["area"]]
-    volume <- if (identical(case[["volume"]], "hull")) hull$volume else case[["volume"]]
+    wants_hull <- "hull" %in% c(field("area"), field("volume"), field("exterior"), field("volume_sum"))
+    hull <- if (wants_hull) hull_facts(p * s)
+    area <- field("area")
+    if (is.function(area)) area <- area(p)
+    if (identical(area, "hull")) area <- hull$area
+    volume <- field("volume")
+    if (identical(volume, "hull")) volume <- hull$volume
     if (!is.null(area)) {
-      expect_equal(surface_area(vs), area,
-                   tolerance = if (is.null(case[["area_tol"]])) 1e-9 else case[["area_tol"]], info = info)
+      expect_equal(surface_area(vs), area, tolerance = field("area_tol", 1e-9), info = info)
     }
     if (!is.null(volume)) {
-      vt <- if (is.null(case[["volume_tol"]])) 1e-9 * max(1, volume) else case[["volume_tol"]]
-      expect_lt(abs(enclosed_volume(vs) - volume), vt)
+      expect_lt(abs(enclosed_volume(vs) - volume), field("volume_tol", 1e-9 * max(1, volume)))
     }
 
     vol <- attr(v, "volume")
     expect_false(anyNA(vol), info = info)
     expect_true(all(vol >= 0), info = info)
-    if (!is.null(case[["interior"]])) {
-      expect_equal(vol[["interior"]], case[["interior"]], tolerance = 1e-9, info = info)
+    if (!is.null(field("interior"))) {
+      expect_equal(vol[["interior"]], field("interior"), tolerance = 1e-9, info = info)
     }
-    if (identical(case[["exterior"]], "hull") && !is.null(hull)) {
-      expect_equal(vol[["exterior"]], hull$volume, tolerance = 1e-9, info = info)
+    if (identical(field("exterior"), "hull") && !is.null(hull)) {
+      expect_equal(vol[["exterior"]], hull$volume / s^3, tolerance = 1e-9, info = info)
     }
-    if (!is.null(case[["volume_sum"]])) {
-      expect_equal(sum(vol), hull_facts(p)$volume, tolerance = 1e-9, info = info)
+    if (identical(field("volume_sum"), "hull") && !is.null(hull)) {
+      expect_equal(sum(vol), hull$volume / s^3, tolerance = 1e-9, info = info)
     }
   }
 })
