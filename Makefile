@@ -50,13 +50,21 @@ BENCH_PEER_LIB := $(CURDIR)/bench/.lib
 bench-deps:
 	@sh tools/install-deps.sh time valgrind r-cran-geometry r-cran-rgl
 
-bench-install: bench-deps
-	@mkdir -p $(BENCH_LIB) $(BENCH_PEER_LIB)
+# Rebuilt only when the package's sources changed, so that bench-smoke stays quick.
+BENCH_PKG := $(BENCH_LIB)/Tarnwick/DESCRIPTION
+BENCH_SRC := $(wildcard DESCRIPTION NAMESPACE configure src/*.cpp src/*.h src/Makevars.in \
+               R/*.R inst/include/tarnwick/*.h)
+
+bench-install: bench-deps $(BENCH_PKG)
+	@mkdir -p $(BENCH_PEER_LIB)
+	-@$(RSCRIPT) bench/install-peer.R $(BENCH_PEER_LIB)
+
+$(BENCH_PKG): $(BENCH_SRC)
+	@mkdir -p $(BENCH_LIB)
 	cd bench/build && rm -f Tarnwick_*.tar.gz \
 	  && { $(R) CMD build --no-manual --no-build-vignettes $(CURDIR) >build.log 2>&1 || { cat build.log; exit 1; }; } \
 	  && { $(R) CMD INSTALL --no-test-load --library=$(BENCH_LIB) Tarnwick_*.tar.gz >install.log 2>&1 || { cat install.log; exit 1; }; } \
-	  && rm -f Tarnwick_*.tar.gz
-	-@$(RSCRIPT) bench/install-peer.R $(BENCH_PEER_LIB)
+	  && rm -f Tarnwick_*.tar.gz && touch $@
 
 bench: bench-install
 	$(RSCRIPT) bench/run.R
