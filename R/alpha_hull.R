@@ -18,11 +18,11 @@
 #' The boundary is a *set* of triangles. Two identical calls can list them in
 #' a different column order, because the geometry library's enumeration
 #' depends on memory layout. The corners of a triangle between the solid
-#' and the exterior (a regular one) are listed counter-clockwise seen from
-#' outside; a singular triangle, with the exterior on both sides, faces out
-#' of the convex hull when it lies on it, and otherwise takes a side by a
-#' fixed rule on its points. Which corner comes first, and which triangle
-#' comes first, carries no meaning. Compare results as sets
+#' and the exterior (a regular one) are always listed counter-clockwise seen
+#' from outside. A singular triangle, with the exterior on both sides, has
+#' no outside: it faces the side the geometry library reported it from,
+#' which can also change between calls. Which corner comes first, and which
+#' triangle comes first, carries no meaning. Compare results as sets
 #' (for instance through [as.mesh3d()], whose vertices are sorted by
 #' coordinates); everything else in this package does.
 #'

@@ -51,8 +51,8 @@ and a light (Lambert). It needs no display, so it works in scripts and
 writes PNG, PDF or SVG through the usual devices. Triangles seen from
 behind are lit as if turned towards the viewer; give them a colour of
 their own with \code{back_col}. (Singular triangles, with the exterior on both
-sides, have no inside: which of their sides counts as the front follows a
-fixed rule of the computation, not the shape.)
+sides, have no outside: their winding, and so which side counts as
+behind, is arbitrary.)
 }
 \details{
 With \code{interactive = TRUE} and rgl installed the surface is shown in an rgl

@@ -169,18 +169,6 @@ double summed_volume(const AlphaShape& shape, AlphaShape::Classification_type ty
   return sum;
 }
 
-// A SINGULAR facet has the exterior on both sides, and CGAL reports it from
-// the cell with the lower address, so its orientation would change from call
-// to call. It is taken from the infinite side when there is one (it then
-// faces out of the convex hull), else from the cell whose vertex off the
-// facet is lexicographically smaller: a choice made by the points alone.
-bool report_from_second(const AlphaShape& shape, const Cell_handle& c, int i,
-                        const Cell_handle& n, int j) {
-  if (shape.is_infinite(c)) return false;
-  if (shape.is_infinite(n)) return true;
-  return CGAL::compare_xyz(n->vertex(j)->point(), c->vertex(i)->point()) == CGAL::SMALLER;
-}
-
 // Ctrl-C is honoured between phases (CGAL's construction itself cannot be
 // stopped half-way). R's own check would longjmp over the C++ frames and
 // skip their destructors, so Rcpp runs it inside R_ToplevelExec and turns a
@@ -230,18 +218,12 @@ Rcpp::List FAS_cpp_with_labels(Rcpp::NumericMatrix points, double alpha,
     Cell_handle c = facets[f].first;
     int i = facets[f].second;
     // Face away from the solid: a REGULAR facet reported from its interior
-    // cell is taken from the other side.
+    // cell is taken from the other side. A SINGULAR one has the exterior on
+    // both sides and keeps the side CGAL reported it from.
     if (shape.classify(c) != AlphaShape::EXTERIOR) {
       const Cell_handle n = c->neighbor(i);
       i = n->index(c);
       c = n;
-    } else {
-      const Cell_handle n = c->neighbor(i);
-      const int j = n->index(c);
-      if (shape.classify(n) == AlphaShape::EXTERIOR && report_from_second(shape, c, i, n, j)) {
-        i = j;
-        c = n;
-      }
     }
     for (int k = 0; k < 3; ++k) {
       const Point& p = c->vertex(corner_index[i][k])->point();
