@@ -111,54 +111,46 @@ void check_alpha(double alpha) {
 // positively oriented: the triangle's normal points into c.
 const int corner_index[4][3] = {{2, 1, 3}, {2, 3, 0}, {0, 3, 1}, {0, 1, 2}};
 
-// cell_volume's formula on coordinates scaled by a power of two, for cells whose
-// products overflow (coordinates around 1e150 and beyond): there the plain
-// formula can meet Inf - Inf and give NaN. Power-of-two scaling is exact, so
+// |det(p1 - p0, p2 - p0, p3 - p0)| / 6, expanded along z, each operation
+// rounded on its own (the package is built without FP contraction).
+double tetra_volume(const double (&p)[4][3]) {
+  const double ax = p[1][0] - p[0][0], ay = p[1][1] - p[0][1], az = p[1][2] - p[0][2];
+  const double bx = p[2][0] - p[0][0], by = p[2][1] - p[0][1], bz = p[2][2] - p[0][2];
+  const double cx = p[3][0] - p[0][0], cy = p[3][1] - p[0][1], cz = p[3][2] - p[0][2];
+  const double X = ax * by - ay * bx;
+  const double Y = ax * cy - ay * cx;
+  const double Z = bx * cy - by * cx;
+  const double D = (X * cz - Y * bz) + Z * az;
+  return std::fabs(D / 6.0);
+}
+
+// Volume of one cell. With coordinates around 1e150 and beyond the products
+// overflow and the formula can meet Inf - Inf (NaN); such a cell is measured
+// again on coordinates scaled by a power of two. That scaling is exact, so
 // the rounding is that of the plain formula without overflow (barring
 // underflow of tiny differences), and the result is Inf only when the
 // volume itself does not fit a double.
-double scaled_cell_volume(const Point& p0, const Point& p1, const Point& p2,
-                          const Point& p3) {
-  const Point* p[4] = {&p0, &p1, &p2, &p3};
+double cell_volume(const Cell_handle& c) {
+  double p[4][3];
+  for (int k = 0; k < 4; ++k) {
+    const Point& q = c->vertex(k)->point();
+    p[k][0] = q.x();
+    p[k][1] = q.y();
+    p[k][2] = q.z();
+  }
+  const double v = tetra_volume(p);
+  if (std::isfinite(v)) return v;
+
   double big = 0.0;
   for (int k = 0; k < 4; ++k) {
-    big = std::fmax(big, std::fmax(std::fabs(p[k]->x()),
-                                   std::fmax(std::fabs(p[k]->y()), std::fabs(p[k]->z()))));
+    for (int d = 0; d < 3; ++d) big = std::fmax(big, std::fabs(p[k][d]));
   }
   int e = 0;
   std::frexp(big, &e);
-  double s[4][3];
   for (int k = 0; k < 4; ++k) {
-    s[k][0] = std::ldexp(p[k]->x(), -e);
-    s[k][1] = std::ldexp(p[k]->y(), -e);
-    s[k][2] = std::ldexp(p[k]->z(), -e);
+    for (int d = 0; d < 3; ++d) p[k][d] = std::ldexp(p[k][d], -e);
   }
-  const double ax = s[1][0] - s[0][0], ay = s[1][1] - s[0][1], az = s[1][2] - s[0][2];
-  const double bx = s[2][0] - s[0][0], by = s[2][1] - s[0][1], bz = s[2][2] - s[0][2];
-  const double cx = s[3][0] - s[0][0], cy = s[3][1] - s[0][1], cz = s[3][2] - s[0][2];
-  const double X = ax * by - ay * bx;
-  const double Y = ax * cy - ay * cx;
-  const double Z = bx * cy - by * cx;
-  const double D = (X * cz - Y * bz) + Z * az;
-  return std::ldexp(std::fabs(D / 6.0), 3 * e);
-}
-
-// Volume of one cell, |det(p1 - p0, p2 - p0, p3 - p0)| / 6, each operation
-// rounded on its own (the package is built without FP contraction).
-double cell_volume(const Cell_handle& c) {
-  const Point& p0 = c->vertex(0)->point();
-  const Point& p1 = c->vertex(1)->point();
-  const Point& p2 = c->vertex(2)->point();
-  const Point& p3 = c->vertex(3)->point();
-  const double ax = p1.x() - p0.x(), ay = p1.y() - p0.y(), az = p1.z() - p0.z();
-  const double bx = p2.x() - p0.x(), by = p2.y() - p0.y(), bz = p2.z() - p0.z();
-  const double cx = p3.x() - p0.x(), cy = p3.y() - p0.y(), cz = p3.z() - p0.z();
-  const double X = ax * by - ay * bx;
-  const double Y = ax * cy - ay * cx;
-  const double Z = bx * cy - by * cx;
-  const double D = (X * cz - Y * bz) + Z * az;
-  if (std::isfinite(D)) return std::fabs(D / 6.0);
-  return scaled_cell_volume(p0, p1, p2, p3);
+  return std::ldexp(tetra_volume(p), 3 * e);
 }
 
 double summed_volume(const AlphaShape& shape, AlphaShape::Classification_type type) {
