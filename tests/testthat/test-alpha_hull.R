@@ -55,7 +55,8 @@ test_that("matrix, integer, wider and data-frame inputs give the same surface", 
   )
   for (nm in names(variants)) {
     res <- alpha_hull(variants[[nm]], alpha = 0.3)
-    expect_setequal(oriented_keys(res$vertices), oriented_keys(ref$vertices))
+    # unoriented: a singular triangle's side can differ between calls
+    expect_setequal(triangle_keys(res$vertices), triangle_keys(ref$vertices))
     expect_equal(res$vertex_labels, as.double(corner_columns(res$vertices, t(p))))
   }
   grid <- as.matrix(cube_df())
@@ -83,7 +84,7 @@ test_that("radius is the square root of alpha", {
   a <- alpha_hull(p, alpha = 0.25)
   r <- alpha_hull(p, radius = 0.5)
   expect_identical(r$alpha, 0.25)
-  expect_setequal(oriented_keys(r$vertices), oriented_keys(a$vertices))
+  expect_setequal(triangle_keys(r$vertices), triangle_keys(a$vertices))
 })
 
 test_that("the result keeps triangles, labels, volumes, alpha and the point count", {

@@ -52,12 +52,15 @@ test_that("1000 calls on 1000 points: memory levels off, error paths included", 
   expect_lte(rss[2], 1.05 * rss[1])
 })
 
-# The same labelled, oriented triangles and volumes. The order of the
-# triangles follows CGAL's cell addresses and may differ between calls.
+# The same labelled triangles and volumes. The order of the triangles and
+# cells follows CGAL's memory layout and may differ between calls, and with
+# it the side a singular triangle is reported from and the rounding of the
+# volume sums.
 expect_same_surface <- function(res, reference) {
-  key <- function(r) sort(oriented_keys(rbind(r$vertices, r$vertex_labels)))
+  key <- function(r) sort(triangle_keys(rbind(r$vertices, r$vertex_labels)))
   expect_identical(key(res), key(reference))
-  expect_identical(attr(res$vertices, "volume"), attr(reference$vertices, "volume"))
+  expect_equal(attr(res$vertices, "volume"), attr(reference$vertices, "volume"),
+               tolerance = 1e-12)
 }
 
 test_that("Ctrl-C during a long call leaves R usable and frees the call's memory", {
