@@ -5,20 +5,7 @@
 //
 //   bare POINTS.bin ALPHA          run, print one line of key=value results
 //   bare POINTS.bin ALPHA --load   read the points only (memory baseline)
-// As in the package: R calls it from one thread, so CGAL's thread-local
-// statics are plain statics (no __tls_get_addr per point in a shared library).
-#ifndef CGAL_HAS_NO_THREADS
-#define CGAL_HAS_NO_THREADS
-#endif
-
-#include <CGAL/Delaunay_triangulation_3.h>
-#include <CGAL/Delaunay_triangulation_cell_base_3.h>
-#include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
-#include <CGAL/Fixed_alpha_shape_3.h>
-#include <CGAL/Fixed_alpha_shape_cell_base_3.h>
-#include <CGAL/Fixed_alpha_shape_vertex_base_3.h>
-#include <CGAL/Triangulation_data_structure_3.h>
-#include <CGAL/Triangulation_vertex_base_3.h>
+#include "alpha_shape.h"  // the package's own CGAL configuration
 
 #include <chrono>
 #include <cmath>
@@ -28,15 +15,8 @@
 #include <iterator>
 #include <vector>
 
-typedef CGAL::Epick K;
-typedef CGAL::Triangulation_vertex_base_3<K> Vb0;
-typedef CGAL::Fixed_alpha_shape_vertex_base_3<K, Vb0> Vb;
-typedef CGAL::Delaunay_triangulation_cell_base_3<K> Cb0;
-typedef CGAL::Fixed_alpha_shape_cell_base_3<K, Cb0> Cb;
-typedef CGAL::Triangulation_data_structure_3<Vb, Cb, CGAL::Sequential_tag> Tds;
-typedef CGAL::Delaunay_triangulation_3<K, Tds> Triangulation;
-typedef CGAL::Fixed_alpha_shape_3<Triangulation> AlphaShape;
-typedef K::Point_3 Point;
+using tarnwick::AlphaShape;
+using tarnwick::Point;
 
 static double cell_volume(const AlphaShape::Cell_handle& c) {
   const Point& p0 = c->vertex(0)->point();
