@@ -1,6 +1,7 @@
 # Two commands for a fresh Debian machine: `make demo` and `make test`.
-# Both install missing system packages (as root) and the package itself
-# into .lib inside this checkout.
+# Both install missing system packages (as root) and the two packages, the
+# companion TarnwickGeometry first, then Tarnwick, into .lib inside this
+# checkout.
 R ?= R
 RSCRIPT ?= Rscript
 LIB := $(CURDIR)/.lib
@@ -10,9 +11,11 @@ LIB := $(CURDIR)/.lib
 deps:
 	@sh tools/install-deps.sh
 
+# R_LIBS: Tarnwick's configure and its LinkingTo find TarnwickGeometry there.
 install: deps
 	@mkdir -p $(LIB)
-	$(R) CMD INSTALL --no-test-load --library=$(LIB) .
+	R_LIBS=$(LIB) $(R) CMD INSTALL --no-test-load --library=$(LIB) TarnwickGeometry
+	R_LIBS=$(LIB) $(R) CMD INSTALL --no-test-load --library=$(LIB) .
 
 demo: install
 	R_LIBS=$(LIB) $(RSCRIPT) tools/demo.R
@@ -20,28 +23,33 @@ demo: install
 test: install
 	R_LIBS=$(LIB) $(RSCRIPT) tools/run-tests.R
 
-# R CMD check --as-cran on a tarball built from this tree, in a scratch
-# folder under .lib (ignored by git and by R CMD build). Fails on any ERROR
-# or WARNING; NOTEs are shown but allowed. CRAN's remote incoming checks and
-# the clock check need hosts other than the package registries: skipped.
-# The scan of configure and cleanup for bashisms needs checkbashisms, from
-# Debian's devscripts (installed as root without its 200 recommends).
+# R CMD check --as-cran on tarballs of both packages built from this tree,
+# in a scratch folder under .lib (ignored by git and by R CMD build); the
+# companion is checked first, and Tarnwick's check finds it in .lib. Fails
+# on any ERROR or WARNING in either; NOTEs are shown but allowed. CRAN's
+# remote incoming checks and the clock check need hosts other than the
+# package registries: skipped. The scan of configure and cleanup for
+# bashisms needs checkbashisms, from Debian's devscripts (installed as root
+# without its 200 recommends).
 CHECK_DIR := $(LIB)/check
-check: deps
+check: install
 	@sh tools/install-deps.sh r-cran-callr r-cran-geometry r-cran-rgl
 	@command -v checkbashisms >/dev/null 2>&1 || [ "$$(id -u)" != 0 ] || \
 	  { DEBIAN_FRONTEND=noninteractive apt-get update -q >/dev/null && \
 	    DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends devscripts >/dev/null; }
 	@rm -rf $(CHECK_DIR) && mkdir -p $(CHECK_DIR)
-	cd $(CHECK_DIR) && $(R) CMD build --no-manual $(CURDIR)
-	cd $(CHECK_DIR) && _R_CHECK_CRAN_INCOMING_REMOTE_=false _R_CHECK_SYSTEM_CLOCK_=0 \
-	  $(R) CMD check --as-cran --no-manual Tarnwick_*.tar.gz
-	@status=$$(grep '^Status:' $(CHECK_DIR)/Tarnwick.Rcheck/00check.log); \
-	  echo "R CMD check: $$status"; \
-	  case "$$status" in *ERROR*|*WARNING*) exit 1;; esac
+	cd $(CHECK_DIR) && R_LIBS=$(LIB) $(R) CMD build --no-manual $(CURDIR)/TarnwickGeometry
+	cd $(CHECK_DIR) && R_LIBS=$(LIB) $(R) CMD build --no-manual $(CURDIR)
+	@status=0; for pkg in TarnwickGeometry Tarnwick; do \
+	  ( cd $(CHECK_DIR) && R_LIBS=$(LIB) _R_CHECK_CRAN_INCOMING_REMOTE_=false _R_CHECK_SYSTEM_CLOCK_=0 \
+	    $(R) CMD check --as-cran --no-manual $${pkg}_*.tar.gz ) || status=1; \
+	  line=$$(grep '^Status:' $(CHECK_DIR)/$$pkg.Rcheck/00check.log); \
+	  echo "R CMD check $$pkg: $$line"; \
+	  case "$$line" in *ERROR*|*WARNING*|"") status=1;; esac; \
+	done; exit $$status
 
-# Benchmarks (bench/README.md). The package is built from a source tarball
-# into bench/build/lib, so a concurrent `make install` cannot swap it
+# Benchmarks (bench/README.md). Both packages are built from source tarballs
+# into bench/build/lib, so a concurrent `make install` cannot swap them
 # mid-run; alphashape3d, a peer, goes into bench/.lib from CRAN when it can.
 BENCH_LIB := $(CURDIR)/bench/build/lib
 BENCH_PEER_LIB := $(CURDIR)/bench/.lib
@@ -52,8 +60,9 @@ bench-deps:
 
 # Rebuilt only when the package's sources changed, so that bench-smoke stays quick.
 BENCH_PKG := $(BENCH_LIB)/Tarnwick/DESCRIPTION
-BENCH_SRC := $(wildcard DESCRIPTION NAMESPACE configure src/*.cpp src/*.h src/Makevars.in \
-               R/*.R inst/include/tarnwick/*.h)
+BENCH_SRC := $(wildcard DESCRIPTION NAMESPACE configure src/*.cpp src/*.h src/Makevars.in R/*.R \
+               $(addprefix TarnwickGeometry/,DESCRIPTION NAMESPACE configure src/*.cpp src/*.h \
+                 src/Makevars.in R/*.R inst/include/tarnwick/*.h inst/cgal/*))
 
 bench-install: bench-deps $(BENCH_PKG)
 	@mkdir -p $(BENCH_PEER_LIB)
@@ -61,10 +70,12 @@ bench-install: bench-deps $(BENCH_PKG)
 
 $(BENCH_PKG): $(BENCH_SRC)
 	@mkdir -p $(BENCH_LIB)
-	cd bench/build && rm -f Tarnwick_*.tar.gz \
-	  && { $(R) CMD build --no-manual --no-build-vignettes $(CURDIR) >build.log 2>&1 || { cat build.log; exit 1; }; } \
-	  && { $(R) CMD INSTALL --no-test-load --library=$(BENCH_LIB) Tarnwick_*.tar.gz >install.log 2>&1 || { cat install.log; exit 1; }; } \
-	  && rm -f Tarnwick_*.tar.gz && touch $@
+	cd bench/build && for pkg in TarnwickGeometry Tarnwick; do \
+	  dir=$(CURDIR); [ $$pkg = Tarnwick ] || dir=$(CURDIR)/$$pkg; rm -f $${pkg}_*.tar.gz; \
+	  { R_LIBS=$(BENCH_LIB) $(R) CMD build --no-manual --no-build-vignettes $$dir >build.log 2>&1 || { cat build.log; exit 1; }; } \
+	  && { R_LIBS=$(BENCH_LIB) $(R) CMD INSTALL --no-test-load --library=$(BENCH_LIB) $${pkg}_*.tar.gz >install.log 2>&1 || { cat install.log; exit 1; }; } \
+	  && rm -f $${pkg}_*.tar.gz || exit 1; \
+	done && touch $@
 
 bench: bench-install
 	$(RSCRIPT) bench/run.R
@@ -77,10 +88,12 @@ bench-callgrind: bench-install
 
 clean:
 	rm -rf $(LIB) src/*.o src/*.so src/Makevars
+	cd TarnwickGeometry && sh cleanup
 
-# Memory checks of the whole test suite: AddressSanitizer and
-# UndefinedBehaviorSanitizer (a build in .lib/asan), and valgrind's memcheck
-# (a plain build in .lib/valgrind). Both fail on any report from our code.
+# Memory checks of both test suites: AddressSanitizer and
+# UndefinedBehaviorSanitizer (builds of both packages in .lib/asan), and
+# valgrind's memcheck (plain builds in .lib/valgrind). Both fail on any
+# report from our code.
 .PHONY: check-sanitize check-valgrind
 check-sanitize: deps
 	@sh tools/install-deps.sh r-cran-callr r-cran-geometry

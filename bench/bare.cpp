@@ -5,7 +5,8 @@
 //
 //   bare POINTS.bin ALPHA          run, print one line of key=value results
 //   bare POINTS.bin ALPHA --load   read the points only (memory baseline)
-#include "alpha_shape.h"  // the package's own CGAL configuration
+#include "tarnwick/alpha_shape.h"  // the packages' own CGAL configuration
+#include "tarnwick/cell_volume.h"
 
 #include <chrono>
 #include <cmath>
@@ -17,28 +18,6 @@
 
 using tarnwick::AlphaShape;
 using tarnwick::Point;
-
-static double cell_volume(const AlphaShape::Cell_handle& c) {
-  const Point& p0 = c->vertex(0)->point();
-  const Point& p1 = c->vertex(1)->point();
-  const Point& p2 = c->vertex(2)->point();
-  const Point& p3 = c->vertex(3)->point();
-  const double ax = p1.x() - p0.x(), ay = p1.y() - p0.y(), az = p1.z() - p0.z();
-  const double bx = p2.x() - p0.x(), by = p2.y() - p0.y(), bz = p2.z() - p0.z();
-  const double cx = p3.x() - p0.x(), cy = p3.y() - p0.y(), cz = p3.z() - p0.z();
-  const double X = ax * by - ay * bx;
-  const double Y = ax * cy - ay * cx;
-  const double Z = bx * cy - by * cx;
-  return std::fabs(((X * cz - Y * bz) + Z * az) / 6.0);
-}
-
-static double summed_volume(const AlphaShape& shape, AlphaShape::Classification_type type) {
-  std::vector<AlphaShape::Cell_handle> cells;
-  shape.get_alpha_shape_cells(std::back_inserter(cells), type);
-  double sum = 0.0;
-  for (std::size_t k = 0; k < cells.size(); ++k) sum = sum + cell_volume(cells[k]);
-  return sum;
-}
 
 struct Result {
   std::size_t facets;
@@ -55,8 +34,8 @@ __attribute__((noinline)) Result shape_work(const std::vector<Point>& points, do
   if (shape.dimension() == 3) {
     shape.get_alpha_shape_facets(std::back_inserter(facets), AlphaShape::REGULAR);
     shape.get_alpha_shape_facets(std::back_inserter(facets), AlphaShape::SINGULAR);
-    r.exterior = summed_volume(shape, AlphaShape::EXTERIOR);
-    r.interior = summed_volume(shape, AlphaShape::INTERIOR);
+    r.exterior = tarnwick::summed_volume(shape, AlphaShape::EXTERIOR);
+    r.interior = tarnwick::summed_volume(shape, AlphaShape::INTERIOR);
   }
   r.facets = facets.size();
   return r;

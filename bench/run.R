@@ -42,18 +42,18 @@ r_config <- function(var) {
 # R adds -DNDEBUG to every package compile (R_XTRA_CPPFLAGS in Makeconf),
 # and the package adds -ffp-contract=off; "assert" builds without NDEBUG, so
 # that CGAL's assertions, pre- and postconditions are compiled in.
-src_dir <- file.path(dirname(bench_dir), "src")
+include_dir <- file.path(dirname(bench_dir), "TarnwickGeometry", "inst", "include")
 cxx <- r_config("CXX")
 cxx_flags <- c(r_config("CPPFLAGS"), r_config("CXXPICFLAGS"), r_config("CXXFLAGS"),
                "-ffp-contract=off")
 bare_cmd <- function(out, ndebug) {
   paste(cxx, if (ndebug) "-DNDEBUG", paste(cxx_flags, collapse = " "),
-        paste0("-I", shQuote(src_dir)),
+        paste0("-I", shQuote(include_dir)),
         shQuote(file.path(bench_dir, "bare.cpp")), "-o", shQuote(out), r_config("LDFLAGS"), "-lgmp")
 }
 bare <- file.path(build, "bare")
 bare_assert <- file.path(build, "bare-assert")
-bare_sources <- c(file.path(bench_dir, "bare.cpp"), file.path(src_dir, c("alpha_shape.h", "cgal_failures.h")))
+bare_sources <- c(file.path(bench_dir, "bare.cpp"), file.path(include_dir, "tarnwick", c("alpha_shape.h", "cgal_failures.h", "cell_volume.h")))
 stale <- function(out) !file.exists(out) || file.mtime(out) < max(file.mtime(bare_sources))
 if (stale(bare) || stale(bare_assert)) {
   # The two builds side by side: each takes a CGAL-sized compile.

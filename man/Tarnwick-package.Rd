@@ -6,7 +6,7 @@
 \alias{Tarnwick-package}
 \title{Tarnwick: Oriented Boundary Surfaces of 3-D Alpha Shapes}
 \description{
-Computes the boundary surface of the 3-D alpha shape of a point cloud for one alpha value (a squared radius) as outward-oriented triangles whose corners carry the labels of their input points, and optionally the volumes of the interior and exterior tetrahedra. The geometry is done by CGAL.
+Computes the boundary surface of the 3-D alpha shape of a point cloud for one alpha value (a squared radius) as outward-oriented triangles whose corners carry the labels of their input points, and optionally the volumes of the interior and exterior tetrahedra, with tools to measure, check, draw and write the surface. The geometry is done by 'CGAL'; the companion package 'TarnwickGeometry' carries the shared C++ headers and the native routines beyond this package's one.
 }
 \author{
 \strong{Maintainer}: Tarnwick developers \email{dev@tarnwick.invalid}

@@ -1,6 +1,6 @@
 #!/bin/sh
-# Builds the package with AddressSanitizer and UndefinedBehaviorSanitizer
-# into .lib/asan and runs the whole test suite with that build. Any report
+# Builds both packages with AddressSanitizer and UndefinedBehaviorSanitizer
+# into .lib/asan and runs both test suites with that build. Any report
 # from either sanitizer, in the test runner or in a child R process the tests
 # start, fails the check.
 #
@@ -41,27 +41,13 @@ MV
 
 # Built from a copy of the sources: sanitizer objects left in src/ would be
 # picked up by the next plain install (and others may be building there).
-mkdir -p "$LIB" "$work/Tarnwick"
-for f in DESCRIPTION NAMESPACE configure cleanup R src inst man; do
-  [ -e "$f" ] && cp -R "$f" "$work/Tarnwick/"
-done
-rm -f "$work/Tarnwick"/src/*.o "$work/Tarnwick"/src/*.so "$work/Tarnwick"/src/Makevars
-mkdir -p "$work/Tarnwick/tools"
-cp tools/test_cgal.cpp "$work/Tarnwick/tools/"
-R_MAKEVARS_USER="$work/Makevars" "$R" CMD INSTALL --no-test-load --library="$LIB" "$work/Tarnwick"
+R_MAKEVARS_USER="$work/Makevars" sh tools/install-copy.sh "$LIB"
 
 status=0
 LD_PRELOAD="$ASAN_RT" \
 ASAN_OPTIONS="detect_leaks=0:abort_on_error=1:log_path=$work/logs/asan" \
 UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:log_path=$work/logs/ubsan" \
-TARNWICK_TEST_LIB="$LIB" \
-  "$RSCRIPT" -e '
-    .libPaths(c(Sys.getenv("TARNWICK_TEST_LIB"), .libPaths()))
-    res <- as.data.frame(testthat::test_dir("tests/testthat", package = "Tarnwick",
-      load_package = "installed", stop_on_failure = FALSE))
-    failed <- sum(res$failed) + sum(res$error)
-    cat(sprintf("%d passed, %d failed\n", sum(res$passed), failed))
-    quit(status = if (failed > 0) 1 else 0)' || status=$?
+  "$RSCRIPT" tools/run-tests.R --lib="$LIB" || status=$?
 
 if ls "$work/logs"/* >/dev/null 2>&1; then
   echo "check-sanitize: sanitizer reports:" >&2

@@ -8,7 +8,7 @@
 #
 # R itself leaves some memory for the operating system to reclaim at exit;
 # those blocks are summed and shown, but only losses whose allocation stack
-# goes through Tarnwick.so count against the package.
+# goes through Tarnwick.so or TarnwickGeometry.so count against the packages.
 #
 # Valgrind ignores changes of the floating-point rounding mode, which CGAL's
 # interval filters rely on; tests that depend on them on nearly degenerate
@@ -27,22 +27,7 @@ LIB="$PWD/.lib/valgrind"
 # Kept after the run, for reading the full reports.
 log="$LIB/memcheck.log"
 
-mkdir -p "$LIB" "$work/Tarnwick/tools"
-for f in DESCRIPTION NAMESPACE configure cleanup R src inst man; do
-  [ -e "$f" ] && cp -R "$f" "$work/Tarnwick/"
-done
-rm -f "$work/Tarnwick"/src/*.o "$work/Tarnwick"/src/*.so "$work/Tarnwick"/src/Makevars
-cp tools/test_cgal.cpp "$work/Tarnwick/tools/"
-"$R" CMD INSTALL --no-test-load --library="$LIB" "$work/Tarnwick"
-
-cat > "$work/run.R" <<'RUN'
-.libPaths(c(Sys.getenv("TARNWICK_TEST_LIB"), .libPaths()))
-res <- as.data.frame(testthat::test_dir("tests/testthat", package = "Tarnwick",
-  load_package = "installed", stop_on_failure = FALSE))
-failed <- sum(res$failed) + sum(res$error)
-cat(sprintf("%d passed, %d failed\n", sum(res$passed), failed))
-quit(status = if (failed > 0) 1 else 0)
-RUN
+sh tools/install-copy.sh "$LIB"
 
 # R's exit status 1 means failed tests: shown, but the verdict here is
 # memcheck's, since valgrind also computes long double in 64 bits and a few
@@ -50,9 +35,9 @@ RUN
 # an abort) fails the check.
 status=0
 tests=0
-TARNWICK_TEST_LIB="$LIB" TARNWICK_UNDER_VALGRIND=1 \
+TARNWICK_UNDER_VALGRIND=1 \
   "$R" -d "valgrind --tool=memcheck --leak-check=full --errors-for-leak-kinds=none --num-callers=40 --log-file=$log" \
-  --vanilla --slave -f "$work/run.R" || tests=$?
+  --vanilla --slave -f tools/run-tests.R --args --lib="$LIB" || tests=$?
 case "$tests" in
   0) ;;
   1) echo "check-valgrind: some tests failed under valgrind (see above)" >&2 ;;
@@ -61,12 +46,12 @@ esac
 
 # Splits the log into records (a record ends at a blank "==pid==" line):
 # memory errors and definitely-lost blocks, each counted as ours when its
-# stack goes through Tarnwick.so. Errors elsewhere (R's graphics devices and
+# stack goes through Tarnwick.so or TarnwickGeometry.so. Errors elsewhere (R's graphics devices and
 # font libraries report a few) are counted and shown, not failed on.
 awk -v ours_file="$work/ours-records" '
   function flush() {
     if (rec == "") return
-    mine = (rec ~ /Tarnwick\.so/)
+    mine = (rec ~ /Tarnwick(Geometry)?\.so/)
     if (rec ~ /definitely lost in loss record/) {
       split(rec, w, " "); bytes = w[2]; gsub(",", "", bytes)
       if (mine) { lost += bytes; print rec > ours_file }
@@ -81,7 +66,7 @@ awk -v ours_file="$work/ours-records" '
 ' "$log" > "$work/counts"
 read ours_errors ours_lost other_errors < "$work/counts"
 grep -E "definitely lost:|ERROR SUMMARY:" "$log" | sed 's/^==[0-9]*== */memcheck (whole process): /'
-echo "check-valgrind: $ours_errors memcheck errors and $ours_lost bytes definitely lost through Tarnwick.so ($other_errors errors elsewhere)"
+echo "check-valgrind: $ours_errors memcheck errors and $ours_lost bytes definitely lost through Tarnwick.so and TarnwickGeometry.so ($other_errors errors elsewhere)"
 if [ "$ours_errors" != "0" ] || [ "$ours_lost" != "0" ]; then
   cat "$work/ours-records" >&2
   status=1

@@ -82,7 +82,7 @@ test_that("on the scanned bunny every corner's label is its row", {
 })
 
 # The comparator and the nearest-key fallback, compiled on their own from
-# the package's installed header.
+# the companion package's installed header.
 label_map_cpp <- local({
   compiled <- NULL
   function() {
@@ -92,7 +92,7 @@ label_map_cpp <- local({
       cxx <- tryCatch(system2(file.path(R.home("bin"), "R"), c("CMD", "config", "CXX"),
                               stdout = TRUE, stderr = FALSE), error = function(e) "")
       skip_if(!nzchar(Sys.which(strsplit(cxx[1], " ")[[1]][1])), "no C++ compiler")
-      inc <- system.file("include", package = "Tarnwick")
+      inc <- system.file("include", package = "TarnwickGeometry")
       skip_if(!file.exists(file.path(inc, "tarnwick", "label_map.h")), "header not installed")
       env <- new.env()
       old <- Sys.getenv("PKG_CPPFLAGS")

@@ -1,6 +1,7 @@
 // The CGAL configuration of the alpha shape: kernel, vertex and cell bases,
-// data structure and triangulation. Pure CGAL, no R; the benchmark's bare
-// program includes it too, so both build exactly the same shape.
+// data structure and triangulation. Pure CGAL, no R. Every routine that
+// builds a shape, in either package, and the benchmark's bare program
+// include it, so all of them build exactly the same shape.
 #ifndef TARNWICK_ALPHA_SHAPE_H
 #define TARNWICK_ALPHA_SHAPE_H
 

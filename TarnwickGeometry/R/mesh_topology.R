@@ -1,0 +1,55 @@
+#' Bookkeeping of a triangle mesh
+#'
+#' A building block of 'Tarnwick''s `summary()`, `as.mesh3d()` and
+#' `mesh_check()`, in linear time on meshes of millions of triangles.
+#'
+#' @param xyz A numeric matrix with 3 rows (x, y, z). Without `it`, a
+#'   triangle soup: columns `3f - 2`, `3f - 1`, `3f` are the corners of
+#'   triangle `f`. With `it`, the vertices.
+#' @param it `NULL`, or an integer matrix with 3 rows: the 1-based vertex
+#'   indices (columns of `xyz`) of each triangle.
+#' @param vertices For a soup: merge the corners into vertices by exact
+#'   coordinates (0 and -0 are one value).
+#' @param topology Count edge uses, check orientation and label components
+#'   (triangles joined through shared edges). For a soup this merges the
+#'   corners first.
+#' @param area Sum the triangle areas.
+#' @return A list with, as asked for:
+#'   * `vertex`: for each corner of a soup, its vertex (1-based), vertices
+#'     being numbered in coordinate order (x, then y, then z);
+#'     `first`: for each vertex, its first corner;
+#'   * `closed` (every edge used by exactly two triangles, and at least one
+#'     triangle), `oriented` (no edge traversed twice in the same direction),
+#'     `edges`, `boundary_edges` (used once), `nonmanifold_edges` (used more
+#'     than twice), `components` and `component` (of each triangle, numbered
+#'     in order of their first triangle);
+#'   * `area`.
+#' @examples
+#' tet <- cbind(c(0, 0, 0), c(1, 0, 0), c(0, 1, 0), c(0, 0, 1))
+#' it <- matrix(c(1L, 3L, 2L, 1L, 2L, 4L, 1L, 4L, 3L, 2L, 3L, 4L), 3)
+#' str(mesh_topology(tet, it))
+#' soup <- tet[, it]
+#' mesh_topology(soup, topology = FALSE)$vertex
+#' @export
+mesh_topology <- function(xyz, it = NULL, vertices = TRUE, topology = TRUE, area = TRUE) {
+  if (!is.matrix(xyz) || !is.numeric(xyz) || nrow(xyz) != 3L) {
+    stop("`xyz` must be a numeric matrix with 3 rows (x, y, z).", call. = FALSE)
+  }
+  if (!is.null(it)) {
+    if (!is.matrix(it) || !is.numeric(it) || nrow(it) != 3L) {
+      stop("`it` must be NULL or a matrix with 3 rows (vertex indices per triangle).",
+           call. = FALSE)
+    }
+    if (storage.mode(it) != "integer") storage.mode(it) <- "integer"
+  } else if (ncol(xyz) %% 3L != 0L) {
+    stop(sprintf("a triangle soup has three columns per triangle; %d is not a multiple of 3.",
+                 ncol(xyz)), call. = FALSE)
+  }
+  for (flag in list(vertices, topology, area)) {
+    if (!is.logical(flag) || length(flag) != 1L || is.na(flag)) {
+      stop("`vertices`, `topology` and `area` must be TRUE or FALSE.", call. = FALSE)
+    }
+  }
+  if (storage.mode(xyz) != "double") storage.mode(xyz) <- "double"
+  .Call(`_TarnwickGeometry_mesh_topology`, xyz, it, vertices, topology, area)
+}

@@ -1,0 +1,30 @@
+// TarnwickGeometry's boundary with R: the registration of its .Call
+// routines and their entries, which convert the arguments, run the
+// computation and turn C++ exceptions into R conditions.
+#include <Rcpp.h>
+#include <R_ext/Rdynload.h>
+
+#include "geometry.h"
+
+extern "C" SEXP _TarnwickGeometry_mesh_topology(SEXP xyzSEXP, SEXP itSEXP, SEXP verticesSEXP,
+                                                SEXP topologySEXP, SEXP areaSEXP) {
+  BEGIN_RCPP
+  Rcpp::RObject result;
+  Rcpp::RNGScope rngScope;
+  const bool area = Rcpp::as<bool>(areaSEXP);
+  const bool topology = Rcpp::as<bool>(topologySEXP);
+  const bool vertices = Rcpp::as<bool>(verticesSEXP);
+  const Rcpp::NumericMatrix xyz(xyzSEXP);
+  result = Rcpp::wrap(mesh_topology(xyz, itSEXP, vertices, topology, area));
+  return result;
+  END_RCPP
+}
+
+static const R_CallMethodDef CallEntries[] = {
+    {"_TarnwickGeometry_mesh_topology", (DL_FUNC)&_TarnwickGeometry_mesh_topology, 5},
+    {NULL, NULL, 0}};
+
+extern "C" void R_init_TarnwickGeometry(DllInfo* dll) {
+  R_registerRoutines(dll, NULL, CallEntries, NULL, NULL);
+  R_useDynamicSymbols(dll, FALSE);
+}

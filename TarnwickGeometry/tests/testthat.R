@@ -1,0 +1,4 @@
+library(testthat)
+library(TarnwickGeometry)
+
+test_check("TarnwickGeometry")

@@ -1,0 +1,115 @@
+# Small meshes whose answers can be worked out by hand.
+tet_xyz <- cbind(c(0, 0, 0), c(1, 0, 0), c(0, 1, 0), c(0, 0, 1))
+# Outward-wound faces of the tetrahedron.
+tet_it <- matrix(c(1L, 3L, 2L, 1L, 2L, 4L, 1L, 4L, 3L, 2L, 3L, 4L), 3)
+
+topology <- function(...) {
+  r <- mesh_topology(...)
+  r[c("closed", "oriented", "edges", "boundary_edges", "nonmanifold_edges", "components")]
+}
+
+test_that("corners merge into vertices by exact coordinates, numbered in coordinate order", {
+  soup <- tet_xyz[, tet_it]
+  r <- mesh_topology(soup, topology = FALSE, area = FALSE)
+  # the tetrahedron's points sorted by x, then y, then z: (0,0,0), (0,0,1), (0,1,0), (1,0,0)
+  expect_identical(r$vertex, c(1L, 4L, 3L, 2L)[as.vector(tet_it)])
+  expect_identical(soup[, r$first], tet_xyz[, c(1, 4, 3, 2)])
+  # each vertex's first corner
+  expect_identical(r$first, c(1L, 6L, 2L, 3L))
+  # -0 and 0 are one value; 1e-300 is not 0
+  soup <- cbind(c(0, 0, 0), c(-0, 0, -0), c(1e-300, 0, 0))
+  expect_identical(mesh_topology(soup, topology = FALSE, area = FALSE)$vertex, c(1L, 1L, 2L))
+  # many corners on few vertices, in a shuffled order
+  set.seed(1)
+  pts <- matrix(sample(0:3, 3 * 50, replace = TRUE) / 7, 3)
+  corners <- pts[, sample(50, 3000, replace = TRUE)]
+  r <- mesh_topology(corners, topology = FALSE, area = FALSE)
+  key <- paste(corners[1, ], corners[2, ], corners[3, ])
+  expect_identical(length(r$first), length(unique(key)))
+  expect_identical(corners[, r$first][, r$vertex], corners)
+  o <- order(corners[1, r$first], corners[2, r$first], corners[3, r$first])
+  expect_identical(o, seq_along(r$first))
+  # each vertex's first corner is the first corner with its coordinates
+  expect_identical(r$first, match(key[r$first], key))
+})
+
+test_that("edge uses, orientation and components of hand-made meshes", {
+  fan_xyz <- cbind(c(0, 0, 0), c(1, 0, 0), c(0, 1, 0), c(0, -1, 0), c(0, 0, 1))
+  two_xyz <- cbind(tet_xyz, tet_xyz + 5)
+  cases <- list(
+    tetrahedron = list(tet_xyz, tet_it, TRUE, TRUE, 6L, 0L, 0L, 1L),
+    one_triangle = list(tet_xyz, tet_it[, 1, drop = FALSE], FALSE, TRUE, 3L, 3L, 0L, 1L),
+    two_tetrahedra = list(two_xyz, cbind(tet_it, tet_it + 4L), TRUE, TRUE, 12L, 0L, 0L, 2L),
+    # three triangles on the edge 1-2: a non-manifold fan
+    fan = list(fan_xyz, matrix(c(1L, 2L, 3L, 2L, 1L, 4L, 1L, 2L, 5L), 3),
+               FALSE, FALSE, 7L, 6L, 1L, 1L),
+    flipped_face = list(tet_xyz, cbind(c(1L, 2L, 3L), tet_it[, -1]), TRUE, FALSE, 6L, 0L, 0L, 1L),
+    only_a_corner_shared = list(fan_xyz, matrix(c(1L, 2L, 3L, 1L, 4L, 5L), 3),
+                                FALSE, TRUE, 6L, 6L, 0L, 2L),
+    empty = list(tet_xyz, matrix(integer(0), 3, 0), FALSE, TRUE, 0L, 0L, 0L, 0L)
+  )
+  for (nm in names(cases)) {
+    k <- cases[[nm]]
+    got <- topology(k[[1]], k[[2]], area = FALSE)
+    expect_identical(unname(got), k[-(1:2)], label = nm)
+    # the same mesh as a soup of corners gives the same answers
+    soup <- k[[1]][, as.vector(k[[2]]), drop = FALSE]
+    expect_identical(topology(soup, area = FALSE), got, label = paste(nm, "(soup)"))
+  }
+  r <- mesh_topology(two_xyz, cbind(tet_it, tet_it + 4L)[, c(5, 1, 6, 2, 7, 3, 8, 4)])
+  expect_identical(r$component, rep(1:2, 4))
+  expect_identical(mesh_topology(tet_xyz, matrix(integer(0), 3, 0))$component, integer(0))
+})
+
+test_that("components on a long strip and on many shuffled pieces", {
+  # 3000 triangles, each sharing an edge with the next
+  n <- 3002
+  xyz <- rbind(rep(seq_len(n / 2), each = 2), rep(0:1, n / 2), 0)
+  it <- rbind(seq_len(n - 2), seq_len(n - 2) + 1L, seq_len(n - 2) + 2L)
+  r <- mesh_topology(xyz, it)
+  expect_identical(r$components, 1L)
+  expect_identical(r$boundary_edges, as.integer(n))
+
+  k <- 300L
+  set.seed(13)
+  xyz <- do.call(cbind, lapply(seq_len(k), function(i) tet_xyz + 3 * i))
+  it <- as.vector(outer(as.vector(tet_it), 4L * (seq_len(k) - 1L), "+"))
+  vperm <- sample(4 * k)
+  tri <- matrix(order(vperm)[it], nrow = 3)
+  tperm <- sample(4 * k)
+  r <- mesh_topology(xyz[, vperm], tri[, tperm])
+  expect_identical(r$components, k)
+  expect_true(r$closed)
+  owner <- rep(seq_len(k), each = 4)[tperm]
+  expect_identical(as.vector(table(paste(owner, r$component))), rep(4L, k))
+  # numbered in order of their first triangle
+  expect_identical(unique(r$component), seq_len(k))
+})
+
+test_that("area of exact small cases, from a soup and from an index", {
+  expect_equal(mesh_topology(tet_xyz, tet_it)$area, 1.5 + sqrt(3) / 2)
+  expect_equal(mesh_topology(tet_xyz[, tet_it], topology = FALSE)$area, 1.5 + sqrt(3) / 2)
+  # a degenerate triangle has no area
+  expect_identical(mesh_topology(cbind(c(0, 0, 0), c(1, 1, 1), c(2, 2, 2)))$area, 0)
+  expect_identical(mesh_topology(matrix(0, 3, 0))$area, 0)
+})
+
+test_that("bad arguments are refused with a message", {
+  cases <- list(
+    list(list(1:9), "numeric matrix with 3 rows"),
+    list(list(matrix(0, 2, 3)), "numeric matrix with 3 rows"),
+    list(list(matrix("a", 3, 3)), "numeric matrix with 3 rows"),
+    list(list(matrix(0, 3, 4)), "4 is not a multiple of 3"),
+    list(list(tet_xyz, matrix(1L, 2, 3)), "`it` must be NULL or a matrix with 3 rows"),
+    list(list(tet_xyz, "a"), "`it` must be NULL or a matrix with 3 rows"),
+    list(list(tet_xyz, matrix(c(1L, 2L, 5L), 3)), "triangle 1 refers to vertex 5; the mesh has 4 vertices"),
+    list(list(tet_xyz, matrix(c(1L, 2L, 3L, 1L, 0L, 2L), 3)), "triangle 2 refers to vertex 0"),
+    list(list(tet_xyz, matrix(c(1L, NA, 3L), 3)), "triangle 1 refers to vertex NA"),
+    list(list(cbind(c(0, 0, 0), c(NaN, 0, 0), c(1, 1, 1))), "corner 2 has a coordinate that is not a number"),
+    list(list(tet_xyz, tet_it, topology = NA), "must be TRUE or FALSE"),
+    list(list(tet_xyz, tet_it, area = "yes"), "must be TRUE or FALSE")
+  )
+  for (cs in cases) {
+    expect_error(do.call(mesh_topology, cs[[1]]), cs[[2]], fixed = TRUE, info = cs[[2]])
+  }
+})
