@@ -77,9 +77,7 @@ alpha_hull <- function(points, alpha, radius, labels, volume = FALSE) {
   n <- ncol(pts)
   alpha <- resolve_alpha(alpha, radius, missing(alpha), missing(radius))
   labels <- if (missing(labels)) as.double(seq_len(n)) else check_labels(labels, n)
-  if (!is.logical(volume) || length(volume) != 1L || is.na(volume)) {
-    stop_arg("`volume` must be TRUE or FALSE.")
-  }
+  check_flag(volume, "volume")
   res <- fas_cpp_with_labels(pts, alpha, labels, volume)
   structure(
     list(
@@ -91,155 +89,6 @@ alpha_hull <- function(points, alpha, radius, labels, volume = FALSE) {
     ),
     class = "alpha_hull"
   )
-}
-
-# The points as the routine's 3 x n double matrix, checked. One transpose and
-# vectorised checks only: this runs on clouds of millions of points.
-point_matrix <- function(points) {
-  if (is.data.frame(points)) {
-    cols <- xyz_columns(points)
-    pts <- rbind(points[[cols[1]]], points[[cols[2]]], points[[cols[3]]])
-  } else if (is.matrix(points)) {
-    if (!is.numeric(points)) {
-      stop_arg(sprintf(
-        "`points` must be numeric, not a %s matrix.", typeof(points)))
-    }
-    if (ncol(points) < 3L) {
-      stop_arg(sprintf(
-        "`points` must have at least 3 columns (x, y, z), not %d; one point per row.",
-        ncol(points)))
-    }
-    pts <- if (ncol(points) == 3L) t(points) else t(points[, 1:3, drop = FALSE])
-  } else {
-    what <- if (is.numeric(points)) "a numeric vector" else paste0("of class ", class(points)[1])
-    stop_arg(sprintf(
-      "`points` must be a numeric matrix or a data frame with one point per row, not %s.%s",
-      what,
-      if (is.numeric(points) && length(points) %% 3L == 0L) {
-        " For a vector of x, y, z triples use matrix(points, ncol = 3, byrow = TRUE)."
-      } else ""
-    ))
-  }
-  if (storage.mode(pts) != "double") storage.mode(pts) <- "double"
-  dimnames(pts) <- NULL
-  # A finite sum proves every coordinate finite; only otherwise (or on
-  # overflow) look for the offending rows.
-  if (!is.finite(sum(pts))) {
-    bad <- which(!is.finite(pts))
-    if (length(bad)) {
-      rows <- unique((bad - 1L) %/% 3L + 1L)
-      shown <- utils::head(rows, 5L)
-      stop_arg(sprintf(
-        "`points` has non-finite coordinates (NA, NaN or Inf) in %d row%s: %s%s. Remove or impute them first, e.g. points[stats::complete.cases(points), ].",
-        length(rows), if (length(rows) == 1L) "" else "s",
-        paste(shown, collapse = ", "),
-        if (length(rows) > length(shown)) ", ..." else ""
-      ), class = "tarnwick_error_non_finite")
-    }
-  }
-  pts
-}
-
-# Columns x, y, z of a data frame, or else its first three numeric ones.
-xyz_columns <- function(df) {
-  if (all(c("x", "y", "z") %in% names(df))) {
-    cols <- c("x", "y", "z")
-    numeric_col <- vapply(df[cols], is.numeric, NA)
-    if (!all(numeric_col)) {
-      stop_arg(sprintf("column%s %s of `points` must be numeric.",
-                       if (sum(!numeric_col) == 1L) "" else "s",
-                       paste0("`", cols[!numeric_col], "`", collapse = ", ")))
-    }
-    return(cols)
-  }
-  num <- which(vapply(df, is.numeric, NA))
-  if (length(num) < 3L) {
-    stop_arg(sprintf(
-      "`points` must have columns x, y, z or at least 3 numeric columns; it has %d numeric column%s.",
-      length(num), if (length(num) == 1L) "" else "s"))
-  }
-  num[1:3]
-}
-
-resolve_alpha <- function(alpha, radius, no_alpha, no_radius) {
-  if (no_alpha && no_radius) {
-    stop_arg("give `alpha` (a squared radius) or `radius`.")
-  }
-  if (!no_alpha && !no_radius) {
-    stop_arg("give only one of `alpha` and `radius` (alpha = radius^2).")
-  }
-  if (!no_radius) {
-    check_scalar(radius, "radius")
-    alpha <- radius^2
-    if (!is.finite(alpha)) {
-      stop_arg(sprintf("`radius` = %g is too large: its square is not a finite number.", radius))
-    }
-    return(alpha)
-  }
-  check_scalar(alpha, "alpha")
-  as.double(alpha)
-}
-
-check_scalar <- function(x, name) {
-  if (!is.numeric(x) || length(x) != 1L) {
-    stop_arg(sprintf("`%s` must be a single number, not %s.", name, describe(x)))
-  }
-  if (is.na(x)) {
-    stop_arg(sprintf("`%s` is %s; it must be a finite number.", name,
-                     if (is.nan(x)) "NaN" else "NA"))
-  }
-  if (is.infinite(x)) {
-    stop_arg(sprintf(
-      "`%s` is %s; it must be finite. For the convex hull use a value at least the largest squared circumradius, e.g. alpha = .Machine$double.xmax.",
-      name, if (x > 0) "Inf" else "-Inf"))
-  }
-  if (x < 0) {
-    stop_arg(sprintf("`%s` must be >= 0, not %g.", name, x))
-  }
-  invisible(x)
-}
-
-check_labels <- function(labels, n) {
-  if (!is.numeric(labels) || is.object(labels)) {
-    stop_arg(sprintf(
-      "`labels` must be a numeric vector, not %s.%s", describe(labels),
-      if (is.factor(labels) || is.character(labels)) {
-        " Use e.g. as.integer(factor(labels)) and keep the levels aside."
-      } else ""))
-  }
-  if (length(labels) != n) {
-    stop_arg(sprintf(
-      "`labels` must have one value per point (%d), not %d.", n, length(labels)))
-  }
-  as.double(labels)
-}
-
-describe <- function(x) {
-  if (is.null(x)) return("NULL")
-  cls <- if (is.object(x)) class(x)[1] else typeof(x)
-  sprintf("%s of length %d", cls, length(x))
-}
-
-check_count <- function(x, name) {
-  if (!is.numeric(x) || length(x) != 1L || !is.finite(x) || x < 0 || x != round(x)) {
-    stop_arg(sprintf("`%s` must be a single whole number >= 0.", name))
-  }
-}
-
-check_positive_number <- function(x, name) {
-  if (!is.numeric(x) || length(x) != 1L || !is.finite(x) || x <= 0) {
-    stop_arg(sprintf("`%s` must be a single positive finite number.", name))
-  }
-}
-
-# Errors about arguments: classed so callers can catch them, and without the
-# internal call in the message.
-stop_arg <- function(message, class = NULL) {
-  cond <- structure(
-    class = c(class, "tarnwick_error_argument", "tarnwick_error", "error", "condition"),
-    list(message = message, call = NULL)
-  )
-  stop(cond)
 }
 
 #' @export
@@ -280,17 +129,16 @@ print.alpha_hull <- function(x, ...) {
 #' s
 #' @export
 summary.alpha_hull <- function(object, ...) {
-  mesh <- as.mesh3d(object)
-  chk <- mesh_check(mesh)
+  b <- bookkeeping(object)
   structure(
     c(list(
       n_points = object$n_points,
       alpha = object$alpha,
-      triangles = ncol(mesh$it),
-      vertices = ncol(mesh$vb),
-      area = surface_area(object),
+      triangles = ncol(object$vertices) %/% 3L,
+      vertices = length(b$first),
+      area = b$area,
       volume = object$volume
-    ), chk[c("closed", "oriented", "boundary_edges", "nonmanifold_edges", "components")]),
+    ), b[c("closed", "oriented", "boundary_edges", "nonmanifold_edges", "components")]),
     class = "summary.alpha_hull"
   )
 }

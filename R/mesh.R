@@ -33,11 +33,11 @@ as.mesh3d <- function(x, ...) UseMethod("as.mesh3d")
 #' @export
 as.mesh3d.alpha_hull <- function(x, ...) {
   v <- x$vertices
-  idx <- vertex_index(v)
+  idx <- TarnwickGeometry::mesh_topology(v, topology = FALSE, area = FALSE)
   mesh3d_list(
     vb = rbind(v[, idx$first, drop = FALSE], rep.int(1, length(idx$first)),
                deparse.level = 0),
-    it = matrix(idx$id, nrow = 3L),
+    it = matrix(idx$vertex, nrow = 3L),
     labels = x$vertex_labels[idx$first]
   )
 }
@@ -64,39 +64,6 @@ mesh3d_list <- function(vb, it, labels = NULL) {
          meshColor = "vertices", labels = labels),
     class = c("mesh3d", "shape3d")
   )
-}
-
-# Corners (columns of a 3 x k matrix) grouped by exact coordinates, without
-# per-point R work: sort, then a new vertex starts wherever a coordinate
-# changes. `id` gives each corner's vertex, `first` one corner per vertex in
-# coordinate order.
-vertex_index <- function(v) {
-  k <- ncol(v)
-  if (k == 0L) return(list(id = integer(0), first = integer(0)))
-  x <- v[1L, ]
-  y <- v[2L, ]
-  z <- v[3L, ]
-  o <- order(x, y, z, method = "radix")
-  x <- x[o]
-  y <- y[o]
-  z <- z[o]
-  s <- seq_len(k - 1L)
-  start <- c(TRUE, x[s + 1L] != x[s] | y[s + 1L] != y[s] | z[s + 1L] != z[s])
-  id <- integer(k)
-  id[o] <- cumsum(start)
-  list(id = id, first = o[start])
-}
-
-# A mesh3d from what the exported helpers accept.
-as_mesh <- function(x, arg = "x") {
-  if (inherits(x, "alpha_hull")) return(as.mesh3d.alpha_hull(x))
-  if (inherits(x, "mesh3d")) {
-    if (is.null(x$it) || !is.matrix(x$vb) || nrow(x$vb) < 3L) {
-      stop_arg(sprintf("`%s` is a mesh3d without triangles (`it`) or vertices (`vb`).", arg))
-    }
-    return(x)
-  }
-  stop_arg(sprintf("`%s` must be an alpha_hull object or a mesh3d, not %s.", arg, describe(x)))
 }
 
 # Euclidean vertex coordinates (3 x n) of a mesh3d, dividing by w if present.
@@ -145,12 +112,7 @@ triangle_normals <- function(tri) {
 #' h <- alpha_hull(expand.grid(x = 0:1, y = 0:1, z = 0:1), alpha = 10)
 #' surface_area(h) # 6 faces of area 1
 #' @export
-surface_area <- function(x) {
-  tri <- triangle_corners(x)
-  if (ncol(tri$a) == 0L) return(0)
-  nrm <- triangle_normals(tri)
-  sum(sqrt(colSums(nrm^2))) / 2
-}
+surface_area <- function(x) bookkeeping(x, topology = FALSE)$area
 
 #' Check a triangle mesh: closed, manifold, connected
 #'
@@ -177,63 +139,18 @@ surface_area <- function(x) {
 #' str(mesh_check(h))
 #' @export
 mesh_check <- function(x) {
-  mesh <- as_mesh(x)
-  it <- mesh$it
-  m <- ncol(it)
-  nv <- as.double(ncol(mesh$vb))
-  if (m == 0L) {
-    return(list(closed = FALSE, oriented = TRUE, edges = 0L, boundary_edges = 0L,
-                nonmanifold_edges = 0L, components = 0L, component = integer(0)))
-  }
-  from <- c(it[1L, ], it[2L, ], it[3L, ])
-  to <- c(it[2L, ], it[3L, ], it[1L, ])
-  tri <- rep.int(seq_len(m), 3L)
-  # Edges as exact double keys (n^2 stays below 2^53 for any R-sized mesh).
-  key <- (pmin(from, to) - 1) * nv + pmax(from, to)
-  o <- order(key, method = "radix")
-  ks <- key[o]
-  h <- length(ks)
-  start <- c(TRUE, ks[-1L] != ks[-h])
-  eid <- cumsum(start)
-  uses <- tabulate(eid)
-  directed <- (from - 1) * nv + to
-  # Each half-edge joins its triangle to the first triangle on the same edge.
-  first_tri <- tri[o][start][eid]
-  component <- connected_labels(m, tri[o], first_tri)
-  list(
-    closed = all(uses == 2L),
-    oriented = !anyDuplicated(directed),
-    edges = length(uses),
-    boundary_edges = sum(uses == 1L),
-    nonmanifold_edges = sum(uses > 2L),
-    components = max(component),
-    component = component
-  )
+  bookkeeping(x, area = FALSE)[c("closed", "oriented", "edges", "boundary_edges",
+                                 "nonmanifold_edges", "components", "component")]
 }
 
-# Connected components of m nodes joined by the pairs (a, b), by hooking
-# roots onto smaller roots and pointer jumping, all vectorised; the number
-# of rounds grows with the logarithm of the component size in practice, not
-# with the number of nodes. Components are numbered 1, 2, ... in order of
-# their smallest node.
-connected_labels <- function(m, a, b) {
-  parent <- seq_len(m)
-  repeat {
-    pa <- parent[a]
-    pb <- parent[b]
-    differ <- pa != pb
-    if (!any(differ)) break
-    lo <- pmin(pa[differ], pb[differ])
-    hi <- pmax(pa[differ], pb[differ])
-    # Every hi is a root here (the jumping below leaves only stars); when a
-    # root gets several offers, the smallest is written last and wins.
-    ord <- order(lo, decreasing = TRUE, method = "radix")
-    parent[hi[ord]] <- lo[ord]
-    repeat {
-      grand <- parent[parent]
-      if (identical(grand, parent)) break
-      parent <- grand
-    }
+# The companion's native bookkeeping of an alpha_hull's triangle soup
+# (corners merged into vertices by exact coordinates) or of a mesh3d's
+# index matrix: vertices, edge uses, orientation, components, area.
+bookkeeping <- function(x, topology = TRUE, area = TRUE) {
+  if (inherits(x, "alpha_hull")) {
+    return(TarnwickGeometry::mesh_topology(x$vertices, vertices = topology,
+                                           topology = topology, area = area))
   }
-  match(parent, unique(parent))
+  mesh <- as_mesh(x)
+  TarnwickGeometry::mesh_topology(mesh_xyz(mesh), mesh$it, topology = topology, area = area)
 }

@@ -113,9 +113,3 @@ write_obj <- function(x, file) {
   }
   invisible(file)
 }
-
-check_file <- function(file) {
-  if (!is.character(file) || length(file) != 1L || is.na(file) || !nzchar(file)) {
-    stop_arg("`file` must be a single file path.")
-  }
-}

@@ -151,3 +151,33 @@ test_that("on the scanned bunny a large radius gives a closed solid, a small one
   expect_false(shell$closed)
   expect_gt(shell$nonmanifold_edges, 0)
 })
+
+test_that("the native bookkeeping gives the R implementation's answers on random hulls", {
+  clouds <- list(
+    ball = ball_cloud(400, seed = 31),
+    # a lattice: many equal coordinates, ties in every sort
+    lattice = as.matrix(expand.grid(x = 0:6, y = 0:6, z = 0:4)) / 3,
+    torus = torus_points(1200, seed = 5),
+    # two pieces, one of them with -0 and 0 among its coordinates
+    two = rbind(ball_cloud(150, seed = 2), ball_cloud(150, seed = 4) + 4,
+                c(-0, 0, 0), c(0, -0, 0))
+  )
+  radii <- c(0.15, 0.3, 0.6, 10)
+  for (nm in names(clouds)) {
+    for (r in radii) {
+      h <- suppressWarnings(alpha_hull(clouds[[nm]], radius = r))
+      info <- sprintf("%s at radius %g", nm, r)
+      ref <- reference_vertex_index(h$vertices)
+      m <- as.mesh3d(h)
+      expect_identical(matrix(ref$id, nrow = 3L), m$it, info = info)
+      expect_identical(h$vertices[, ref$first, drop = FALSE], m$vb[1:3, , drop = FALSE],
+                       info = info)
+      expect_identical(mesh_check(h), reference_mesh_check(m$it, ncol(m$vb)), info = info)
+      expect_identical(mesh_check(m), mesh_check(h), info = info)
+      expect_identical(surface_area(h), reference_area(h$vertices), info = info)
+      s <- summary(h)
+      expect_identical(s$vertices, length(ref$first), info = info)
+      expect_identical(s$area, reference_area(h$vertices), info = info)
+    }
+  }
+})
