@@ -21,6 +21,7 @@ demo: install
 	R_LIBS=$(LIB) $(RSCRIPT) tools/demo.R
 
 test: install
+	@sh tools/install-deps.sh r-cran-sf || echo "(the tests that need sf are skipped)"
 	R_LIBS=$(LIB) $(RSCRIPT) tools/run-tests.R
 
 # R CMD check --as-cran on tarballs of both packages built from this tree,
@@ -33,7 +34,7 @@ test: install
 # without its 200 recommends).
 CHECK_DIR := $(LIB)/check
 check: install
-	@sh tools/install-deps.sh r-cran-callr r-cran-geometry r-cran-rgl
+	@sh tools/install-deps.sh r-cran-callr r-cran-geometry r-cran-rgl r-cran-sf
 	@command -v checkbashisms >/dev/null 2>&1 || [ "$$(id -u)" != 0 ] || \
 	  { DEBIAN_FRONTEND=noninteractive apt-get update -q >/dev/null && \
 	    DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends devscripts >/dev/null; }

@@ -33,11 +33,26 @@
 #' effect once the construction is over, at the latest when the call returns.
 #' Try a subsample first when unsure how long a cloud will take.
 #'
-#' @param points The point cloud, one point per row: a numeric matrix with at
-#'   least 3 columns (the first three are x, y, z) or a data frame with
-#'   columns `x`, `y`, `z` (or else its first three numeric columns are
-#'   used). Coordinates must be finite.
-#' @param alpha A single non-negative finite number: the squared radius.
+#' @param points The point cloud, one point per row. Coordinates must be
+#'   finite. Accepted are
+#'   * a numeric matrix with at least 3 columns: those named `x`, `y`, `z`
+#'     (in any case, e.g. `X`, `Y`, `Z`), else the first three;
+#'   * a data frame with columns `x`, `y`, `z` in any case and any position
+#'     (an exact lower-case name wins over `X`), or else exactly three
+#'     numeric columns, taken in order. A data frame without those names and
+#'     with more than three numeric columns is refused rather than guessed
+#'     at: pick the columns, e.g. `df[, c("east", "north", "height")]`;
+#'   * a list of equally long numeric vectors named `x`, `y`, `z`;
+#'   * an `sf` or `sfc` object with Z coordinates, one point per row of
+#'     `sf::st_coordinates(points)` (needs the sf package);
+#'   * an object with a `data` slot or element holding the columns, such as
+#'     a LAS object of the lidR package (`X`, `Y`, `Z`).
+#'
+#'   A 3-row matrix with more columns is refused with a hint to transpose
+#'   it.
+#' @param alpha A single non-negative finite number: the squared radius. A
+#'   second argument given by position is `alpha`, so `alpha_hull(p, 0.3)`
+#'   means a radius of about 0.55; printing the result shows both.
 #' @param radius Instead of `alpha`: the radius itself (`alpha = radius^2`).
 #'   Give exactly one of `alpha` and `radius`.
 #' @param labels A numeric vector with one label per point; the default is
@@ -65,8 +80,8 @@
 #'   [write_ply()], [torus_points()].
 #' @examples
 #' cube <- expand.grid(x = 0:1, y = 0:1, z = 0:1)
-#' h <- alpha_hull(cube, alpha = 10)
-#' h
+#' h <- alpha_hull(cube, radius = 2)
+#' h # alpha = 4 (radius 2)
 #' summary(h)
 #'
 #' p <- torus_points(600)

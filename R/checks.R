@@ -5,6 +5,7 @@
 # The points as the routine's 3 x n double matrix, checked. One transpose and
 # vectorised checks only: this runs on clouds of millions of points.
 point_matrix <- function(points) {
+  points <- point_source(points)
   if (is.data.frame(points)) {
     cols <- xyz_columns(points)
     pts <- rbind(points[[cols[1]]], points[[cols[2]]], points[[cols[3]]])
@@ -18,7 +19,12 @@ point_matrix <- function(points) {
         "`points` must have at least 3 columns (x, y, z), not %d; one point per row.",
         ncol(points)))
     }
-    pts <- if (ncol(points) == 3L) t(points) else t(points[, 1:3, drop = FALSE])
+    cols <- matrix_columns(points)
+    pts <- if (ncol(points) == 3L && identical(unname(cols), 1:3)) {
+      t(points)
+    } else {
+      t(points[, cols, drop = FALSE])
+    }
   } else {
     what <- if (is.numeric(points)) "a numeric vector" else paste0("of class ", class(points)[1])
     stop_arg(sprintf(
@@ -26,6 +32,10 @@ point_matrix <- function(points) {
       what,
       if (is.numeric(points) && length(points) %% 3L == 0L) {
         " For a vector of x, y, z triples use matrix(points, ncol = 3, byrow = TRUE)."
+      } else if (is.list(points) && !is.object(points)) {
+        paste(" For a list of coordinate vectors name them x, y, z (list(x = , y = , z = ))",
+              "or use do.call(cbind, points); for a list of points (x, y, z triples) use",
+              "do.call(rbind, points).")
       } else ""
     ))
   }
@@ -49,25 +59,39 @@ point_matrix <- function(points) {
   pts
 }
 
-# Columns x, y, z of a data frame, or else its first three numeric ones.
-xyz_columns <- function(df) {
-  if (all(c("x", "y", "z") %in% names(df))) {
-    cols <- c("x", "y", "z")
-    numeric_col <- vapply(df[cols], is.numeric, NA)
-    if (!all(numeric_col)) {
-      stop_arg(sprintf("column%s %s of `points` must be numeric.",
-                       if (sum(!numeric_col) == 1L) "" else "s",
-                       paste0("`", cols[!numeric_col], "`", collapse = ", ")))
-    }
-    return(cols)
-  }
+# Columns x, y, z of a data frame (in any case), or else its numeric
+# columns when there are exactly three of them. With more, any choice would
+# be a guess that can silently measure the wrong columns (a leading `id` or
+# `gpstime`), so the caller is asked to pick.
+xyz_columns <- function(df, arg = "points") {
+  idx <- named_xyz(names(df), arg)
   num <- which(vapply(df, is.numeric, NA))
+  if (!anyNA(idx)) {
+    numeric_col <- idx %in% num
+    if (!all(numeric_col)) {
+      stop_arg(sprintf("column%s %s of `%s` must be numeric.",
+                       if (sum(!numeric_col) == 1L) "" else "s",
+                       paste0("`", names(df)[idx[!numeric_col]], "`", collapse = ", "), arg))
+    }
+    return(unname(idx))
+  }
+  if (any(!is.na(idx))) {
+    # x, y and, say, `elevation`: only the three numeric columns, in that order.
+    if (length(num) == 3L && all(is.na(idx) | idx == num)) return(unname(num))
+    stop_partial_xyz(names(df), idx, arg)
+  }
   if (length(num) < 3L) {
     stop_arg(sprintf(
-      "`points` must have columns x, y, z or at least 3 numeric columns; it has %d numeric column%s.",
-      length(num), if (length(num) == 1L) "" else "s"))
+      "`%s` must have columns x, y, z or at least 3 numeric columns; it has %d numeric column%s.",
+      arg, length(num), if (length(num) == 1L) "" else "s"))
   }
-  num[1:3]
+  if (length(num) > 3L) {
+    nms <- names(df)[num]
+    stop_arg(sprintf(
+      "`%s` has no columns named x, y, z and %d numeric columns (%s), so which are the coordinates is unclear. Pick them in the order x, y, z, e.g. %s[, c(\"x_col\", \"y_col\", \"z_col\")] with the names of your columns, or name them x, y, z.",
+      arg, length(num), name_list(nms), arg))
+  }
+  unname(num)
 }
 
 resolve_alpha <- function(alpha, radius, no_alpha, no_radius) {
@@ -181,4 +205,108 @@ as_mesh <- function(x, arg = "x") {
     return(x)
   }
   stop_arg(sprintf("`%s` must be an alpha_hull object or a mesh3d, not %s.", arg, describe(x)))
+}
+
+# Where users keep their points, reduced to a matrix or data frame: sf
+# geometries with Z, objects with a `data` table (a LAS from lidR is an S4
+# object with a `data` slot), and lists of x, y, z vectors.
+point_source <- function(points) {
+  if (inherits(points, c("sf", "sfc", "sfg"))) return(sf_coordinates(points))
+  if (is.list(points) && !is.data.frame(points) && !is.object(points)) {
+    idx <- named_xyz(names(points), "points")
+    if (!anyNA(idx)) return(xyz_list(points, idx))
+  }
+  # An S4 slot is an attribute; reading it so needs no methods import.
+  data <- if (isS4(points)) {
+    attr(points, "data", exact = TRUE)
+  } else if (is.list(points) && !is.data.frame(points)) {
+    points[["data"]]
+  }
+  if (is.data.frame(data)) {
+    cols <- xyz_columns(data, if (isS4(points)) "points@data" else "points$data")
+    return(data[cols])
+  }
+  points
+}
+
+sf_coordinates <- function(points) {
+  if (!requireNamespace("sf", quietly = TRUE)) {
+    stop_arg("`points` is an sf object; reading its coordinates needs the sf package: install.packages(\"sf\").")
+  }
+  xyz <- sf::st_coordinates(points)
+  if (!"Z" %in% colnames(xyz)) {
+    stop_arg(sprintf(
+      "`points` is an sf object without Z coordinates (it has %s); a 3-D shape needs x, y and z. Read or build the geometries as POINT Z, e.g. sf::st_as_sf(df, coords = c(\"x\", \"y\", \"z\")).",
+      paste(intersect(colnames(xyz), c("X", "Y", "M")), collapse = ", ")))
+  }
+  xyz[, c("X", "Y", "Z"), drop = FALSE]
+}
+
+# The x, y, z elements of a list (positions `idx`) as a data frame.
+xyz_list <- function(points, idx) {
+  cols <- points[idx]
+  nms <- names(points)[idx]
+  ok <- vapply(cols, function(v) is.numeric(v) && is.null(dim(v)), NA)
+  if (!all(ok)) {
+    stop_arg(sprintf("element%s %s of `points` must be numeric vector%s.",
+                     if (sum(!ok) == 1L) "" else "s", name_list(nms[!ok]),
+                     if (sum(!ok) == 1L) "" else "s"))
+  }
+  lens <- lengths(cols)
+  if (any(lens != lens[1L])) {
+    stop_arg(sprintf("elements %s of `points` must have the same length, not %s.",
+                     name_list(nms), paste(lens, collapse = ", ")))
+  }
+  structure(unname(cols), names = c("x", "y", "z"), class = "data.frame",
+            row.names = .set_row_names(lens[1L]))
+}
+
+# Columns of a numeric matrix: those named x, y, z (in any case), else the
+# first three. A matrix of 3 rows and more columns is almost always a cloud
+# with one point per column: three points have no 3-D shape anyway.
+matrix_columns <- function(m) {
+  idx <- named_xyz(colnames(m), "points")
+  if (!anyNA(idx)) return(unname(idx))
+  if (nrow(m) == 3L && ncol(m) > 3L) {
+    stop_arg(sprintf(
+      "`points` is a 3 x %d matrix: with one point per row that is 3 points of %d coordinates. If each column is a point (x, y, z in the rows), pass t(points).",
+      ncol(m), ncol(m)))
+  }
+  if (any(!is.na(idx)) && !all(is.na(idx) | idx == 1:3)) {
+    stop_partial_xyz(colnames(m), idx, "points")
+  }
+  1:3
+}
+
+# Positions of the names x, y, z in `nms`: the exact lower-case name first,
+# else the one name that matches in any case; NA where none does.
+named_xyz <- function(nms, arg) {
+  out <- c(x = NA_integer_, y = NA_integer_, z = NA_integer_)
+  if (is.null(nms)) return(out)
+  for (a in names(out)) {
+    hit <- which(nms == a)
+    if (!length(hit)) hit <- which(tolower(nms) == a)
+    if (length(hit) > 1L) {
+      stop_arg(sprintf(
+        "`%s` has %d columns named %s (%s), so which one is meant is unclear; keep one, or rename or drop the others.",
+        arg, length(hit), a, name_list(nms[hit])))
+    }
+    if (length(hit)) out[[a]] <- hit
+  }
+  out
+}
+
+stop_partial_xyz <- function(nms, idx, arg) {
+  found <- !is.na(idx)
+  pick <- ifelse(found, nms[idx], paste0(names(idx), "_col"))
+  stop_arg(sprintf(
+    "`%s` has %s but no %s (names matched in any case), so which are the coordinates is unclear. Name the three coordinate columns x, y, z, or pick them in that order, e.g. %s[, c(%s)]. Columns seen: %s.",
+    arg, name_list(nms[idx[found]]), paste(names(idx)[!found], collapse = ", "),
+    arg, paste0("\"", pick, "\"", collapse = ", "), name_list(nms)))
+}
+
+# `a`, `b`, `c` for a message, shortened after ten names.
+name_list <- function(nms, max = 10L) {
+  shown <- paste0("`", utils::head(nms, max), "`", collapse = ", ")
+  if (length(nms) > max) paste0(shown, ", ... (", length(nms), " in all)") else shown
 }

@@ -7,12 +7,29 @@
 alpha_hull(points, alpha, radius, labels, volume = FALSE)
 }
 \arguments{
-\item{points}{The point cloud, one point per row: a numeric matrix with at
-least 3 columns (the first three are x, y, z) or a data frame with
-columns \code{x}, \code{y}, \code{z} (or else its first three numeric columns are
-used). Coordinates must be finite.}
+\item{points}{The point cloud, one point per row. Coordinates must be
+finite. Accepted are
+\itemize{
+\item a numeric matrix with at least 3 columns: those named \code{x}, \code{y}, \code{z}
+(in any case, e.g. \code{X}, \code{Y}, \code{Z}), else the first three;
+\item a data frame with columns \code{x}, \code{y}, \code{z} in any case and any position
+(an exact lower-case name wins over \code{X}), or else exactly three
+numeric columns, taken in order. A data frame without those names and
+with more than three numeric columns is refused rather than guessed
+at: pick the columns, e.g. \code{df[, c("east", "north", "height")]};
+\item a list of equally long numeric vectors named \code{x}, \code{y}, \code{z};
+\item an \code{sf} or \code{sfc} object with Z coordinates, one point per row of
+\code{sf::st_coordinates(points)} (needs the sf package);
+\item an object with a \code{data} slot or element holding the columns, such as
+a LAS object of the lidR package (\code{X}, \code{Y}, \code{Z}).
+}
 
-\item{alpha}{A single non-negative finite number: the squared radius.}
+A 3-row matrix with more columns is refused with a hint to transpose
+it.}
+
+\item{alpha}{A single non-negative finite number: the squared radius. A
+second argument given by position is \code{alpha}, so \code{alpha_hull(p, 0.3)}
+means a radius of about 0.55; printing the result shows both.}
 
 \item{radius}{Instead of \code{alpha}: the radius itself (\code{alpha = radius^2}).
 Give exactly one of \code{alpha} and \code{radius}.}
@@ -82,8 +99,8 @@ Try a subsample first when unsure how long a cloud will take.
 
 \examples{
 cube <- expand.grid(x = 0:1, y = 0:1, z = 0:1)
-h <- alpha_hull(cube, alpha = 10)
-h
+h <- alpha_hull(cube, radius = 2)
+h # alpha = 4 (radius 2)
 summary(h)
 
 p <- torus_points(600)

@@ -46,7 +46,9 @@ test_that("matrix, integer, wider and data-frame inputs give the same surface", 
   expect_gt(ncol(ref$vertices), 0)
   df_named <- data.frame(id = letters[seq_len(80) %% 26 + 1], z = p[, 3], y = p[, 2],
                          x = p[, 1])
-  df_unnamed <- data.frame(tag = "a", a = p[, 1], b = p[, 2], c = p[, 3], d = 0)
+  # Exactly three numeric columns; with a fourth the choice is left to the
+  # caller (test-checks.R).
+  df_unnamed <- data.frame(tag = "a", a = p[, 1], b = p[, 2], c = p[, 3])
   variants <- list(
     df_named = df_named,
     df_unnamed = df_unnamed,
@@ -172,4 +174,14 @@ test_that("torus_points is reproducible, on the torus and leaves the RNG alone",
 
   expect_error(torus_points(10, R = 1, r = 2), "smaller than `R`", class = "tarnwick_error")
   expect_error(torus_points(-1), "`n`", class = "tarnwick_error")
+})
+
+test_that("a positional second argument is alpha, and print shows both alpha and radius", {
+  p <- ball_cloud(60, seed = 9)
+  pos <- alpha_hull(p, 0.25)
+  expect_identical(pos$alpha, 0.25)
+  expect_setequal(triangle_keys(pos$vertices),
+                  triangle_keys(alpha_hull(p, radius = 0.5)$vertices))
+  expect_match(capture.output(print(pos))[1], "at alpha = 0.25 \\(radius 0.5\\)")
+  expect_match(capture.output(print(summary(pos)))[1], "at alpha = 0.25 \\(radius 0.5\\)")
 })
