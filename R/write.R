@@ -13,6 +13,9 @@
 #'     with 17 significant digits so they read back exactly.}
 #' }
 #' All three keep the outward (counter-clockwise) winding of the triangles.
+#' A file that cannot be written (its folder does not exist, no permission)
+#' is an error of class `tarnwick_error_file` that names the path and the
+#' reason. [read_ply()] reads PLY files back, labels included.
 #'
 #' @param x An `"alpha_hull"` object or a triangle `mesh3d`.
 #' @param file Path of the file to write (overwritten if it exists).
@@ -56,7 +59,7 @@ write_ply <- function(x, file, labels = TRUE) {
     "property list uchar int vertex_indices",
     "end_header"
   )
-  con <- file(file, "wb")
+  con <- open_output(file, "wb")
   on.exit(close(con))
   writeBin(charToRaw(paste0(paste(header, collapse = "\n"), "\n")), con)
   vert <- if (with_labels) rbind(xyz, as.double(lab)) else xyz
@@ -80,7 +83,7 @@ write_stl <- function(x, file) {
   len <- sqrt(colSums(nrm^2))
   len[len == 0] <- 1
   nrm <- nrm / rep(len, each = 3L)
-  con <- file(file, "wb")
+  con <- open_output(file, "wb")
   on.exit(close(con))
   # The header must not start with "solid": readers take that for ASCII STL.
   head <- charToRaw("binary STL written by Tarnwick")
@@ -102,7 +105,7 @@ write_obj <- function(x, file) {
   check_file(file)
   xyz <- mesh_xyz(mesh)
   it <- mesh$it
-  con <- file(file, "w")
+  con <- open_output(file, "w")
   on.exit(close(con))
   writeLines("# written by Tarnwick", con)
   if (ncol(xyz)) {

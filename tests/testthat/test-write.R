@@ -94,3 +94,25 @@ test_that("writers take hand-made meshes and empty surfaces", {
   expect_error(write_ply(list(), files[["ply"]]), "alpha_hull object or a mesh3d")
   expect_error(write_stl(tet, c("a", "b")), "single file path")
 })
+
+test_that("writers name the path that cannot be written, and why", {
+  fx <- write_fixture()
+  missing_dir <- file.path(tempfile("tarnwick-no-such-"), "deeper")
+  target <- file.path(missing_dir, "out")
+  a_dir <- tempfile("tarnwick-dir-")
+  dir.create(a_dir)
+  writers <- list(ply = write_ply, stl = write_stl, obj = write_obj)
+  for (nm in names(writers)) {
+    f <- paste0(target, ".", nm)
+    err <- expect_error(writers[[nm]](fx$hull, f), class = "tarnwick_error_file")
+    expect_match(conditionMessage(err), f, fixed = TRUE)
+    expect_match(conditionMessage(err), sprintf("the folder \"%s\" does not exist", missing_dir),
+                 fixed = TRUE)
+    expect_match(conditionMessage(err), "dir.create", fixed = TRUE)
+    expect_false(dir.exists(missing_dir))
+    # A folder where the file should be: the path and the system's reason.
+    err <- expect_error(writers[[nm]](fx$hull, a_dir), class = "tarnwick_error_file")
+    expect_match(conditionMessage(err), sprintf("cannot write \"%s\": ", a_dir), fixed = TRUE)
+    expect_no_match(conditionMessage(err), "cannot open the connection", fixed = TRUE)
+  }
+})
