@@ -38,6 +38,9 @@ vertices and no labels.}
 with 17 significant digits so they read back exactly.}
 }
 All three keep the outward (counter-clockwise) winding of the triangles.
+A file that cannot be written (its folder does not exist, no permission)
+is an error of class \code{tarnwick_error_file} that names the path and the
+reason. \code{\link[=read_ply]{read_ply()}} reads PLY files back, labels included.
 }
 \examples{
 h <- alpha_hull(expand.grid(x = 0:1, y = 0:1, z = 0:1), alpha = 10)
