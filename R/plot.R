@@ -12,6 +12,13 @@
 #' With `interactive = TRUE` and rgl installed the surface is shown in an rgl
 #' window instead, which can be turned with the mouse.
 #'
+#' With `axes = TRUE` the bounding box of the surface is drawn around it,
+#' with tick marks and their values in the data's units along one x, one y
+#' and one z edge, so that sizes can be read off the picture. The view is
+#' orthographic: lengths parallel to a box edge have the scale of that
+#' edge's ticks wherever they are on the picture. (In rgl, its own
+#' `rgl::axes3d()` draws the box.)
+#'
 #' Painting whole triangles in depth order is a close approximation: on a
 #' closed, consistently oriented surface the triangles facing away are left
 #' out, which makes it exact for convex shapes; elsewhere a far triangle can
@@ -29,6 +36,7 @@
 #'   \[0, 1\].
 #' @param interactive Draw with rgl instead of base graphics.
 #' @param main Title.
+#' @param axes Draw the bounding box with scales on the x, y and z edges.
 #' @param ... Passed to [graphics::title()] (base graphics) or
 #'   `rgl::shade3d()` (rgl).
 #' @return `x`, invisibly.
@@ -39,11 +47,14 @@
 #' png(f <- tempfile(fileext = ".png"))
 #' plot(h, theta = 60, phi = 40)
 #' dev.off()
+#'
+#' plot(h, axes = TRUE) # a box with scales: the torus is about 2.7 across
 #' @export
 plot.alpha_hull <- function(x, theta = 30, phi = 25, col = "#6baed6", back_col = NULL,
                             light = c(-0.4, 0.7, 1), ambient = 0.25, interactive = FALSE,
-                            main = NULL, ...) {
-  if (isTRUE(interactive)) return(plot_rgl(x, col = col, main = main, ...))
+                            main = NULL, axes = FALSE, ...) {
+  check_flag(axes, "axes")
+  if (isTRUE(interactive)) return(plot_rgl(x, col = col, main = main, axes = axes, ...))
   tri <- triangle_corners(x)
   m <- ncol(tri$a)
   if (length(col) != 1L && length(col) != m) {
@@ -83,10 +94,20 @@ plot.alpha_hull <- function(x, theta = 30, phi = 25, col = "#6baed6", back_col =
   ord <- keep[order(a[3L, keep] + b[3L, keep] + c[3L, keep])]
   xs <- rbind(a[1L, ord], b[1L, ord], c[1L, ord], NA)
   ys <- rbind(a[2L, ord], b[2L, ord], c[2L, ord], NA)
-  graphics::plot.window(range(xs, na.rm = TRUE), range(ys, na.rm = TRUE), asp = 1)
+  box <- if (axes) box_axes(view, tri, phi)
+  if (is.null(box)) {
+    graphics::plot.window(range(xs, na.rm = TRUE), range(ys, na.rm = TRUE), asp = 1)
+  } else {
+    graphics::plot.window(box$xlim, box$ylim, asp = 1)
+    draw_box_edges(box, back = TRUE)
+  }
   # A border in the fill colour hides the hairline seams between triangles.
   graphics::polygon(as.vector(xs), as.vector(ys), col = fill[ord], border = fill[ord],
                     lwd = 0.4)
+  if (!is.null(box)) {
+    draw_box_edges(box, back = FALSE)
+    draw_box_scales(box)
+  }
   graphics::title(main = main, ...)
   invisible(x)
 }
@@ -113,7 +134,7 @@ view_frame <- function(theta, phi) {
   cbind(right, up, toward, deparse.level = 0)
 }
 
-plot_rgl <- function(x, col, main, ...) {
+plot_rgl <- function(x, col, main, axes = FALSE, ...) {
   if (!requireNamespace("rgl", quietly = TRUE)) {
     stop_arg("`interactive = TRUE` needs the rgl package; install it or use the default base-graphics view.")
   }
@@ -121,5 +142,96 @@ plot_rgl <- function(x, col, main, ...) {
   rgl::shade3d(as.mesh3d(x), col = col[1], ...)
   if (!is.null(main)) rgl::title3d(main = main)
   rgl::aspect3d("iso")
+  if (axes) {
+    rgl::axes3d(edges = "bbox")
+    rgl::title3d(xlab = "x", ylab = "y", zlab = "z")
+  }
   invisible(x)
+}
+
+# The bounding box of the triangles seen through `view`: its corners on the
+# screen, its edges (those at the corner farthest from the viewer are
+# behind the surface), and the three edges that carry the scales: x and y
+# on the horizontal face nearer the eye's side of the box's bottom or top
+# and on the viewer's side, z on the left of the picture.
+box_axes <- function(view, tri, phi) {
+  pts <- cbind(tri$a, tri$b, tri$c)
+  lo <- apply(pts, 1L, min)
+  hi <- apply(pts, 1L, max)
+  # Corner k (0-7) takes hi on axis a when bit a of k is set.
+  bits <- sapply(0:7, function(k) bitwAnd(k, c(1L, 2L, 4L)) > 0)
+  corners <- ifelse(bits, hi, lo)
+  scr <- crossprod(view, corners)
+  edges <- do.call(rbind, lapply(0:7, function(k) {
+    do.call(rbind, lapply(1:3, function(a) {
+      b <- bitwShiftL(1L, a - 1L)
+      if (bitwAnd(k, b)) NULL else c(from = k + 1L, to = bitwOr(k, b) + 1L, axis = a)
+    }))
+  }))
+  far <- which.min(scr[3L, ])
+  back <- edges[, "from"] == far | edges[, "to"] == far
+  depth <- (scr[3L, edges[, "from"]] + scr[3L, edges[, "to"]]) / 2
+  sx <- (scr[1L, edges[, "from"]] + scr[1L, edges[, "to"]]) / 2
+  z_lo <- !bits[3L, edges[, "from"]] & !bits[3L, edges[, "to"]]
+  face <- if (phi >= 0) z_lo else bits[3L, edges[, "from"]] & bits[3L, edges[, "to"]]
+  pick <- function(cand, score) cand[order(score[cand])[1L]]
+  along <- c(
+    pick(which(edges[, "axis"] == 1L & face), -depth),
+    pick(which(edges[, "axis"] == 2L & face), -depth),
+    # Leftmost; of two equally far left, the nearer.
+    pick(which(edges[, "axis"] == 3L), round(sx, 9) - 1e-12 * depth)
+  )
+  size <- max(diff(range(scr[1L, ])), diff(range(scr[2L, ])))
+  if (size == 0) size <- 1
+  pad <- 0.16 * size
+  list(lo = lo, hi = hi, corners = corners, scr = scr, edges = edges, back = back,
+       along = along, size = size,
+       xlim = range(scr[1L, ]) + c(-pad, pad), ylim = range(scr[2L, ]) + c(-pad, pad))
+}
+
+draw_box_edges <- function(box, back) {
+  e <- box$edges[box$back == back, , drop = FALSE]
+  graphics::segments(box$scr[1L, e[, "from"]], box$scr[2L, e[, "from"]],
+                     box$scr[1L, e[, "to"]], box$scr[2L, e[, "to"]],
+                     col = if (back) "grey55" else "grey35", lwd = 0.8)
+}
+
+# Ticks with the data's values along the three chosen edges, pointing away
+# from the box's centre on the screen, and the axis's name beyond them.
+draw_box_scales <- function(box) {
+  centre <- rowMeans(box$scr[1:2, ])
+  tick <- 0.025 * box$size
+  for (a in 1:3) {
+    e <- box$edges[box$along[a], ]
+    p0 <- box$scr[1:2, e[["from"]]]
+    p1 <- box$scr[1:2, e[["to"]]]
+    dir <- p1 - p0
+    len <- sqrt(sum(dir^2))
+    # An edge seen end-on has no length on the picture to read.
+    if (len < 1e-6 * box$size) next
+    dir <- dir / len
+    out <- (p0 + p1) / 2 - centre
+    out <- out - sum(out * dir) * dir
+    if (sqrt(sum(out^2)) < 1e-9 * box$size) out <- c(-dir[2L], dir[1L])
+    out <- out / sqrt(sum(out^2))
+    lo <- box$lo[a]
+    hi <- box$hi[a]
+    at <- if (hi > lo) {
+      v <- pretty(c(lo, hi))
+      v[v >= lo - 1e-9 * (hi - lo) & v <= hi + 1e-9 * (hi - lo)]
+    } else lo
+    frac <- if (hi > lo) (at - lo) / (hi - lo) else 0
+    px <- p0[1L] + frac * (p1[1L] - p0[1L])
+    py <- p0[2L] + frac * (p1[2L] - p0[2L])
+    graphics::segments(px, py, px + out[1L] * tick, py + out[2L] * tick)
+    labels <- format(at, trim = TRUE)
+    adj <- c(0.5 - out[1L] / 2, 0.5 - out[2L] / 2)
+    graphics::text(px + out[1L] * 1.6 * tick, py + out[2L] * 1.6 * tick, labels,
+                   adj = adj, cex = 0.75)
+    reach <- 1.6 * tick + abs(out[1L]) * max(graphics::strwidth(labels, cex = 0.75)) +
+      abs(out[2L]) * max(graphics::strheight(labels, cex = 0.75)) + tick
+    mid <- (p0 + p1) / 2
+    graphics::text(mid[1L] + out[1L] * reach, mid[2L] + out[2L] * reach, c("x", "y", "z")[a],
+                   adj = adj, font = 3)
+  }
 }

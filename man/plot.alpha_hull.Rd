@@ -14,6 +14,7 @@
   ambient = 0.25,
   interactive = FALSE,
   main = NULL,
+  axes = FALSE,
   ...
 )
 }
@@ -38,6 +39,8 @@ towards the viewer).}
 
 \item{main}{Title.}
 
+\item{axes}{Draw the bounding box with scales on the x, y and z edges.}
+
 \item{...}{Passed to \code{\link[graphics:title]{graphics::title()}} (base graphics) or
 \code{rgl::shade3d()} (rgl).}
 }
@@ -58,6 +61,13 @@ behind, is arbitrary.)
 With \code{interactive = TRUE} and rgl installed the surface is shown in an rgl
 window instead, which can be turned with the mouse.
 
+With \code{axes = TRUE} the bounding box of the surface is drawn around it,
+with tick marks and their values in the data's units along one x, one y
+and one z edge, so that sizes can be read off the picture. The view is
+orthographic: lengths parallel to a box edge have the scale of that
+edge's ticks wherever they are on the picture. (In rgl, its own
+\code{rgl::axes3d()} draws the box.)
+
 Painting whole triangles in depth order is a close approximation: on a
 closed, consistently oriented surface the triangles facing away are left
 out, which makes it exact for convex shapes; elsewhere a far triangle can
@@ -70,4 +80,6 @@ plot(h, main = "torus")
 png(f <- tempfile(fileext = ".png"))
 plot(h, theta = 60, phi = 40)
 dev.off()
+
+plot(h, axes = TRUE) # a box with scales: the torus is about 2.7 across
 }

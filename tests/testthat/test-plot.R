@@ -54,3 +54,43 @@ test_that("interactive = TRUE shows the mesh in rgl", {
   expect_true("triangles" %in% ids$type)
   rgl::close3d()
 })
+
+test_that("axes = TRUE draws the bounding box with the data's values on x, y and z", {
+  # A 3 x 1 x 2 box: the scales must run over exactly those extents.
+  h <- alpha_hull(expand.grid(x = c(0, 3), y = c(0, 1), z = c(0, 2)), radius = 3)
+  pdf_text <- function(...) {
+    f <- tempfile("tarnwick-", fileext = ".pdf")
+    grDevices::pdf(f, compress = FALSE)
+    plot(h, ...)
+    grDevices::dev.off()
+    strings <- regmatches(readLines(f, warn = FALSE),
+                          gregexpr("\\(([^()]*)\\) Tj", readLines(f, warn = FALSE)))
+    sub("^\\((.*)\\) Tj$", "\\1", unlist(strings))
+  }
+  for (view in list(c(30, 25), c(120, -30), c(-70, 60))) {
+    shown <- pdf_text(axes = TRUE, theta = view[1], phi = view[2])
+    expect_true(all(c("x", "y", "z") %in% shown))
+    expect_true(all(format(pretty(c(0, 3)), trim = TRUE) %in% shown))
+    expect_true(all(c("0.0", "0.2", "0.4", "0.6", "0.8", "1.0", "1.5", "2.0") %in% shown))
+    # Nothing outside the box's extents.
+    nums <- suppressWarnings(as.numeric(shown))
+    expect_true(all(nums[!is.na(nums)] >= 0 & nums[!is.na(nums)] <= 3))
+  }
+  expect_length(pdf_text(), 0)
+  # Seen along z the vertical edges have no length: x and y only.
+  top <- pdf_text(axes = TRUE, theta = 0, phi = 90)
+  expect_true(all(c("x", "y") %in% top))
+  expect_false("z" %in% top)
+  expect_error(plot(h, axes = NA), "`axes` must be TRUE or FALSE")
+})
+
+test_that("axes = TRUE in rgl adds rgl's box with scales", {
+  skip_without_rgl()
+  h <- alpha_hull(expand.grid(x = 0:1, y = 0:1, z = 0:1), alpha = 10)
+  plot(h, interactive = TRUE, axes = TRUE)
+  ids <- rgl::ids3d()
+  expect_true("triangles" %in% ids$type)
+  expect_true("bboxdeco" %in% rgl::ids3d("all")$type)
+  expect_gte(sum(ids$type == "text"), 3) # the names x, y, z
+  rgl::close3d()
+})
