@@ -1,4 +1,43 @@
-#' @keywords internal
+#' Tarnwick: boundary surfaces of 3-D alpha shapes
+#'
+#' Tarnwick turns a 3-D point cloud into a surface you can measure, draw and
+#' save: the boundary of the cloud's alpha shape, as outward-oriented
+#' triangles whose corners remember the input row (or your label) they
+#' came from.
+#'
+#' @section Where to start:
+#' \enumerate{
+#'   \item Get the points: an n x 3 matrix, a data frame with columns x, y, z
+#'     (any case), an `sf` POINT Z object or a lidR LAS object; see the
+#'     `points` argument of [alpha_hull()]. [torus_points()] makes a test
+#'     cloud.
+#'   \item Compute the shape: `h <- alpha_hull(points, radius = r, volume =
+#'     TRUE)`. The radius is measured against the spacing of the points: about
+#'     2-3 times the typical nearest-neighbour distance covers a scanned
+#'     surface, more fills a solid (section "Choosing alpha" of
+#'     [alpha_hull()]). A second argument given by position is `alpha`, the
+#'     squared radius; printing `h` shows both.
+#'   \item Look at it: `h` and [summary()][summary.alpha_hull()] for the
+#'     counts, area, volumes (what "interior" and "exterior" mean is in
+#'     [alpha_hull()]), whether the surface is closed and how many pieces it
+#'     has; [plot()][plot.alpha_hull()], with `axes = TRUE` for a box with
+#'     scales.
+#'   \item Measure and check: [surface_area()], [mesh_check()]; [as.mesh3d()]
+#'     for a shared-vertex mesh whose `labels` link every vertex to a row of
+#'     your data.
+#'   \item Save and read back: [write_ply()] (with labels), [write_stl()],
+#'     [write_obj()]; [read_ply()] reads PLY files, labels included.
+#' }
+#'
+#' @section Errors:
+#' Arguments are checked in R before any computation, with messages that say
+#' what to change; they are conditions of class `tarnwick_error_argument`
+#' (files that cannot be written or read: `tarnwick_error_file`), so they can
+#' be caught with [tryCatch()].
+#'
+#' @seealso The README for the choice of alpha measured on real scans, and
+#'   the companion package TarnwickGeometry, which holds the shared native
+#'   code.
 "_PACKAGE"
 
 ## usethis namespace: start

@@ -14,6 +14,23 @@
 #' closes the surface without bridging real gaps; pass it as `radius =` and
 #' the square is taken for you.
 #'
+#' @section Interior and exterior volume:
+#' With `volume = TRUE` the space inside the convex hull of the points is
+#' split in two. The *interior* volume is the space the alpha shape fills:
+#' the solid enclosed by its boundary, e.g. the wood and foliage of a
+#' crown, the body of a scanned object. The *exterior* volume is the rest of
+#' the convex hull: the space a shrink-wrap around the whole cloud would
+#' hold but the shape leaves empty, such as its concavities, dents and
+#' tunnels (the hole of a torus), hollows closed off inside it, and the air
+#' between separate pieces. So `interior + exterior` is the volume of the
+#' convex hull (up to rounding), and `interior / (interior + exterior)` is
+#' the share of the hull that the shape fills. Neither counts anything
+#' outside the convex hull. Both are sums of the Delaunay tetrahedra that
+#' the shape counts as inside or outside; the interior is exact for the
+#' solid only when the boundary is closed (see [summary.alpha_hull()]): a
+#' thin shell with open edges encloses little or nothing, and its volume is
+#' mostly exterior.
+#'
 #' @section Order of triangles:
 #' The boundary is a *set* of triangles. Two identical calls can list them in
 #' a different column order, because the geometry library's enumeration
@@ -68,7 +85,8 @@
 #'     \item{`vertex_labels`}{The label of each corner's input point (length
 #'       3m).}
 #'     \item{`volume`}{`c(exterior = , interior = )` when `volume = TRUE`,
-#'       otherwise `NULL`.}
+#'       otherwise `NULL`: the part of the convex hull's volume inside the
+#'       shape and the part outside it (see "Interior and exterior volume").}
 #'     \item{`alpha`}{The alpha used.}
 #'     \item{`n_points`}{The number of input points.}
 #'   }

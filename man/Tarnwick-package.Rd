@@ -4,12 +4,52 @@
 \name{Tarnwick-package}
 \alias{Tarnwick}
 \alias{Tarnwick-package}
-\title{Tarnwick: Oriented Boundary Surfaces of 3-D Alpha Shapes}
+\title{Tarnwick: boundary surfaces of 3-D alpha shapes}
 \description{
-Computes the boundary surface of the 3-D alpha shape of a point cloud for one alpha value (a squared radius) as outward-oriented triangles whose corners carry the labels of their input points, and optionally the volumes of the interior and exterior tetrahedra, with tools to measure, check, draw and write the surface. The geometry is done by 'CGAL'; the companion package 'TarnwickGeometry' carries the shared C++ headers and the native routines beyond this package's one.
+Tarnwick turns a 3-D point cloud into a surface you can measure, draw and
+save: the boundary of the cloud's alpha shape, as outward-oriented
+triangles whose corners remember the input row (or your label) they
+came from.
+}
+\section{Where to start}{
+
+\enumerate{
+\item Get the points: an n x 3 matrix, a data frame with columns x, y, z
+(any case), an \code{sf} POINT Z object or a lidR LAS object; see the
+\code{points} argument of \code{\link[=alpha_hull]{alpha_hull()}}. \code{\link[=torus_points]{torus_points()}} makes a test
+cloud.
+\item Compute the shape: \code{h <- alpha_hull(points, radius = r, volume = TRUE)}. The radius is measured against the spacing of the points: about
+2-3 times the typical nearest-neighbour distance covers a scanned
+surface, more fills a solid (section "Choosing alpha" of
+\code{\link[=alpha_hull]{alpha_hull()}}). A second argument given by position is \code{alpha}, the
+squared radius; printing \code{h} shows both.
+\item Look at it: \code{h} and \link[=summary.alpha_hull]{summary()} for the
+counts, area, volumes (what "interior" and "exterior" mean is in
+\code{\link[=alpha_hull]{alpha_hull()}}), whether the surface is closed and how many pieces it
+has; \link[=plot.alpha_hull]{plot()}, with \code{axes = TRUE} for a box with
+scales.
+\item Measure and check: \code{\link[=surface_area]{surface_area()}}, \code{\link[=mesh_check]{mesh_check()}}; \code{\link[=as.mesh3d]{as.mesh3d()}}
+for a shared-vertex mesh whose \code{labels} link every vertex to a row of
+your data.
+\item Save and read back: \code{\link[=write_ply]{write_ply()}} (with labels), \code{\link[=write_stl]{write_stl()}},
+\code{\link[=write_obj]{write_obj()}}; \code{\link[=read_ply]{read_ply()}} reads PLY files, labels included.
+}
+}
+
+\section{Errors}{
+
+Arguments are checked in R before any computation, with messages that say
+what to change; they are conditions of class \code{tarnwick_error_argument}
+(files that cannot be written or read: \code{tarnwick_error_file}), so they can
+be caught with \code{\link[=tryCatch]{tryCatch()}}.
+}
+
+\seealso{
+The README for the choice of alpha measured on real scans, and
+the companion package TarnwickGeometry, which holds the shared native
+code.
 }
 \author{
 \strong{Maintainer}: Tarnwick developers \email{dev@tarnwick.invalid}
 
 }
-\keyword{internal}

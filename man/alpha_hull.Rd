@@ -49,7 +49,8 @@ outside (see "Order of triangles" for singular ones).}
 \item{\code{vertex_labels}}{The label of each corner's input point (length
 3m).}
 \item{\code{volume}}{\code{c(exterior = , interior = )} when \code{volume = TRUE},
-otherwise \code{NULL}.}
+otherwise \code{NULL}: the part of the convex hull's volume inside the
+shape and the part outside it (see "Interior and exterior volume").}
 \item{\code{alpha}}{The alpha used.}
 \item{\code{n_points}}{The number of input points.}
 }
@@ -72,6 +73,25 @@ values give the convex hull. For a scan of a surface, a radius of about
 2-3 times the typical nearest-neighbour spacing of the points usually
 closes the surface without bridging real gaps; pass it as \verb{radius =} and
 the square is taken for you.
+}
+
+\section{Interior and exterior volume}{
+
+With \code{volume = TRUE} the space inside the convex hull of the points is
+split in two. The \emph{interior} volume is the space the alpha shape fills:
+the solid enclosed by its boundary, e.g. the wood and foliage of a
+crown, the body of a scanned object. The \emph{exterior} volume is the rest of
+the convex hull: the space a shrink-wrap around the whole cloud would
+hold but the shape leaves empty, such as its concavities, dents and
+tunnels (the hole of a torus), hollows closed off inside it, and the air
+between separate pieces. So \code{interior + exterior} is the volume of the
+convex hull (up to rounding), and \code{interior / (interior + exterior)} is
+the share of the hull that the shape fills. Neither counts anything
+outside the convex hull. Both are sums of the Delaunay tetrahedra that
+the shape counts as inside or outside; the interior is exact for the
+solid only when the boundary is closed (see \code{\link[=summary.alpha_hull]{summary.alpha_hull()}}): a
+thin shell with open edges encloses little or nothing, and its volume is
+mostly exterior.
 }
 
 \section{Order of triangles}{
