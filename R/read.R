@@ -52,18 +52,18 @@ read_ply <- function(file) {
     stop_file(file, if (dir.exists(file)) "it is a folder, not a file" else "there is no such file")
   }
   size <- file.size(file)
-  bytes <- readBin(file, "raw", size)
-  hdr <- ply_header(bytes, file)
+  # The header is text at the start; the body is read only once its
+  # encoding is known.
+  hdr <- ply_header(readBin(file, "raw", min(size, 1048576)), file)
   if (hdr$format == "ascii") {
     src <- ply_ascii_tokens(file, hdr$lines)
     codec <- ply_ascii_codec(file)
     pos <- 0
   } else {
-    src <- bytes
+    src <- readBin(file, "raw", size)
     codec <- ply_binary_codec(if (hdr$format == "binary_big_endian") "big" else "little", file)
     pos <- hdr$body
   }
-  rm(bytes)
   got <- list()
   for (el in hdr$elements) {
     res <- ply_read_element(src, pos, el, codec, file)
@@ -86,7 +86,7 @@ ply_header <- function(bytes, file) {
       !(bytes[4] %in% charToRaw("\r\n"))) {
     stop_file(file, "it is not a PLY file (it does not start with the line \"ply\")")
   }
-  at <- grepRaw("end_header", bytes[seq_len(min(length(bytes), 1048576))], fixed = TRUE)
+  at <- grepRaw("end_header", bytes, fixed = TRUE)
   if (!length(at)) stop_file(file, "its header has no \"end_header\" line")
   end <- at + 9L # last byte of "end_header"
   nl <- charToRaw("\n")
@@ -97,7 +97,11 @@ ply_header <- function(bytes, file) {
   } else if (bytes[end] != cr) {
     stop_file(file, "its \"end_header\" line is not followed by a line break")
   }
-  text <- rawToChar(bytes[seq_len(end)])
+  head <- bytes[seq_len(end)]
+  if (any(head == as.raw(0L))) stop_file(file, "its header is not text")
+  # Comments may be in any encoding; the keywords are ASCII.
+  head[head > as.raw(127L)] <- charToRaw("?")
+  text <- rawToChar(head)
   lines <- strsplit(text, "\r?\n|\r")[[1]]
   words <- strsplit(trimws(lines), "[ \t]+")
   format <- NULL

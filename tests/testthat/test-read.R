@@ -191,6 +191,13 @@ test_that("malformed files are refused with what is wrong, never a crash", {
     expect_match(conditionMessage(err), f, fixed = TRUE, label = nm)
     expect_null(conditionCall(err))
   }
+  # Bytes that are no text where the header should be.
+  garbage <- ply_file("ply", c(as.raw(c(0, 255, 10)), charToRaw("end_header\n")))
+  expect_error(read_ply(garbage), "its header is not text", class = "tarnwick_error_file")
+  accents <- ply_file(c("ply", "format ascii 1.0", paste0("comment caf\u00e9 ", rawToChar(as.raw(255))), "element vertex 1",
+                        "property float x", "property float y", "property float z", "end_header"),
+                      "1 2 3")
+  expect_identical(read_ply(accents)$vb[, 1], c(1, 2, 3, 1))
   empty <- tempfile(); file.create(empty)
   expect_error(read_ply(empty), "not a PLY file", class = "tarnwick_error_file")
   expect_error(read_ply(tempfile("tarnwick-none-")), "there is no such file",
