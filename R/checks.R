@@ -224,7 +224,9 @@ point_source <- function(points) {
   }
   if (is.data.frame(data)) {
     cols <- xyz_columns(data, if (isS4(points)) "points@data" else "points$data")
-    return(data[cols])
+    # Columns by `[[`: a LAS's table is a data.table, whose `[` picks rows.
+    return(structure(lapply(cols, function(j) data[[j]]), names = c("x", "y", "z"),
+                     class = "data.frame", row.names = .set_row_names(nrow(data))))
   }
   points
 }

@@ -9,6 +9,13 @@ test_that("points are read from the columns users name, or refused with what to 
                          Intensity = 7L, ReturnNumber = 1L)
   setClass("TarnwickTestLAS", representation(data = "data.frame", header = "list"),
            where = environment())
+  # A table whose single-index `[` picks rows, as a data.table's does (a
+  # LAS's table is one).
+  registerS3method("[", "tarnwick_rows_table", function(x, i, ...) {
+    structure(lapply(unclass(x), `[`, i), names = names(x), class = class(x),
+              row.names = .set_row_names(length(i)))
+  })
+  rows_table <- structure(las_like, class = c("tarnwick_rows_table", "data.frame"))
   cases <- list(
     # Read, from the named columns whatever their case and order.
     upper_after_gpstime = list(las_like, want),
@@ -22,6 +29,7 @@ test_that("points are read from the columns users name, or refused with what to 
     list_xyz = list(list(X = p[, 1], y = p[, 2], Z = p[, 3]), want),
     las_s4 = list(new("TarnwickTestLAS", data = las_like, header = list()), want),
     las_list = list(list(data = las_like, header = list()), want),
+    las_rows_table = list(list(data = rows_table, header = list()), want),
     # Refused.
     ambiguous = list(data.frame(id = seq_len(n), a = p[, 1], b = p[, 2], c = p[, 3]),
                      "no columns named x, y, z and 4 numeric columns \\(`id`, `a`, `b`, `c`\\).*Pick them in the order x, y, z.*or name them x, y, z"),
