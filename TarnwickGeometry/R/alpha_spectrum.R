@@ -10,7 +10,8 @@
 #' @param xyz A numeric matrix with 3 rows (x, y, z), one point per column.
 #' @return A list with `dimension` (of the triangulation; only when it is 3
 #'   are there further elements): `alpha`, the spectrum (increasing; each
-#'   value is rounded upwards, so the shape at it holds what enters there);
+#'   value is rounded upwards, so the shape at it holds what enters there;
+#'   the critical values below appear as they are);
 #'   at each value `solids` (pieces of interior tetrahedra joined through
 #'   shared triangles), `cavities` (pieces of the rest not connected to the
 #'   outside), `singular` (triangles in the shape with no interior

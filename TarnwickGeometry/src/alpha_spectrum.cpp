@@ -324,6 +324,11 @@ Rcpp::List alpha_spectrum(Rcpp::NumericMatrix points) {
     return singular[g] == 0 && open_edges[g] == 0 && cavities[g] == 0;
   });
 
+  // The critical values are exact roundings: the spectrum lists them so.
+  for (const Rcpp::NumericVector& v : {all_points, one_piece, closed}) {
+    if (!Rcpp::NumericVector::is_na(v[0])) alpha[Rcpp::as<int>(v.attr("index")) - 1] = v[0];
+  }
+
   return Rcpp::List::create(
       Rcpp::Named("dimension") = 3, Rcpp::Named("alpha") = alpha,
       Rcpp::Named("solids") = solids, Rcpp::Named("cavities") = cavities,
