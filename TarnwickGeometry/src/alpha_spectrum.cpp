@@ -1,8 +1,11 @@
 // The alpha spectrum of a point cloud and its critical values, from one
-// general alpha shape. The shape uses the same kernel and triangulation as
-// the fixed-alpha shape of alpha_shape.h, and compares alpha values exactly
-// (filtered, with an exact fallback), so the state it reports at a value is
-// the state the fixed-alpha computation builds at that value.
+// Delaunay triangulation. Alpha values are the number type of CGAL's
+// general alpha shape with exact comparisons (filtered interval values,
+// exact on demand), on the kernel and triangulation of alpha_shape.h, and a
+// simplex is in the shape by the same rules as there, so the state found at
+// a value is the state the fixed-alpha computation builds at that value.
+// Only what the triangles need is computed (the general shape would also
+// rank every edge and vertex, at several times the cost).
 //
 // Between two consecutive values of the spectrum the boundary triangles do
 // not change. They change only when a tetrahedron becomes interior (at its
@@ -22,25 +25,20 @@
 #include "tarnwick/alpha_shape.h"
 #include "tarnwick/intake.h"
 
-#include <CGAL/Alpha_shape_3.h>
-#include <CGAL/Alpha_shape_cell_base_3.h>
-#include <CGAL/Alpha_shape_vertex_base_3.h>
+#include <CGAL/Alpha_shapes_3/internal/Lazy_alpha_nt_3.h>
 #include <CGAL/Triangulation_cell_base_with_info_3.h>
 #include <CGAL/Triangulation_vertex_base_with_info_3.h>
 
 namespace {
 
 using tarnwick::K;
-typedef CGAL::Tag_true Exact_alpha;
-typedef CGAL::Triangulation_vertex_base_with_info_3<int, K> GVb0;
-typedef CGAL::Alpha_shape_vertex_base_3<K, GVb0, Exact_alpha> GVb;
+typedef CGAL::Triangulation_vertex_base_with_info_3<int, K> GVb;
 typedef CGAL::Triangulation_cell_base_with_info_3<int, K, CGAL::Delaunay_triangulation_cell_base_3<K> >
-    GCb0;
-typedef CGAL::Alpha_shape_cell_base_3<K, GCb0, Exact_alpha> GCb;
+    GCb;
 typedef CGAL::Triangulation_data_structure_3<GVb, GCb, CGAL::Sequential_tag> GTds;
-typedef CGAL::Delaunay_triangulation_3<K, GTds> GDt;
-typedef CGAL::Alpha_shape_3<GDt, Exact_alpha> GShape;
-typedef GShape::NT NT;
+typedef CGAL::Delaunay_triangulation_3<K, GTds> GShape;
+// The general alpha shape's alpha type when it compares exactly.
+typedef CGAL::internal::Alpha_nt_selector_3<K, CGAL::Tag_true, CGAL::Tag_false>::Type_of_alpha NT;
 
 // Minimal union-find with path halving and union by size.
 struct UnionFind {
@@ -85,7 +83,7 @@ Rcpp::List alpha_spectrum(Rcpp::NumericMatrix points) {
   tarnwick::intake_points(points, seq);
   Rcpp::checkUserInterrupt();
 
-  GShape shape(seq.begin(), seq.end(), 0, GShape::GENERAL);
+  GShape shape(seq.begin(), seq.end());
   std::vector<tarnwick::Point>().swap(seq);
   Rcpp::checkUserInterrupt();
 
@@ -116,9 +114,13 @@ Rcpp::List alpha_spectrum(Rcpp::NumericMatrix points) {
   };
   std::vector<Event> events;
   events.reserve(shape.number_of_finite_cells() * 2);
+  std::vector<int> cell_event(n_cells, -1);
   for (GShape::Finite_cells_iterator c = shape.finite_cells_begin(); c != shape.finite_cells_end();
        ++c) {
-    events.push_back(Event{c->get_alpha(), c->info()});
+    cell_event[c->info()] = static_cast<int>(events.size());
+    events.push_back(Event{NT(c->vertex(0)->point(), c->vertex(1)->point(), c->vertex(2)->point(),
+                              c->vertex(3)->point()),
+                           c->info()});
   }
   std::vector<int> facet_id(4 * static_cast<std::size_t>(n_cells), -1);
   std::vector<int> facet_cells;  // two per facet
@@ -131,9 +133,14 @@ Rcpp::List alpha_spectrum(Rcpp::NumericMatrix points) {
     facet_id[4 * static_cast<std::size_t>(n->info()) + n->index(c)] = n_facets;
     facet_cells.push_back(c->info());
     facet_cells.push_back(n->info());
-    const GShape::Alpha_status_const_iterator as = c->get_facet_status(f->second);
-    if (as->is_Gabriel() && as->alpha_min() < as->alpha_mid()) {
-      events.push_back(Event{as->alpha_min(), -1 - n_facets});
+    if (shape.is_Gabriel(*f)) {
+      const int i = f->second;
+      NT own(c->vertex((i + 1) & 3)->point(), c->vertex((i + 2) & 3)->point(),
+             c->vertex((i + 3) & 3)->point());
+      const int ec = cell_event[c->info()], en = cell_event[n->info()];
+      const bool below_c = ec < 0 || own < events[ec].value;
+      const bool below_n = en < 0 || own < events[en].value;
+      if (below_c && below_n) events.push_back(Event{own, -1 - n_facets});
     }
     ++n_facets;
   }
