@@ -1,7 +1,7 @@
 // Boundary surfaces at several alphas from one Delaunay triangulation. Each
-// alpha classifies its own copy of the triangulation with the same
-// fixed-alpha shape, boundary facets and output helpers as the single call,
-// so each result holds the same triangles, labels and volumes.
+// alpha classifies the triangulation with the same fixed-alpha shape,
+// boundary facets and output helpers as the single call, so each result
+// holds the same triangles, labels and volumes.
 #include "geometry.h"
 
 #include <climits>
@@ -16,10 +16,18 @@
 
 namespace {
 
+// The shape at one alpha. It takes the triangulation out of `dt`,
+// classifies every simplex afresh (every status is set, none kept from an
+// earlier alpha) and hands the triangulation back when done.
 Rcpp::List one_hull(tarnwick::Triangulation& dt, double alpha,
                     const tarnwick::PointLabels& label_map, bool volume) {
   using tarnwick::AlphaShape;
-  AlphaShape shape(dt, alpha);  // takes dt's contents
+  AlphaShape shape(dt, alpha);
+  struct GiveBack {
+    tarnwick::Triangulation& dt;
+    AlphaShape& shape;
+    ~GiveBack() { dt.swap(shape); }
+  } give_back{dt, shape};
   std::vector<tarnwick::Facet> facets;
   tarnwick::boundary_facets(shape, facets);
   if (facets.empty()) {
@@ -63,12 +71,7 @@ Rcpp::List alpha_sweep(Rcpp::NumericMatrix points, Rcpp::NumericVector alphas,
   const R_xlen_t n = alphas.size();
   Rcpp::List out(n);
   for (R_xlen_t k = 0; k < n; ++k) {
-    if (k + 1 < n) {
-      tarnwick::Triangulation copy(dt);
-      out[k] = one_hull(copy, alphas[k], label_map, volume);
-    } else {
-      out[k] = one_hull(dt, alphas[k], label_map, volume);
-    }
+    out[k] = one_hull(dt, alphas[k], label_map, volume);
     Rcpp::checkUserInterrupt();
   }
   return out;
