@@ -37,8 +37,11 @@ typedef CGAL::Triangulation_cell_base_with_info_3<int, K, CGAL::Delaunay_triangu
     GCb;
 typedef CGAL::Triangulation_data_structure_3<GVb, GCb, CGAL::Sequential_tag> GTds;
 typedef CGAL::Delaunay_triangulation_3<K, GTds> GShape;
-// The general alpha shape's alpha type when it compares exactly.
-typedef CGAL::internal::Alpha_nt_selector_3<K, CGAL::Tag_true, CGAL::Tag_false>::Type_of_alpha NT;
+// The general alpha shape's alpha type when it compares exactly, with
+// intervals that leave the rounding mode alone: the routine sets it once
+// around all of its interval work instead of once per operation (which
+// took about a third of the time).
+typedef CGAL::internal::Lazy_alpha_nt_3<K, false, CGAL::Tag_false> NT;
 
 // Minimal union-find with path halving and union by size.
 struct UnionFind {
@@ -90,6 +93,9 @@ Rcpp::List alpha_spectrum(Rcpp::NumericMatrix points) {
   if (shape.dimension() != 3) {
     return Rcpp::List::create(Rcpp::Named("dimension") = shape.dimension());
   }
+
+  // Upward rounding for the unprotected intervals of NT, up to the return.
+  CGAL::Protect_FPU_rounding<true> upward;
 
   // Ids: cells (all, infinite ones included), vertices, finite facets.
   int n_cells = 0;
