@@ -12,7 +12,19 @@
 #' values give the convex hull. For a scan of a surface, a radius of about
 #' 2-3 times the typical nearest-neighbour spacing of the points usually
 #' closes the surface without bridging real gaps; pass it as `radius =` and
-#' the square is taken for you.
+#' the square is taken for you. [point_spacing()] measures that spacing, and
+#' [critical_alpha()] finds the smallest alpha at which every point is
+#' covered, the solid is one piece, or the surface closes around the solid
+#' without cavities (`radius = "auto"`). A shape without triangles adds a
+#' message with the cloud's median spacing and the `"all_points"` radius.
+#'
+#' @section Sweeps:
+#' With several values of `alpha` (or `radius`) the result is a list of
+#' hulls of class `"alpha_hull_sweep"`, one per value in the order given,
+#' and `summary()` gives a table with one line per value. The Delaunay
+#' triangulation is built once and classified for each value exactly as a
+#' single call does, so each hull holds the same triangles as
+#' `alpha_hull(points, alpha = value)`.
 #'
 #' @section Interior and exterior volume:
 #' With `volume = TRUE` the space inside the convex hull of the points is
@@ -67,10 +79,14 @@
 #'
 #'   A 3-row matrix with more columns is refused with a hint to transpose
 #'   it.
-#' @param alpha A single non-negative finite number: the squared radius. A
-#'   second argument given by position is `alpha`, so `alpha_hull(p, 0.3)`
-#'   means a radius of about 0.55; printing the result shows both.
-#' @param radius Instead of `alpha`: the radius itself (`alpha = radius^2`).
+#' @param alpha A single non-negative finite number: the squared radius,
+#'   for instance from [critical_alpha()]. A second argument given by
+#'   position is `alpha`, so `alpha_hull(p, 0.3)` means a radius of about
+#'   0.55; printing the result shows both. Several values make a sweep (see
+#'   "Sweeps").
+#' @param radius Instead of `alpha`: the radius itself (`alpha = radius^2`),
+#'   several radii for a sweep, or `"auto"` for the radius of
+#'   `critical_alpha(points, "closed")`, which is reported in a message.
 #'   Give exactly one of `alpha` and `radius`.
 #' @param labels A numeric vector with one label per point; the default is
 #'   the row index `seq_len(nrow(points))`. Labels may be `NA`.
@@ -108,10 +124,12 @@
 alpha_hull <- function(points, alpha, radius, labels, volume = FALSE) {
   pts <- point_matrix(points)
   n <- ncol(pts)
-  alpha <- resolve_alpha(alpha, radius, missing(alpha), missing(radius))
+  alpha <- resolve_alpha(alpha, radius, missing(alpha), missing(radius), pts)
   labels <- if (missing(labels)) as.double(seq_len(n)) else check_labels(labels, n)
   check_flag(volume, "volume")
+  if (length(alpha) > 1L) return(alpha_hull_sweep(pts, alpha, labels, volume))
   res <- fas_cpp_with_labels(pts, alpha, labels, volume)
+  if (!ncol(res$vertices)) no_facets_hint(pts, alpha)
   structure(
     list(
       vertices = res$vertices,
@@ -154,7 +172,12 @@ print.alpha_hull <- function(x, ...) {
 #' @param ... Unused.
 #' @return A list of class `"summary.alpha_hull"` with elements `n_points`,
 #'   `alpha`, `triangles`, `vertices`, `area`, `volume` (or `NULL`), `closed`,
-#'   `oriented`, `boundary_edges`, `nonmanifold_edges` and `components`.
+#'   `oriented`, `boundary_edges`, `nonmanifold_edges`, `components`,
+#'   `cavities` (for a closed, oriented surface: the pieces that face inward,
+#'   walls of cavities; `NA` otherwise) and `piece_volumes` (the signed
+#'   volume each piece encloses, negative for a cavity's wall). Printing
+#'   notes a surface that closes as nested shells: an inward piece, and a
+#'   solid of less than half the volume its outer piece encloses.
 #' @examples
 #' h <- alpha_hull(expand.grid(x = 0:1, y = 0:1, z = 0:1), alpha = 10)
 #' s <- summary(h)
@@ -171,9 +194,19 @@ summary.alpha_hull <- function(object, ...) {
       vertices = length(b$first),
       area = b$area,
       volume = object$volume
-    ), b[c("closed", "oriented", "boundary_edges", "nonmanifold_edges", "components")]),
+    ), b[c("closed", "oriented", "boundary_edges", "nonmanifold_edges", "components")],
+    shells(object, b)),
     class = "summary.alpha_hull"
   )
+}
+
+# The pieces of a closed, oriented boundary by the volume each encloses:
+# an inward-facing piece is the wall of a cavity, and a solid far smaller
+# than its outer piece encloses is a pair of nested shells.
+shells <- function(object, b) {
+  if (!(b$closed && b$oriented)) return(list(cavities = NA_integer_, piece_volumes = NULL))
+  v <- piece_volumes(object, b$component, b$components)
+  list(cavities = sum(v < 0), piece_volumes = v)
 }
 
 #' @rdname summary.alpha_hull
@@ -200,5 +233,119 @@ print.summary.alpha_hull <- function(x, ...) {
              components = big(x$components))
   w <- max(nchar(names(lines)))
   cat(sprintf("  %-*s  %s\n", w, names(lines), lines), sep = "")
+  if (isTRUE(x$cavities > 0)) {
+    v <- x$piece_volumes
+    solid <- sum(v)
+    outer <- max(v)
+    if (solid < 0.5 * outer) {
+      cat(sprintf(paste0(
+        "Note: the surface closes as nested shells: %d of its %d pieces face inward, around ",
+        "cavities, and the solid's volume (%s) is far below what the outer piece encloses (%s). ",
+        "A larger alpha fills the solid; critical_alpha(points, \"closed\") gives the smallest ",
+        "that closes without cavities.\n"),
+        x$cavities, length(v), format(solid, digits = 4), format(outer, digits = 4)))
+    }
+  }
   invisible(x)
+}
+
+# After "No facets found in alpha shape": what to try next.
+no_facets_hint <- function(pts, alpha) {
+  n <- ncol(pts)
+  if (n < 2L) return(invisible())
+  spacing <- stats::median(TarnwickGeometry::nn_distance(pts))
+  ev <- if (n >= 4L) TarnwickGeometry::alpha_events(pts) else list(dimension = -1L)
+  if (ev$dimension != 3L) {
+    message(sprintf(
+      "The points span no volume (coplanar, collinear or fewer than four distinct points): no alpha gives a surface. Their median nearest-neighbour spacing is %s.",
+      format(spacing, digits = 4)))
+    return(invisible())
+  }
+  message(sprintf(
+    "At radius %s: the median nearest-neighbour spacing of these points is %s, and every point is on the boundary or inside from radius %s (critical_alpha(points, \"all_points\")); try a radius near that, or radius = \"auto\".",
+    format(sqrt(alpha), digits = 4), format(spacing, digits = 4),
+    format(sqrt(ev$all_points), digits = 4)))
+  invisible()
+}
+
+# Several alphas from one triangulation.
+alpha_hull_sweep <- function(pts, alphas, labels, volume) {
+  res <- TarnwickGeometry::alpha_sweep(pts, alphas, labels, volume)
+  hulls <- lapply(seq_along(alphas), function(k) {
+    structure(
+      list(
+        vertices = res[[k]]$vertices,
+        vertex_labels = res[[k]]$vertex_labels,
+        volume = attr(res[[k]]$vertices, "volume"),
+        alpha = alphas[k],
+        n_points = ncol(pts)
+      ),
+      class = "alpha_hull"
+    )
+  })
+  structure(hulls, class = "alpha_hull_sweep")
+}
+
+#' @export
+print.alpha_hull_sweep <- function(x, ...) {
+  m <- vapply(x, function(h) ncol(h$vertices) %/% 3L, 0L)
+  a <- vapply(x, `[[`, 0, "alpha")
+  cat(sprintf("<alpha_hull_sweep> %d hulls of %s points:\n", length(x),
+              format(if (length(x)) x[[1]]$n_points else 0L, big.mark = ",")))
+  cat(sprintf("  radius %-10s %s triangles\n", format(sqrt(a), digits = 4),
+              format(m, big.mark = ",")), sep = "")
+  cat("summary() for a table; x[[i]] is the hull at the i-th value.\n")
+  invisible(x)
+}
+
+#' Summary table of an alpha sweep
+#'
+#' One line per value of a sweep (`alpha_hull()` with several alphas or
+#' radii).
+#'
+#' @param object An `"alpha_hull_sweep"` object.
+#' @param ... Unused.
+#' @return A data frame of class `"summary.alpha_hull_sweep"` with columns
+#'   `alpha`, `radius`, `triangles`, `area`, `volume` (the interior volume;
+#'   `NA` unless the sweep was called with `volume = TRUE`), `closed` (closed
+#'   and consistently oriented), `pieces` (connected components of the
+#'   boundary) and `cavities` (pieces that face inward, around a cavity).
+#' @examples
+#' p <- torus_points(600)
+#' summary(alpha_hull(p, radius = c(0.2, 0.3, 0.5), volume = TRUE))
+#' @export
+summary.alpha_hull_sweep <- function(object, ...) {
+  rows <- lapply(object, function(h) {
+    s <- summary(h)
+    data.frame(alpha = h$alpha, radius = sqrt(h$alpha), triangles = s$triangles,
+               area = s$area,
+               volume = if (is.null(s$volume)) NA_real_ else s$volume[["interior"]],
+               closed = s$closed && s$oriented, pieces = s$components,
+               cavities = s$cavities)
+  })
+  structure(do.call(rbind, rows), class = c("summary.alpha_hull_sweep", "data.frame"))
+}
+
+#' @export
+print.summary.alpha_hull_sweep <- function(x, ...) {
+  print(structure(x, class = "data.frame"), row.names = FALSE, digits = 6)
+  invisible(x)
+}
+
+#' @export
+`[.alpha_hull_sweep` <- function(x, i) structure(unclass(x)[i], class = "alpha_hull_sweep")
+
+# Signed volume enclosed by each boundary piece of a closed, oriented
+# surface (outward triangles: positive around a solid, negative around a
+# cavity).
+piece_volumes <- function(x, component, pieces) {
+  tri <- triangle_corners(x)
+  a <- tri$a; b <- tri$b; c <- tri$c
+  det <- a[1L, ] * (b[2L, ] * c[3L, ] - b[3L, ] * c[2L, ]) -
+    a[2L, ] * (b[1L, ] * c[3L, ] - b[3L, ] * c[1L, ]) +
+    a[3L, ] * (b[1L, ] * c[2L, ] - b[2L, ] * c[1L, ])
+  v <- numeric(pieces)
+  s <- rowsum(det / 6, component, reorder = TRUE)
+  v[as.integer(rownames(s))] <- s[, 1L]
+  v
 }

@@ -94,12 +94,33 @@ xyz_columns <- function(df, arg = "points") {
   unname(num)
 }
 
-resolve_alpha <- function(alpha, radius, no_alpha, no_radius) {
+resolve_alpha <- function(alpha, radius, no_alpha, no_radius, pts = NULL) {
   if (no_alpha && no_radius) {
     stop_arg("give `alpha` (a squared radius) or `radius`.")
   }
   if (!no_alpha && !no_radius) {
     stop_arg("give only one of `alpha` and `radius` (alpha = radius^2).")
+  }
+  # radius = "auto": the smallest alpha that closes the surface around a
+  # solid, said aloud.
+  if (!no_radius && identical(radius, "auto") && !is.null(pts)) {
+    alpha <- critical_alpha_of(pts, "closed")
+    message(sprintf("radius = \"auto\": radius %s (alpha %s), the smallest that closes the surface without cavities.",
+                    format(attr(alpha, "radius"), digits = 6), format(alpha, digits = 6)))
+    return(as.double(alpha))
+  }
+  # Several values: a sweep, each value checked as a single one.
+  if (!no_radius && is.numeric(radius) && length(radius) > 1L) {
+    for (r in radius) check_scalar(r, "radius")
+    alpha <- radius^2
+    if (!all(is.finite(alpha))) {
+      stop_arg("a `radius` is too large: its square is not a finite number.")
+    }
+    return(as.double(alpha))
+  }
+  if (!no_alpha && is.numeric(alpha) && length(alpha) > 1L) {
+    for (a in alpha) check_scalar(a, "alpha")
+    return(as.double(alpha))
   }
   if (!no_radius) {
     check_scalar(radius, "radius")
@@ -334,4 +355,15 @@ open_output <- function(file, mode) {
     stop_arg(sprintf("cannot write \"%s\": %s.", file, why), class = "tarnwick_error_file")
   }
   con
+}
+
+# A criterion of critical_alpha().
+check_criterion <- function(criterion) {
+  choices <- c("all_points", "one_piece", "closed")
+  if (!is.character(criterion) || length(criterion) < 1L || anyNA(criterion) ||
+      !(criterion[1] %in% choices)) {
+    stop_arg(sprintf("`criterion` must be one of %s.",
+                     paste0("\"", choices, "\"", collapse = ", ")))
+  }
+  criterion[1]
 }

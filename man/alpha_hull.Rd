@@ -27,11 +27,15 @@ a LAS object of the lidR package (\code{X}, \code{Y}, \code{Z}).
 A 3-row matrix with more columns is refused with a hint to transpose
 it.}
 
-\item{alpha}{A single non-negative finite number: the squared radius. A
-second argument given by position is \code{alpha}, so \code{alpha_hull(p, 0.3)}
-means a radius of about 0.55; printing the result shows both.}
+\item{alpha}{A single non-negative finite number: the squared radius,
+for instance from \code{\link[=critical_alpha]{critical_alpha()}}. A second argument given by
+position is \code{alpha}, so \code{alpha_hull(p, 0.3)} means a radius of about
+0.55; printing the result shows both. Several values make a sweep (see
+"Sweeps").}
 
-\item{radius}{Instead of \code{alpha}: the radius itself (\code{alpha = radius^2}).
+\item{radius}{Instead of \code{alpha}: the radius itself (\code{alpha = radius^2}),
+several radii for a sweep, or \code{"auto"} for the radius of
+\code{critical_alpha(points, "closed")}, which is reported in a message.
 Give exactly one of \code{alpha} and \code{radius}.}
 
 \item{labels}{A numeric vector with one label per point; the default is
@@ -72,7 +76,21 @@ the shape when it has an empty circumscribing ball of radius at most
 values give the convex hull. For a scan of a surface, a radius of about
 2-3 times the typical nearest-neighbour spacing of the points usually
 closes the surface without bridging real gaps; pass it as \verb{radius =} and
-the square is taken for you.
+the square is taken for you. \code{\link[=point_spacing]{point_spacing()}} measures that spacing, and
+\code{\link[=critical_alpha]{critical_alpha()}} finds the smallest alpha at which every point is
+covered, the solid is one piece, or the surface closes around the solid
+without cavities (\code{radius = "auto"}). A shape without triangles adds a
+message with the cloud's median spacing and the \code{"all_points"} radius.
+}
+
+\section{Sweeps}{
+
+With several values of \code{alpha} (or \code{radius}) the result is a list of
+hulls of class \code{"alpha_hull_sweep"}, one per value in the order given,
+and \code{summary()} gives a table with one line per value. The Delaunay
+triangulation is built once and classified for each value exactly as a
+single call does, so each hull holds the same triangles as
+\code{alpha_hull(points, alpha = value)}.
 }
 
 \section{Interior and exterior volume}{

@@ -19,7 +19,12 @@
 \value{
 A list of class \code{"summary.alpha_hull"} with elements \code{n_points},
 \code{alpha}, \code{triangles}, \code{vertices}, \code{area}, \code{volume} (or \code{NULL}), \code{closed},
-\code{oriented}, \code{boundary_edges}, \code{nonmanifold_edges} and \code{components}.
+\code{oriented}, \code{boundary_edges}, \code{nonmanifold_edges}, \code{components},
+\code{cavities} (for a closed, oriented surface: the pieces that face inward,
+walls of cavities; \code{NA} otherwise) and \code{piece_volumes} (the signed
+volume each piece encloses, negative for a cavity's wall). Printing
+notes a surface that closes as nested shells: an inward piece, and a
+solid of less than half the volume its outer piece encloses.
 }
 \description{
 Counts and checks the boundary surface: triangles, distinct vertices

@@ -13,4 +13,20 @@
 Rcpp::List mesh_topology(Rcpp::NumericMatrix xyz, SEXP it, bool vertices, bool topology,
                          bool area);
 
+// Nearest-neighbour distance of each point (point_spacing.cpp); `points` is
+// 3 x n. Repeated points are at distance 0.
+Rcpp::NumericVector point_spacing(Rcpp::NumericMatrix points);
+
+// The alpha spectrum (alpha_spectrum.cpp): the values at which the boundary
+// triangles change, the state of the shape at each (solid pieces,
+// cavities, singular triangles, edges used by neither 0 nor 2 boundary
+// triangles) and the smallest alphas for "all_points", "one_piece" and
+// "closed".
+Rcpp::List alpha_spectrum(Rcpp::NumericMatrix points);
+
+// Boundary surfaces at each of `alphas` from one triangulation
+// (alpha_sweep.cpp), each like Tarnwick's single call.
+Rcpp::List alpha_sweep(Rcpp::NumericMatrix points, Rcpp::NumericVector alphas,
+                       Rcpp::NumericVector labels, bool volume);
+
 #endif

@@ -20,8 +20,45 @@ extern "C" SEXP _TarnwickGeometry_mesh_topology(SEXP xyzSEXP, SEXP itSEXP, SEXP 
   END_RCPP
 }
 
+extern "C" SEXP _TarnwickGeometry_point_spacing(SEXP pointsSEXP) {
+  BEGIN_RCPP
+  Rcpp::RObject result;
+  Rcpp::RNGScope rngScope;
+  const Rcpp::NumericMatrix points(pointsSEXP);
+  result = Rcpp::wrap(point_spacing(points));
+  return result;
+  END_RCPP
+}
+
+extern "C" SEXP _TarnwickGeometry_alpha_spectrum(SEXP pointsSEXP) {
+  BEGIN_RCPP
+  Rcpp::RObject result;
+  Rcpp::RNGScope rngScope;
+  const Rcpp::NumericMatrix points(pointsSEXP);
+  result = Rcpp::wrap(alpha_spectrum(points));
+  return result;
+  END_RCPP
+}
+
+extern "C" SEXP _TarnwickGeometry_alpha_sweep(SEXP pointsSEXP, SEXP alphasSEXP, SEXP labelsSEXP,
+                                              SEXP volumeSEXP) {
+  BEGIN_RCPP
+  Rcpp::RObject result;
+  Rcpp::RNGScope rngScope;
+  const bool volume = Rcpp::as<bool>(volumeSEXP);
+  const Rcpp::NumericVector labels(labelsSEXP);
+  const Rcpp::NumericVector alphas(alphasSEXP);
+  const Rcpp::NumericMatrix points(pointsSEXP);
+  result = Rcpp::wrap(alpha_sweep(points, alphas, labels, volume));
+  return result;
+  END_RCPP
+}
+
 static const R_CallMethodDef CallEntries[] = {
     {"_TarnwickGeometry_mesh_topology", (DL_FUNC)&_TarnwickGeometry_mesh_topology, 5},
+    {"_TarnwickGeometry_point_spacing", (DL_FUNC)&_TarnwickGeometry_point_spacing, 1},
+    {"_TarnwickGeometry_alpha_spectrum", (DL_FUNC)&_TarnwickGeometry_alpha_spectrum, 1},
+    {"_TarnwickGeometry_alpha_sweep", (DL_FUNC)&_TarnwickGeometry_alpha_sweep, 4},
     {NULL, NULL, 0}};
 
 extern "C" void R_init_TarnwickGeometry(DllInfo* dll) {

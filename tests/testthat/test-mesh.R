@@ -49,7 +49,11 @@ test_that("nothing depends on the order of the triangles or of their corners", {
   ca <- mesh_check(a); cb <- mesh_check(b)
   expect_identical(ca[c("closed", "oriented", "edges", "components")],
                    cb[c("closed", "oriented", "edges", "components")])
-  expect_identical(summary(shuffled)[-5], summary(h)[-5])
+  # Area and the pieces' volumes are sums of rounded terms in list order.
+  sums <- c("area", "piece_volumes")
+  expect_identical(summary(shuffled)[setdiff(names(summary(h)), sums)],
+                   summary(h)[setdiff(names(summary(h)), sums)])
+  expect_equal(summary(shuffled)$piece_volumes, summary(h)$piece_volumes)
 })
 
 test_that("surface_area matches exact small cases and the convex hull", {

@@ -78,6 +78,29 @@ inline void check_alpha(double alpha) {
   }
 }
 
+// The points alone, for routines without labels: the same refusal of
+// non-finite coordinates as intake().
+inline void intake_points(const Rcpp::NumericMatrix& points, std::vector<Point>& seq) {
+  const int nrow = points.nrow();
+  const int ncol = points.ncol();
+  if (nrow != 3) throw std::invalid_argument("the point matrix must have 3 rows (x, y, z)");
+  const double* data = REAL(points);
+  static const char* const axis[3] = {"x", "y", "z"};
+  seq.reserve(ncol);
+  for (int j = 0; j < ncol; ++j) {
+    const double* col = data + static_cast<R_xlen_t>(j) * nrow;
+    for (int k = 0; k < 3; ++k) {
+      if (!std::isfinite(col[k])) {
+        throw std::invalid_argument(tfm::format(
+            "point %d (column %d of the point matrix) has a non-finite %s "
+            "coordinate (%s); every coordinate must be a finite number",
+            j + 1, j + 1, axis[k], describe_non_finite(col[k])));
+      }
+    }
+    seq.push_back(Point(col[0], col[1], col[2]));
+  }
+}
+
 }  // namespace tarnwick
 
 #endif
