@@ -93,23 +93,59 @@ class VertexNumbering {
   std::size_t size_;
 };
 
+// The label of every vertex of the facets, looked up once per vertex, not
+// once per corner (a vertex is a corner of about six triangles). The map
+// does not change meanwhile, so each answer is the one every corner of the
+// vertex would get. The lookups run in coordinate order: consecutive ones
+// walk down nearly the same path of the map, which stays in cache (at 1e6
+// points four times faster than in the triangles' order). Once built, the
+// map is no longer needed for the triangles.
+class VertexLabels {
+ public:
+  template <class P>
+  VertexLabels(const AlphaShape& shape, const std::vector<Facet>& facets,
+               const LabelMap<P>& label_map, double missing_label)
+      : number_(shape) {
+    std::vector<unsigned char> wanted(number_.size(), 0);
+    for (std::size_t f = 0; f < facets.size(); ++f) {
+      const Cell_handle c = facets[f].first;
+      const int i = facets[f].second;
+      for (int k = 1; k < 4; ++k) wanted[number_(&*c->vertex((i + k) & 3))] = 1;
+    }
+    typedef std::pair<const Vertex*, std::size_t> Numbered;
+    std::vector<Numbered> seen;
+    const Tds& tds = shape.tds();
+    std::size_t j = 0;
+    for (Tds::Vertex_iterator v = tds.vertices_begin(); v != tds.vertices_end(); ++v, ++j) {
+      if (wanted[j]) seen.push_back(Numbered(&*v, j));
+    }
+    std::vector<unsigned char>().swap(wanted);
+    std::sort(seen.begin(), seen.end(), [](const Numbered& a, const Numbered& b) {
+      const Point& p = a.first->point();
+      const Point& q = b.first->point();
+      if (p.x() != q.x()) return p.x() < q.x();
+      if (p.y() != q.y()) return p.y() < q.y();
+      return p.z() < q.z();
+    });
+    label_.resize(number_.size());
+    for (std::size_t k = 0; k < seen.size(); ++k) {
+      label_[seen[k].second] = label_map.lookup(seen[k].first->point(), missing_label);
+    }
+  }
+
+  // The vertex must be one of the facets'.
+  double operator()(const Vertex* v) const { return label_[number_(v)]; }
+
+ private:
+  VertexNumbering number_;
+  std::vector<double> label_;
+};
+
 // Writes the oriented triangle of every facet, in list order: its corners
 // as three columns (x, y, z) of `out` and their labels into `out_labels`.
-//
-// A vertex is a corner of about six triangles, so its label is looked up
-// once, not once per corner; the map does not change meanwhile, so each
-// answer is the one every corner would have got. The lookups run in
-// coordinate order: consecutive ones then walk down nearly the same path of
-// the map, which stays in cache (at 1e6 points that is four times faster
-// than the triangles' order). Until the labels are known, a corner's label
-// slot holds its vertex's number.
-template <class P>
-void write_triangles(const AlphaShape& shape, const std::vector<Facet>& facets,
-                     const LabelMap<P>& label_map, double missing_label, double* out,
-                     double* out_labels) {
+inline void write_triangles(const AlphaShape& shape, const std::vector<Facet>& facets,
+                            const VertexLabels& labels, double* out, double* out_labels) {
   const std::size_t m = facets.size();
-  const VertexNumbering number(shape);
-  std::vector<unsigned char> wanted(number.size(), 0);
   for (std::size_t f = 0; f < m; ++f) {
     const Facet side = facing(shape, facets[f]);
     const Cell_handle c = side.first;
@@ -121,34 +157,18 @@ void write_triangles(const AlphaShape& shape, const std::vector<Facet>& facets,
       col[0] = p.x();
       col[1] = p.y();
       col[2] = p.z();
-      const std::size_t j = number(v);
-      wanted[j] = 1;
-      out_labels[3 * f + k] = static_cast<double>(j);
+      out_labels[3 * f + k] = labels(v);
     }
   }
+}
 
-  typedef std::pair<const Vertex*, std::size_t> Numbered;
-  std::vector<Numbered> seen;
-  const Tds& tds = shape.tds();
-  std::size_t j = 0;
-  for (Tds::Vertex_iterator v = tds.vertices_begin(); v != tds.vertices_end(); ++v, ++j) {
-    if (wanted[j]) seen.push_back(Numbered(&*v, j));
-  }
-  std::vector<unsigned char>().swap(wanted);
-  std::sort(seen.begin(), seen.end(), [](const Numbered& a, const Numbered& b) {
-    const Point& p = a.first->point();
-    const Point& q = b.first->point();
-    if (p.x() != q.x()) return p.x() < q.x();
-    if (p.y() != q.y()) return p.y() < q.y();
-    return p.z() < q.z();
-  });
-  std::vector<double> label(number.size());
-  for (std::size_t k = 0; k < seen.size(); ++k) {
-    label[seen[k].second] = label_map.lookup(seen[k].first->point(), missing_label);
-  }
-  for (std::size_t k = 0; k < 3 * m; ++k) {
-    out_labels[k] = label[static_cast<std::size_t>(out_labels[k])];
-  }
+// The same, looking the labels up in `label_map` first.
+template <class P>
+void write_triangles(const AlphaShape& shape, const std::vector<Facet>& facets,
+                     const LabelMap<P>& label_map, double missing_label, double* out,
+                     double* out_labels) {
+  const VertexLabels labels(shape, facets, label_map, missing_label);
+  write_triangles(shape, facets, labels, out, out_labels);
 }
 
 }  // namespace tarnwick
