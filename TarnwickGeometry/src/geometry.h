@@ -13,4 +13,9 @@
 Rcpp::List mesh_topology(Rcpp::NumericMatrix xyz, SEXP it, bool vertices, bool topology,
                          bool area);
 
+// The number of leading triangles (`it`: 1-based vertex numbers, three per
+// triangle) that form a closed, consistently oriented surface, every edge
+// traversed as often in each direction (closed_prefix.cpp).
+int closed_prefix(Rcpp::IntegerVector it);
+
 #endif
