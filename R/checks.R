@@ -182,3 +182,11 @@ as_mesh <- function(x, arg = "x") {
   }
   stop_arg(sprintf("`%s` must be an alpha_hull object or a mesh3d, not %s.", arg, describe(x)))
 }
+
+# A limit: a whole number >= 1, or Inf for none.
+check_limit <- function(x, name) {
+  if (!is.numeric(x) || length(x) != 1L || is.na(x) || x < 1 ||
+      (is.finite(x) && x != round(x))) {
+    stop_arg(sprintf("`%s` must be a single whole number >= 1, or Inf for no limit.", name))
+  }
+}

@@ -14,6 +14,7 @@
   ambient = 0.25,
   interactive = FALSE,
   main = NULL,
+  max_triangles = Inf,
   ...
 )
 }
@@ -38,6 +39,9 @@ towards the viewer).}
 
 \item{main}{Title.}
 
+\item{max_triangles}{Draw at most this many of the visible triangles
+(evenly spread over them); \code{Inf}, the default, draws them all.}
+
 \item{...}{Passed to \code{\link[graphics:title]{graphics::title()}} (base graphics) or
 \code{rgl::shade3d()} (rgl).}
 }
@@ -58,10 +62,17 @@ behind, is arbitrary.)
 With \code{interactive = TRUE} and rgl installed the surface is shown in an rgl
 window instead, which can be turned with the mouse.
 
-Painting whole triangles in depth order is a close approximation: on a
-closed, consistently oriented surface the triangles facing away are left
-out, which makes it exact for convex shapes; elsewhere a far triangle can
-occasionally cover part of a near one.
+Only what can be seen is drawn. A triangle between the solid and the
+exterior that faces away from the viewer is always covered by the solid's
+near side, so it is left out (about half of them); triangles with the
+exterior on both sides are always drawn. When there are still many
+triangles for the pixels of the plot, only those nearest to the viewer
+at some pixel of the device are drawn (the others could not change a
+pixel). The rest are painted whole, in depth order: exact for convex
+shapes; elsewhere a far triangle can occasionally cover part of a near
+one. Millions of triangles take a few seconds; \code{max_triangles} caps the
+number drawn, with a message, taking every second, third, ... triangle of
+the visible ones.
 }
 \examples{
 h <- alpha_hull(torus_points(800), radius = 0.25)
