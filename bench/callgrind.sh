@@ -59,10 +59,10 @@ top() {
   top "$build/callgrind$tag.package.out" 30
   echo '```'
   echo
-  echo "The package's own parts (intake with the label map inserts, lookups, volumes):"
+  echo "The package's own parts (intake with the label map inserts, labels per vertex, output, volumes):"
   echo
   echo '```'
-  top "$build/callgrind$tag.package.out" 100000 | grep -E 'intake|LabelMap|label_map|summed_volume' | head -12
+  top "$build/callgrind$tag.package.out" 100000 | grep -E 'intake|LabelMap|label_map|summed_volume|VertexLabels|VertexNumbering|write_triangles' | head -12
   echo '```'
 } >"$build/callgrind$tag.md"
 cat "$build/callgrind$tag.md"

@@ -257,8 +257,10 @@ lines <- c(
   "", "## Memory: peak RSS above a process that loaded the same code and data", "",
   md_table(mem_tab))
 notes <- file.path(bench_dir, "notes.md")
-cg <- file.path(build, "callgrind.md")
-if (file.exists(cg)) lines <- c(lines, "", readLines(cg))
+# The closed alpha's counts, then any other alpha's (BENCH_CG_K).
+cg <- file.path(build, c("callgrind.md", setdiff(list.files(build, "^callgrind-k.*[.]md$"),
+                                                  "callgrind.md")))
+for (f in cg[file.exists(cg)]) lines <- c(lines, "", readLines(f))
 if (file.exists(notes)) lines <- c(lines, "", readLines(notes))
 
 cat(c(md_table(time_tab), "", md_table(mem_tab)), sep = "\n")
