@@ -65,9 +65,12 @@ BENCH_SRC := $(wildcard DESCRIPTION NAMESPACE configure src/*.cpp src/*.h src/Ma
                $(addprefix TarnwickGeometry/,DESCRIPTION NAMESPACE configure src/*.cpp src/*.h \
                  src/Makevars.in R/*.R inst/include/tarnwick/*.h inst/cgal/*))
 
+# BENCH_PEER=0 leaves the peer out: no install attempt, and its columns stay
+# empty unless an earlier run installed it.
+BENCH_PEER ?= 1
 bench-install: bench-deps $(BENCH_PKG)
 	@mkdir -p $(BENCH_PEER_LIB)
-	-@$(RSCRIPT) bench/install-peer.R $(BENCH_PEER_LIB)
+	-@[ "$(BENCH_PEER)" = 0 ] || $(RSCRIPT) bench/install-peer.R $(BENCH_PEER_LIB)
 
 $(BENCH_PKG): $(BENCH_SRC)
 	@mkdir -p $(BENCH_LIB)

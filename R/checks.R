@@ -367,3 +367,11 @@ check_criterion <- function(criterion) {
   }
   criterion[1]
 }
+
+# A limit: a whole number >= 1, or Inf for none.
+check_limit <- function(x, name) {
+  if (!is.numeric(x) || length(x) != 1L || is.na(x) || x < 1 ||
+      (is.finite(x) && x != round(x))) {
+    stop_arg(sprintf("`%s` must be a single whole number >= 1, or Inf for no limit.", name))
+  }
+}

@@ -19,10 +19,17 @@
 #' edge's ticks wherever they are on the picture. (In rgl, its own
 #' `rgl::axes3d()` draws the box.)
 #'
-#' Painting whole triangles in depth order is a close approximation: on a
-#' closed, consistently oriented surface the triangles facing away are left
-#' out, which makes it exact for convex shapes; elsewhere a far triangle can
-#' occasionally cover part of a near one.
+#' Only what can be seen is drawn. A triangle between the solid and the
+#' exterior that faces away from the viewer is always covered by the solid's
+#' near side, so it is left out (about half of them); triangles with the
+#' exterior on both sides are always drawn. When there are still many
+#' triangles for the pixels of the plot, only those nearest to the viewer
+#' at some pixel of the device are drawn (the others could not change a
+#' pixel). The rest are painted whole, in depth order: exact for convex
+#' shapes; elsewhere a far triangle can occasionally cover part of a near
+#' one. Millions of triangles take a few seconds; `max_triangles` caps the
+#' number drawn, with a message, taking every second, third, ... triangle of
+#' the visible ones.
 #'
 #' @param x An `"alpha_hull"` object.
 #' @param theta,phi Viewing direction in degrees: azimuth around the z axis
@@ -37,6 +44,8 @@
 #' @param interactive Draw with rgl instead of base graphics.
 #' @param main Title.
 #' @param axes Draw the bounding box with scales on the x, y and z edges.
+#' @param max_triangles Draw at most this many of the visible triangles
+#'   (evenly spread over them); `Inf`, the default, draws them all.
 #' @param ... Passed to [graphics::title()] (base graphics) or
 #'   `rgl::shade3d()` (rgl).
 #' @return `x`, invisibly.
@@ -52,14 +61,15 @@
 #' @export
 plot.alpha_hull <- function(x, theta = 30, phi = 25, col = "#6baed6", back_col = NULL,
                             light = c(-0.4, 0.7, 1), ambient = 0.25, interactive = FALSE,
-                            main = NULL, axes = FALSE, ...) {
+                            main = NULL, axes = FALSE, max_triangles = Inf, ...) {
   check_flag(axes, "axes")
   if (isTRUE(interactive)) return(plot_rgl(x, col = col, main = main, axes = axes, ...))
-  tri <- triangle_corners(x)
-  m <- ncol(tri$a)
+  v <- x$vertices
+  m <- ncol(v) %/% 3L
   if (length(col) != 1L && length(col) != m) {
     stop_arg(sprintf("`col` must be one colour or one per triangle (%d), not %d.", m, length(col)))
   }
+  check_limit(max_triangles, "max_triangles")
   view <- view_frame(theta, phi)
   old <- graphics::par(mar = c(0.5, 0.5, if (is.null(main)) 0.5 else 2.5, 0.5))
   on.exit(graphics::par(old))
@@ -70,12 +80,25 @@ plot.alpha_hull <- function(x, theta = 30, phi = 25, col = "#6baed6", back_col =
     graphics::title(main = main, ...)
     return(invisible(x))
   }
-  # Screen x, screen y and depth (larger is nearer) of every corner.
-  project <- function(p) crossprod(view, p)
-  a <- project(tri$a)
-  b <- project(tri$b)
-  c <- project(tri$c)
-  nrm <- triangle_normals(list(a = a, b = b, c = c))
+  keep <- visible_triangles(x, view)
+  if (length(keep) > max_triangles) {
+    message(sprintf("plot(): drawing %s of %s visible triangles (max_triangles = %s).",
+                    big_count(max_triangles), big_count(length(keep)), big_count(max_triangles)))
+    keep <- keep[unique(round(seq(1, length(keep), length.out = max_triangles)))]
+  }
+  # Screen x, screen y and depth (larger is nearer) of the kept corners.
+  s <- crossprod(view, v[, corner_order(keep), drop = FALSE])
+  box <- if (axes) box_axes(view, v, phi)
+  if (is.null(box)) {
+    graphics::plot.window(range(s[1L, ]), range(s[2L, ]), asp = 1)
+  } else {
+    graphics::plot.window(box$xlim, box$ylim, asp = 1)
+    draw_box_edges(box, back = TRUE)
+  }
+  draw <- seen_at_resolution(s)
+  i <- 3L * draw
+  a <- s[, i - 2L, drop = FALSE]
+  nrm <- triangle_normals(list(a = a, b = s[, i - 1L, drop = FALSE], c = s[, i, drop = FALSE]))
   len <- sqrt(colSums(nrm^2))
   len[len == 0] <- 1
   nrm <- nrm / rep(len, each = 3L)
@@ -85,22 +108,11 @@ plot.alpha_hull <- function(x, theta = 30, phi = 25, col = "#6baed6", back_col =
   # with its normal turned towards the viewer.
   lit <- colSums(nrm * lt)
   shade <- ambient + (1 - ambient) * pmax(ifelse(front, lit, -lit), 0)
-  base <- grDevices::col2rgb(rep_len(col, m)) / 255
-  if (!is.null(back_col)) base[, !front] <- grDevices::col2rgb(back_col)[, 1] / 255
-  fill <- grDevices::rgb(t(base * rep(shade, each = 3L)))
-  # On a closed, consistently oriented surface the back faces are hidden
-  # behind front faces: leaving them out removes the painter's errors there.
-  keep <- if (!all(front) && closed_oriented(x)) which(front) else seq_len(m)
-  ord <- keep[order(a[3L, keep] + b[3L, keep] + c[3L, keep])]
-  xs <- rbind(a[1L, ord], b[1L, ord], c[1L, ord], NA)
-  ys <- rbind(a[2L, ord], b[2L, ord], c[2L, ord], NA)
-  box <- if (axes) box_axes(view, tri, phi)
-  if (is.null(box)) {
-    graphics::plot.window(range(xs, na.rm = TRUE), range(ys, na.rm = TRUE), asp = 1)
-  } else {
-    graphics::plot.window(box$xlim, box$ylim, asp = 1)
-    draw_box_edges(box, back = TRUE)
-  }
+  fill <- shaded_colours(if (length(col) == 1L) col else col[keep[draw]], front, back_col, shade)
+  ord <- order(s[3L, i - 2L] + s[3L, i - 1L] + s[3L, i], method = "radix")
+  cs <- corner_order(draw[ord])
+  xs <- rbind(matrix(s[1L, cs], nrow = 3L), NA)
+  ys <- rbind(matrix(s[2L, cs], nrow = 3L), NA)
   # A border in the fill colour hides the hairline seams between triangles.
   graphics::polygon(as.vector(xs), as.vector(ys), col = fill[ord], border = fill[ord],
                     lwd = 0.4)
@@ -112,9 +124,72 @@ plot.alpha_hull <- function(x, theta = 30, phi = 25, col = "#6baed6", back_col =
   invisible(x)
 }
 
-closed_oriented <- function(x) {
-  chk <- mesh_check(x)
-  chk$closed && chk$oriented
+# Which of the triangles (corners projected in `s`: screen x, y, depth) to
+# paint. With many triangles for the pixels of the plot, most are hidden
+# behind nearer ones or share a pixel with them: only those nearest at some
+# pixel of the device are painted, which changes no pixel of the picture.
+# Small meshes are drawn whole, so that vector output (PDF, SVG) keeps
+# every triangle.
+seen_at_resolution <- function(s) {
+  k <- ncol(s) %/% 3L
+  ppi <- grDevices::dev.size("px")[1] / grDevices::dev.size("in")[1]
+  pixels <- pmax(1, round(graphics::par("pin") * ppi))
+  if (!all(is.finite(pixels)) || 10 * k <= prod(pixels)) return(seq_len(k))
+  TarnwickGeometry::pixel_owners(s, graphics::par("usr"), pixels)
+}
+
+# Columns of the corners of triangles `t`, in that order.
+corner_order <- function(t) as.vector(rbind(3L * t - 2L, 3L * t - 1L, 3L * t))
+
+big_count <- function(n) format(n, big.mark = ",", scientific = FALSE)
+
+# The triangles that can be seen from the view's direction: all but the
+# regular ones that face away. A regular triangle lies between the solid and
+# the exterior and is wound outwards, so from behind it is looked at through
+# the solid, and the regular triangle where the line of sight entered the
+# solid covers it. Regular triangles come first in the list and together
+# form a closed, consistently oriented surface; the singular ones after them
+# (exterior on both sides) can be seen from both sides and are kept.
+visible_triangles <- function(x, view) {
+  v <- x$vertices
+  m <- ncol(v) %/% 3L
+  i <- 3L * seq_len(m)
+  # The normal's component towards the viewer, from the screen coordinates.
+  s <- crossprod(view[, 1:2], v)
+  sx <- s[1L, ]
+  sy <- s[2L, ]
+  rm(s)
+  nz <- (sx[i - 1L] - sx[i - 2L]) * (sy[i] - sy[i - 2L]) -
+    (sy[i - 1L] - sy[i - 2L]) * (sx[i] - sx[i - 2L])
+  away <- nz < 0
+  if (!any(away)) return(seq_len(m))
+  regular <- TarnwickGeometry::closed_prefix(v)
+  which(!away | seq_len(m) > regular)
+}
+
+# Fill colours: each triangle's colour (back_col for those seen from
+# behind, when given) times its shade. Shades are rounded to 1/255, the
+# depth of a colour channel, so that rgb() runs once per distinct colour
+# and not once per triangle.
+shaded_colours <- function(col, front, back_col, shade) {
+  k <- length(shade)
+  level <- as.integer(round(shade * 255))
+  if (length(col) == 1L && is.null(back_col)) {
+    code <- level
+    base <- grDevices::col2rgb(col) / 255
+    codes <- sort(unique(code))
+    pal <- grDevices::rgb(t(base[, rep(1L, length(codes)), drop = FALSE] *
+                              rep(codes / 255, each = 3L)))
+    return(pal[match(code, codes)])
+  }
+  col <- rep_len(col, k)
+  if (!is.null(back_col)) col[!front] <- back_col[1L]
+  u <- unique(col)
+  code <- (match(col, u) - 1L) * 256L + level
+  codes <- unique(code)
+  base <- grDevices::col2rgb(u)[, codes %/% 256L + 1L, drop = FALSE] / 255
+  pal <- grDevices::rgb(t(base * rep((codes %% 256L) / 255, each = 3L)))
+  pal[match(code, codes)]
 }
 
 # Columns: the screen's right, up and towards-the-viewer directions in world
@@ -154,8 +229,7 @@ plot_rgl <- function(x, col, main, axes = FALSE, ...) {
 # behind the surface), and the three edges that carry the scales: x and y
 # on the horizontal face nearer the eye's side of the box's bottom or top
 # and on the viewer's side, z on the left of the picture.
-box_axes <- function(view, tri, phi) {
-  pts <- cbind(tri$a, tri$b, tri$c)
+box_axes <- function(view, pts, phi) {
   lo <- apply(pts, 1L, min)
   hi <- apply(pts, 1L, max)
   # Corner k (0-7) takes hi on axis a when bit a of k is set.

@@ -2,7 +2,7 @@
 # in its own process under GNU time, prints a table and writes RESULTS.md.
 #
 #   Rscript bench/run.R            1e4 and 1e5 points, plus the scans
-#   BENCH_FULL=1 ...               also 1e6 points
+#   BENCH_FULL=1 ...               also 1e6 points, and 1e7 uniform points
 #   BENCH_SMOKE=1 ...              2000 points, one run each: proves the
 #                                  harness works, writes build/RESULTS-smoke.md
 #   BENCH_REPS=N ...               runs per contender (default 5, 3 at 1e6; medians)
@@ -21,8 +21,18 @@ full <- env_flag("BENCH_FULL")
 reps_default <- as.integer(Sys.getenv("BENCH_REPS", if (smoke) "1" else "5"))
 # 1e6 points take half a minute per package call, and much longer for the
 # qhull-based peer: three runs there unless BENCH_REPS says otherwise.
-reps_for <- function(n) if (n >= 1e6 && !nzchar(Sys.getenv("BENCH_REPS"))) 3L else reps_default
-sizes <- if (smoke) 2000 else if (full) c(1e4, 1e5, 1e6) else c(1e4, 1e5)
+reps_for <- function(n) {
+  if (nzchar(Sys.getenv("BENCH_REPS")) || n < 1e6) return(reps_default)
+  # 1e7 points take minutes and about 14 GB per package call: one run.
+  if (n >= 1e7) 1L else 3L
+}
+sizes <- if (smoke) 2000 else if (full) c(1e4, 1e5, 1e6, 1e7) else c(1e4, 1e5)
+# qhull's tetrahedra and the assertion build are context, not goals: past
+# these sizes they are left out (at 1e7 qhull alone would need most of a
+# 24 GB machine). The shell stops at 1e6; 1e7 points are the uniform cube.
+qhull_max_n <- as.numeric(Sys.getenv("BENCH_QHULL_MAX_N", "1e6"))
+assert_max_n <- as.numeric(Sys.getenv("BENCH_ASSERT_MAX_N", "1e6"))
+shell_max_n <- 1e6
 data_dir <- Sys.getenv("BENCH_DATA_DIR", file.path(root, "..", "shared", "data"))
 build <- file.path(bench_dir, "build")
 dir.create(file.path(build, "data"), recursive = TRUE, showWarnings = FALSE)
@@ -158,6 +168,7 @@ closed_check <- function(path, alpha) {
 # ---- the runs ----------------------------------------------------------------
 inputs <- bench_inputs(sizes, data_dir)
 if (smoke) inputs <- Filter(function(inp) inp$name %in% c("cube", "shell"), inputs)
+inputs <- Filter(function(inp) !(inp$name == "shell" && inp$n > shell_max_n), inputs)
 rows <- list()
 for (inp in inputs) {
   pts <- inp$make()
@@ -174,12 +185,14 @@ for (inp in inputs) {
     # would take most of a 24 GB machine, so it runs there only on request.
     peer_here <- have_peer && n <= as.numeric(Sys.getenv("BENCH_PEER_MAX_N", "1e5"))
     if (have_peer && !peer_here) message("  ashape3d skipped at n=", n, " (BENCH_PEER_MAX_N)")
-    kinds <- c("package", "bare", "bare-assert", "delaunayn", if (peer_here) "ashape3d")
+    kinds <- c("package", "bare", if (n <= assert_max_n) "bare-assert",
+               if (n <= qhull_max_n) "delaunayn", if (peer_here) "ashape3d")
     m <- measure_all(kinds, path, alpha)
     pk <- m[["package"]]
     br <- m[["bare"]]
-    ba <- m[["bare-assert"]]
-    dl <- m[["delaunayn"]]
+    skipped <- list(ok = FALSE)
+    ba <- if ("bare-assert" %in% kinds) m[["bare-assert"]] else skipped
+    dl <- if ("delaunayn" %in% kinds) m[["delaunayn"]] else skipped
     as <- if (peer_here) m[["ashape3d"]] else list(ok = FALSE)
     same <- pk$ok && br$ok && pk$kv[["facets"]] == br$kv[["facets"]] &&
       pk$kv[["exterior"]] == br$kv[["exterior"]] && pk$kv[["interior"]] == br$kv[["interior"]]
@@ -235,7 +248,8 @@ lines <- c(
   "Written by `make bench` (bench/run.R); edit bench/notes.md, not this file.", "",
   sprintf("Run: %s UTC; %s; %s; %d core(s); median of %s run(s) per contender.",
           format(Sys.time(), tz = "UTC", "%Y-%m-%d %H:%M"), R.version.string, cpu,
-          parallel::detectCores(), if (full) paste(reps_default, "(3 at 1e6)") else reps_default),
+          parallel::detectCores(),
+          if (full) paste(reps_default, "(3 at 1e6, 1 at 1e7)") else reps_default),
   sprintf("Compiler: `%s`, flags `%s` (+ `-DNDEBUG` as R adds it, except bare+assert).",
           cxx, paste(cxx_flags, collapse = " ")),
   if (!have_peer) "alphashape3d was not installable here: its columns are empty.",
@@ -243,8 +257,10 @@ lines <- c(
   "", "## Memory: peak RSS above a process that loaded the same code and data", "",
   md_table(mem_tab))
 notes <- file.path(bench_dir, "notes.md")
-cg <- file.path(build, "callgrind.md")
-if (file.exists(cg)) lines <- c(lines, "", readLines(cg))
+# The closed alpha's counts, then any other alpha's (BENCH_CG_K).
+cg <- file.path(build, c("callgrind.md", setdiff(list.files(build, "^callgrind-k.*[.]md$"),
+                                                  "callgrind.md")))
+for (f in cg[file.exists(cg)]) lines <- c(lines, "", readLines(f))
 if (file.exists(notes)) lines <- c(lines, "", readLines(notes))
 
 cat(c(md_table(time_tab), "", md_table(mem_tab)), sep = "\n")

@@ -15,6 +15,7 @@
   interactive = FALSE,
   main = NULL,
   axes = FALSE,
+  max_triangles = Inf,
   ...
 )
 }
@@ -40,6 +41,9 @@ towards the viewer).}
 \item{main}{Title.}
 
 \item{axes}{Draw the bounding box with scales on the x, y and z edges.}
+
+\item{max_triangles}{Draw at most this many of the visible triangles
+(evenly spread over them); \code{Inf}, the default, draws them all.}
 
 \item{...}{Passed to \code{\link[graphics:title]{graphics::title()}} (base graphics) or
 \code{rgl::shade3d()} (rgl).}
@@ -68,10 +72,17 @@ orthographic: lengths parallel to a box edge have the scale of that
 edge's ticks wherever they are on the picture. (In rgl, its own
 \code{rgl::axes3d()} draws the box.)
 
-Painting whole triangles in depth order is a close approximation: on a
-closed, consistently oriented surface the triangles facing away are left
-out, which makes it exact for convex shapes; elsewhere a far triangle can
-occasionally cover part of a near one.
+Only what can be seen is drawn. A triangle between the solid and the
+exterior that faces away from the viewer is always covered by the solid's
+near side, so it is left out (about half of them); triangles with the
+exterior on both sides are always drawn. When there are still many
+triangles for the pixels of the plot, only those nearest to the viewer
+at some pixel of the device are drawn (the others could not change a
+pixel). The rest are painted whole, in depth order: exact for convex
+shapes; elsewhere a far triangle can occasionally cover part of a near
+one. Millions of triangles take a few seconds; \code{max_triangles} caps the
+number drawn, with a message, taking every second, third, ... triangle of
+the visible ones.
 }
 \examples{
 h <- alpha_hull(torus_points(800), radius = 0.25)

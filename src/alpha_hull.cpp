@@ -52,10 +52,13 @@ Rcpp::List FAS_cpp_with_labels(Rcpp::NumericMatrix points, double alpha,
   }
   const int m = static_cast<int>(facets.size());
 
+  // The labels are looked up before the result is allocated, so that the
+  // label map is gone by then: at 1e7 points it is over 600 MB.
+  const tarnwick::VertexLabels corner_labels(shape, facets, label_map, NA_REAL);
+  label_map.release();
   Rcpp::NumericMatrix vertices(3, 3 * m);
   Rcpp::NumericVector vertex_labels(3 * m);
-  tarnwick::write_triangles(shape, facets, label_map, NA_REAL, REAL(vertices),
-                            REAL(vertex_labels));
+  tarnwick::write_triangles(shape, facets, corner_labels, REAL(vertices), REAL(vertex_labels));
   check_interrupt();
 
   if (volume) {

@@ -12,7 +12,8 @@ alpha_events(xyz)
 \value{
 A list with \code{dimension} (of the triangulation; only when it is 3
 are there further elements): \code{alpha}, the spectrum (increasing; each
-value is rounded upwards, so the shape at it holds what enters there);
+value is rounded upwards, so the shape at it holds what enters there;
+the critical values below appear as they are);
 at each value \code{solids} (pieces of interior tetrahedra joined through
 shared triangles), \code{cavities} (pieces of the rest not connected to the
 outside), \code{singular} (triangles in the shape with no interior

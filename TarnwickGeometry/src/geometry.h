@@ -28,5 +28,18 @@ Rcpp::List alpha_spectrum(Rcpp::NumericMatrix points);
 // (alpha_sweep.cpp), each like Tarnwick's single call.
 Rcpp::List alpha_sweep(Rcpp::NumericMatrix points, Rcpp::NumericVector alphas,
                        Rcpp::NumericVector labels, bool volume);
+// The number of leading triangles that form a closed, consistently oriented
+// surface, every edge traversed as often in each direction
+// (closed_prefix.cpp): of a soup (3 x 3m, corners merged by exact
+// coordinates) or, with `soup` NULL, of `it` (1-based vertex numbers, three
+// per triangle).
+int closed_prefix(SEXP soup, SEXP it);
+
+// The triangles of a projected soup (`screen`: 3 x 3m, screen x, screen y
+// and depth, larger nearer) that are nearest at the centre of some pixel of
+// a `pixels` (nx, ny) grid over `window` (x0, x1, y0, y1), as 1-based
+// indices in list order (pixel_owners.cpp).
+Rcpp::IntegerVector pixel_owners(Rcpp::NumericMatrix screen, Rcpp::NumericVector window,
+                                 Rcpp::IntegerVector pixels);
 
 #endif

@@ -54,11 +54,35 @@ extern "C" SEXP _TarnwickGeometry_alpha_sweep(SEXP pointsSEXP, SEXP alphasSEXP, 
   END_RCPP
 }
 
+extern "C" SEXP _TarnwickGeometry_closed_prefix(SEXP soupSEXP, SEXP itSEXP) {
+  BEGIN_RCPP
+  Rcpp::RObject result;
+  Rcpp::RNGScope rngScope;
+  result = Rcpp::wrap(closed_prefix(soupSEXP, itSEXP));
+  return result;
+  END_RCPP
+}
+
+extern "C" SEXP _TarnwickGeometry_pixel_owners(SEXP screenSEXP, SEXP windowSEXP,
+                                               SEXP pixelsSEXP) {
+  BEGIN_RCPP
+  Rcpp::RObject result;
+  Rcpp::RNGScope rngScope;
+  const Rcpp::IntegerVector pixels(pixelsSEXP);
+  const Rcpp::NumericVector window(windowSEXP);
+  const Rcpp::NumericMatrix screen(screenSEXP);
+  result = Rcpp::wrap(pixel_owners(screen, window, pixels));
+  return result;
+  END_RCPP
+}
+
 static const R_CallMethodDef CallEntries[] = {
     {"_TarnwickGeometry_mesh_topology", (DL_FUNC)&_TarnwickGeometry_mesh_topology, 5},
     {"_TarnwickGeometry_point_spacing", (DL_FUNC)&_TarnwickGeometry_point_spacing, 1},
     {"_TarnwickGeometry_alpha_spectrum", (DL_FUNC)&_TarnwickGeometry_alpha_spectrum, 1},
     {"_TarnwickGeometry_alpha_sweep", (DL_FUNC)&_TarnwickGeometry_alpha_sweep, 4},
+    {"_TarnwickGeometry_closed_prefix", (DL_FUNC)&_TarnwickGeometry_closed_prefix, 2},
+    {"_TarnwickGeometry_pixel_owners", (DL_FUNC)&_TarnwickGeometry_pixel_owners, 3},
     {NULL, NULL, 0}};
 
 extern "C" void R_init_TarnwickGeometry(DllInfo* dll) {

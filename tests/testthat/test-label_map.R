@@ -152,3 +152,50 @@ test_that("the nearest-key fallback breaks ties by map order and skips NaN", {
   expect_true(is.na(empty) && !is.nan(empty))
   expect_identical(m$lookup(matrix(numeric(0), 3, 0), numeric(0), cbind(c(0, 0, 0))), NA_real_)
 })
+
+# The routine looks each vertex's label up once and hands it to all of the
+# vertex's corners; every corner must still get exactly what its own lookup
+# in the same map would answer, including where near-duplicates make the
+# tolerant order intransitive and the nearest-key fallback answer.
+test_that("labels looked up once per vertex equal the per-corner answers", {
+  m <- label_map_cpp()
+  near_duplicates <- function(seed, n) {
+    set.seed(seed)
+    base <- matrix(runif(3 * n), 3)
+    pick <- function(k) base[, sample.int(n, k), drop = FALSE]
+    nudge <- function(p, d) {
+      axis <- sample.int(3, ncol(p), replace = TRUE)
+      p[cbind(axis, seq_len(ncol(p)))] <- p[cbind(axis, seq_len(ncol(p)))] + d
+      p
+    }
+    chain <- pick(40)
+    cbind(base,
+          pick(30),                                         # exact duplicates
+          nudge(pick(60), sample(c(-1, 1) * 3e-10, 60, TRUE)),
+          nudge(pick(60), sample(c(-1, 1) * 1e-9, 60, TRUE)),  # at the tolerance
+          nudge(pick(60), 1.5e-9),                          # just beyond it
+          chain + c(0.6e-9, 1e-12, 0), chain + c(1.2e-9, 2e-12, 0))  # intransitive runs
+  }
+  clouds <- list(
+    list(name = "near-duplicates, seed 1", pts = near_duplicates(1, 400), alpha = 0.02),
+    list(name = "near-duplicates, seed 2", pts = near_duplicates(2, 600), alpha = 0.01),
+    list(name = "near-duplicates, hull", pts = near_duplicates(3, 300),
+         alpha = .Machine$double.xmax)
+  )
+  path <- file.path(Sys.getenv("TARNWICK_DATA", "../../../shared/data"), "bunny_5000.xyz")
+  if (file.exists(path)) {
+    bunny <- t(as.matrix(utils::read.table(path, skip = 1)))
+    clouds <- c(clouds, list(list(name = "bunny", pts = bunny, alpha = 1e-5),
+                             list(name = "bunny, small alpha", pts = bunny, alpha = 4e-6)))
+  }
+  for (cs in clouds) {
+    set.seed(11)
+    n <- ncol(cs$pts)
+    labels <- rnorm(n)
+    labels[sample.int(n, 5)] <- NA
+    res <- fas(cs$pts, cs$alpha, labels)
+    expect_gt(length(res$vertex_labels), 0)
+    expect_identical(res$vertex_labels, m$lookup(cs$pts, labels, res$vertices), info = cs$name)
+  }
+  skip_if_not(file.exists(path), "scanned data not available")
+})

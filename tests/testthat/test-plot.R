@@ -94,3 +94,49 @@ test_that("axes = TRUE in rgl adds rgl's box with scales", {
   expect_gte(sum(ids$type == "text"), 3) # the names x, y, z
   rgl::close3d()
 })
+
+test_that("only triangles between solid and exterior that face away are left out", {
+  skip_if_not_installed("geometry")
+  set.seed(4)
+  p <- matrix(rnorm(3 * 300), 3)
+  hull <- fas(p, .Machine$double.xmax)
+  m <- ncol(hull$vertices) / 3
+  h <- structure(list(vertices = hull$vertices, vertex_labels = hull$vertex_labels),
+                 class = "alpha_hull")
+  # the convex hull's faces and outward normals, from qhull
+  qh <- geometry::convhulln(t(p), options = "n")
+  key <- function(idx) apply(matrix(idx, nrow = 3), 2, function(k) paste(sort(k), collapse = " "))
+  cc <- corner_columns(hull$vertices, p)
+  for (dir in list(c(0, 0), c(90, 0), c(0, 90), c(180, -90), c(37, 21))) {
+    view <- Tarnwick:::view_frame(dir[1], dir[2])
+    toward <- view[, 3]
+    seen_by_qhull <- key(t(qh$hull[qh$normals[, 1:3] %*% toward > 0, , drop = FALSE]))
+    kept <- Tarnwick:::visible_triangles(h, view)
+    expect_setequal(key(cc[as.vector(rbind(3 * kept - 2, 3 * kept - 1, 3 * kept))]),
+                    seen_by_qhull)
+  }
+  expect_lt(length(Tarnwick:::visible_triangles(h, Tarnwick:::view_frame(0, 0))), m)
+})
+
+test_that("triangles with the exterior on both sides are kept from either side", {
+  h <- alpha_hull(torus_points(800, seed = 6), radius = 0.2)
+  m <- ncol(h$vertices) / 3
+  regular <- TarnwickGeometry::closed_prefix(h$vertices)
+  expect_gt(regular, 0)
+  expect_lt(regular, m) # this one has singular triangles after the regular ones
+  for (dir in list(c(0, 0), c(180, 0), c(30, 60))) {
+    kept <- Tarnwick:::visible_triangles(h, Tarnwick:::view_frame(dir[1], dir[2]))
+    expect_true(all(seq(regular + 1, m) %in% kept))
+    expect_lt(sum(kept <= regular), regular)
+  }
+})
+
+test_that("max_triangles caps the triangles drawn, with a message", {
+  h <- alpha_hull(torus_points(800, seed = 6), radius = 0.45)
+  expect_message(png_of(function() plot(h, max_triangles = 50)),
+                 "^plot\\(\\): drawing 50 of [0-9,]+ visible triangles \\(max_triangles = 50\\)\\.")
+  expect_silent(png_of(function() plot(h, max_triangles = 1e6)))
+  for (bad in list(0, -1, 2.5, NA, "a", c(1, 2))) {
+    expect_error(plot(h, max_triangles = bad), "max_triangles", class = "tarnwick_error_argument")
+  }
+})

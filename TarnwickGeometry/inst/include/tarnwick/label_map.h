@@ -199,6 +199,9 @@ class LabelMap {
     return result;
   }
 
+  // Empties the map and gives its memory back.
+  void release() { Map().swap(map_); }
+
   const Map& entries() const { return map_; }
   std::size_t size() const { return map_.size(); }
 

@@ -1,0 +1,92 @@
+// Which triangles of a projected soup can be seen at a given resolution:
+// those nearest to the viewer at the centre of at least one pixel (a depth
+// buffer over the pixel grid). A triangle that covers no pixel centre
+// competes at the pixel of its centroid, with its mean depth, so that specks
+// are not lost. Drawing only these, in depth order, paints every pixel as
+// drawing them all would, at a fraction of the cost when there are more
+// triangles than pixels.
+#include "geometry.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <stdexcept>
+#include <vector>
+
+Rcpp::IntegerVector pixel_owners(Rcpp::NumericMatrix screen, Rcpp::NumericVector window,
+                                 Rcpp::IntegerVector pixels) {
+  if (screen.nrow() != 3 || screen.ncol() % 3 != 0) {
+    throw std::invalid_argument(tfm::format(
+        "screen must have 3 rows (x, y, depth) and three columns per triangle, not %d x %d",
+        screen.nrow(), screen.ncol()));
+  }
+  if (window.size() != 4 || pixels.size() != 2 || pixels[0] < 1 || pixels[1] < 1 ||
+      !(window[1] > window[0]) || !(window[3] > window[2])) {
+    throw std::invalid_argument("window must be (x0, x1, y0, y1) with x0 < x1, y0 < y1, and "
+                                "pixels two counts >= 1");
+  }
+  const int nx = pixels[0], ny = pixels[1];
+  const double sx = nx / (window[1] - window[0]), sy = ny / (window[3] - window[2]);
+  const double x0 = window[0], y0 = window[2];
+  const std::size_t m = screen.ncol() / 3;
+  const double* s = REAL(screen);
+  const double far = -std::numeric_limits<double>::infinity();
+  std::vector<double> depth(static_cast<std::size_t>(nx) * ny, far);
+  std::vector<int> owner(depth.size(), -1);
+
+  auto offer = [&](int px, int py, double d, int t) {
+    if (px < 0 || py < 0 || px >= nx || py >= ny) return;
+    const std::size_t cell = static_cast<std::size_t>(py) * nx + px;
+    if (d > depth[cell]) {
+      depth[cell] = d;
+      owner[cell] = t;
+    }
+  };
+
+  for (std::size_t t = 0; t < m; ++t) {
+    const double* p = s + 9 * t;
+    // Corners in pixel units; pixel (i, j) has its centre at (i + 0.5, j + 0.5).
+    const double ax = (p[0] - x0) * sx, ay = (p[1] - y0) * sy, az = p[2];
+    const double bx = (p[3] - x0) * sx, by = (p[4] - y0) * sy, bz = p[5];
+    const double cx = (p[6] - x0) * sx, cy = (p[7] - y0) * sy, cz = p[8];
+    if (!std::isfinite(ax + ay + az + bx + by + bz + cx + cy + cz)) continue;
+    const double area = (bx - ax) * (cy - ay) - (by - ay) * (cx - ax);
+    const int i0 = std::max(0, static_cast<int>(std::ceil(std::min({ax, bx, cx}) - 0.5)));
+    const int i1 = std::min(nx - 1, static_cast<int>(std::floor(std::max({ax, bx, cx}) - 0.5)));
+    const int j0 = std::max(0, static_cast<int>(std::ceil(std::min({ay, by, cy}) - 0.5)));
+    const int j1 = std::min(ny - 1, static_cast<int>(std::floor(std::max({ay, by, cy}) - 0.5)));
+    bool covered = false;
+    if (area != 0) {
+      const double inv = 1 / area;
+      for (int j = j0; j <= j1; ++j) {
+        const double qy = j + 0.5;
+        for (int i = i0; i <= i1; ++i) {
+          const double qx = i + 0.5;
+          // Barycentric weights; a centre on an edge belongs to both sides.
+          const double wa = ((bx - qx) * (cy - qy) - (by - qy) * (cx - qx)) * inv;
+          const double wb = ((cx - qx) * (ay - qy) - (cy - qy) * (ax - qx)) * inv;
+          const double wc = 1 - wa - wb;
+          if (wa < 0 || wb < 0 || wc < 0) continue;
+          covered = true;
+          offer(i, j, wa * az + wb * bz + wc * cz, static_cast<int>(t));
+        }
+      }
+    }
+    if (!covered) {
+      const int i = static_cast<int>(std::floor((ax + bx + cx) / 3));
+      const int j = static_cast<int>(std::floor((ay + by + cy) / 3));
+      offer(i, j, (az + bz + cz) / 3, static_cast<int>(t));
+    }
+  }
+
+  std::vector<char> seen(m, 0);
+  for (std::size_t c = 0; c < owner.size(); ++c) {
+    if (owner[c] >= 0) seen[owner[c]] = 1;
+  }
+  Rcpp::IntegerVector out(std::count(seen.begin(), seen.end(), 1));
+  int k = 0;
+  for (std::size_t t = 0; t < m; ++t) {
+    if (seen[t]) out[k++] = static_cast<int>(t) + 1;
+  }
+  return out;
+}
