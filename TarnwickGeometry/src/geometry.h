@@ -13,4 +13,14 @@
 Rcpp::List mesh_topology(Rcpp::NumericMatrix xyz, SEXP it, bool vertices, bool topology,
                          bool area);
 
+// Point-in-shape queries (inside.cpp) against the alpha shape of `points`
+// (3 x n) at `alpha`, built as alpha_hull() builds it. `queries` (3 x q or
+// NULL): whether each lies in the closed region of the interior cells (NA
+// when not finite). `triangles` (a 3 x 3m soup or NULL): the classification
+// of each triangle's facet (NA when it is not one). `regions` adds the
+// connected interior region of each inside query and of each regular
+// triangle's interior side. Always the counts of regular and singular facets.
+Rcpp::List inside_shape(Rcpp::NumericMatrix points, double alpha, SEXP queries, SEXP triangles,
+                        bool regions);
+
 #endif

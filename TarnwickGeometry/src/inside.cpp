@@ -1,0 +1,261 @@
+// Point-in-shape queries against the alpha shape that Tarnwick's
+// alpha_hull() builds from the same points and alpha: which queries lie in
+// the closed region of the interior cells, how the boundary triangles are
+// classified, and which connected interior region each query and each
+// regular triangle belongs to.
+#include "geometry.h"
+
+#include "tarnwick/alpha_shape.h"  // before every other CGAL header
+#include "tarnwick/intake.h"
+
+#include <climits>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <numeric>
+#include <stdexcept>
+#include <unordered_map>
+#include <vector>
+
+#include <CGAL/Spatial_sort_traits_adapter_3.h>
+#include <CGAL/spatial_sort.h>
+
+namespace {
+
+using tarnwick::AlphaShape;
+using tarnwick::Point;
+typedef AlphaShape::Cell_handle Cell_handle;
+typedef AlphaShape::Vertex_handle Vertex_handle;
+typedef AlphaShape::Facet Facet;
+typedef AlphaShape::Edge Edge;
+typedef AlphaShape::Locate_type Locate_type;
+
+inline bool interior(const AlphaShape& shape, const Cell_handle& c) {
+  return shape.classify(c) == AlphaShape::INTERIOR;
+}
+
+// Connected regions of interior cells, joined through the facets two
+// interior cells share; numbered 1, 2, ... in the order they are first met.
+// Only the regions asked for are flooded.
+class Regions {
+ public:
+  explicit Regions(const AlphaShape& shape) : shape_(shape), count_(0) {}
+
+  int of(const Cell_handle& start) {
+    const auto found = id_.find(&*start);
+    if (found != id_.end()) return found->second;
+    const int r = ++count_;
+    std::vector<Cell_handle> stack(1, start);
+    id_.emplace(&*start, r);
+    while (!stack.empty()) {
+      const Cell_handle c = stack.back();
+      stack.pop_back();
+      for (int i = 0; i < 4; ++i) {
+        const Cell_handle n = c->neighbor(i);
+        if (!interior(shape_, n)) continue;
+        if (id_.emplace(&*n, r).second) stack.push_back(n);
+      }
+    }
+    return r;
+  }
+
+ private:
+  const AlphaShape& shape_;
+  std::unordered_map<const void*, int> id_;
+  int count_;
+};
+
+// A located query's answer: the first interior cell whose closure holds it
+// (null when none does). Locate returns the lowest-dimensional feature that
+// contains the point, so the cells whose closure contains it are exactly the
+// cells incident to that feature.
+Cell_handle interior_cell(const AlphaShape& shape, const Cell_handle& c, Locate_type lt, int li,
+                          int lj) {
+  switch (lt) {
+    case AlphaShape::CELL:
+      return interior(shape, c) ? c : Cell_handle();
+    case AlphaShape::FACET: {
+      if (interior(shape, c)) return c;
+      const Cell_handle n = c->neighbor(li);
+      return interior(shape, n) ? n : Cell_handle();
+    }
+    case AlphaShape::EDGE: {
+      AlphaShape::Cell_circulator first = shape.incident_cells(Edge(c, li, lj)), it = first;
+      do {
+        if (interior(shape, it)) return it;
+      } while (++it != first);
+      return Cell_handle();
+    }
+    case AlphaShape::VERTEX: {
+      std::vector<Cell_handle> cells;
+      shape.incident_cells(c->vertex(li), std::back_inserter(cells));
+      for (std::size_t k = 0; k < cells.size(); ++k) {
+        if (interior(shape, cells[k])) return cells[k];
+      }
+      return Cell_handle();
+    }
+    default:  // outside the convex hull or the affine hull
+      return Cell_handle();
+  }
+}
+
+inline std::uint64_t coordinate_bits(double v) {
+  if (v == 0) v = 0;  // -0 and 0 are one point
+  std::uint64_t u;
+  std::memcpy(&u, &v, sizeof u);
+  return u;
+}
+
+struct PointKey {
+  double x, y, z;
+  bool operator==(const PointKey& o) const { return x == o.x && y == o.y && z == o.z; }
+};
+
+struct PointKeyHash {
+  std::size_t operator()(const PointKey& p) const {
+    std::uint64_t h = coordinate_bits(p.x) * 0x9e3779b97f4a7c15ULL;
+    h ^= coordinate_bits(p.y) + 0x7f4a7c159e3779b9ULL + (h << 6) + (h >> 2);
+    h ^= coordinate_bits(p.z) + 0x94d049bb133111ebULL + (h << 6) + (h >> 2);
+    h ^= h >> 31;
+    return static_cast<std::size_t>(h * 0xbf58476d1ce4e5b9ULL);
+  }
+};
+
+void read_matrix(SEXP x, const char* what, const double*& data, int& n) {
+  if (Rf_isNull(x)) {
+    data = nullptr;
+    n = 0;
+    return;
+  }
+  if (!Rf_isReal(x) || !Rf_isMatrix(x) || Rf_nrows(x) != 3) {
+    throw std::invalid_argument(tfm::format("%s must be a double matrix with 3 rows", what));
+  }
+  data = REAL(x);
+  n = Rf_ncols(x);
+}
+
+}  // namespace
+
+Rcpp::List inside_shape(Rcpp::NumericMatrix points, double alpha, SEXP queries_sexp,
+                        SEXP triangles_sexp, bool regions) {
+  const double* queries;
+  const double* corners;
+  int q = 0, k = 0;
+  read_matrix(queries_sexp, "query", queries, q);
+  read_matrix(triangles_sexp, "triangles", corners, k);
+  if (k % 3 != 0) {
+    throw std::invalid_argument(tfm::format(
+        "a triangle soup has three columns per triangle; %d is not a multiple of 3", k));
+  }
+  const int m = k / 3;
+
+  std::vector<Point> seq;
+  tarnwick::intake_points(points, seq);
+  tarnwick::check_alpha(alpha);
+  Rcpp::checkUserInterrupt();
+  AlphaShape shape(seq.begin(), seq.end(), alpha);
+  std::vector<Point>().swap(seq);
+  Rcpp::checkUserInterrupt();
+  const bool solid = shape.dimension() == 3;
+  Regions region_of(shape);
+
+  Rcpp::List out;
+  {
+    double regular = 0, singular = 0;
+    if (solid) {
+      for (AlphaShape::Finite_facets_iterator f = shape.finite_facets_begin();
+           f != shape.finite_facets_end(); ++f) {
+        const AlphaShape::Classification_type type = shape.classify(*f);
+        regular += type == AlphaShape::REGULAR;
+        singular += type == AlphaShape::SINGULAR;
+      }
+    }
+    out["regular"] = regular;
+    out["singular"] = singular;
+  }
+
+  if (queries != nullptr) {
+    Rcpp::LogicalVector inside(q, 0);
+    Rcpp::IntegerVector region(regions ? q : 0, NA_INTEGER);
+    // Finite queries in spatial order, so that each walk starts next to the
+    // previous answer; non-finite ones answer NA and are never located.
+    std::vector<std::size_t> order;
+    order.reserve(q);
+    for (int j = 0; j < q; ++j) {
+      const double* p = queries + 3 * static_cast<std::size_t>(j);
+      if (std::isfinite(p[0]) && std::isfinite(p[1]) && std::isfinite(p[2])) {
+        order.push_back(j);
+      } else {
+        inside[j] = NA_LOGICAL;
+      }
+    }
+    if (solid && !order.empty()) {
+      std::vector<Point> qp;
+      qp.reserve(order.size());
+      for (std::size_t j = 0; j < order.size(); ++j) {
+        const double* p = queries + 3 * order[j];
+        qp.push_back(Point(p[0], p[1], p[2]));
+      }
+      std::vector<std::ptrdiff_t> idx(order.size());
+      std::iota(idx.begin(), idx.end(), std::ptrdiff_t(0));
+      typedef CGAL::Spatial_sort_traits_adapter_3<tarnwick::K, const Point*> Sort_traits;
+      CGAL::spatial_sort(idx.begin(), idx.end(), Sort_traits(qp.data()));
+      Cell_handle hint;
+      for (std::size_t s = 0; s < idx.size(); ++s) {
+        if ((s & 0xffff) == 0xffff) Rcpp::checkUserInterrupt();
+        Locate_type lt;
+        int li, lj;
+        const Cell_handle c = shape.locate(qp[idx[s]], lt, li, lj, hint);
+        hint = c;
+        const Cell_handle in = interior_cell(shape, c, lt, li, lj);
+        if (in == Cell_handle()) continue;
+        const std::size_t j = order[idx[s]];
+        inside[j] = 1;
+        if (regions) region[j] = region_of.of(in);
+      }
+    }
+    out["inside"] = inside;
+    if (regions) out["region"] = region;
+  }
+
+  if (corners != nullptr) {
+    // Each corner back to its vertex by exact coordinates, then each
+    // triangle to its facet.
+    Rcpp::IntegerVector classification(m, NA_INTEGER);
+    Rcpp::IntegerVector triangle_region(regions ? m : 0, NA_INTEGER);
+    if (solid && m > 0) {
+      std::unordered_map<PointKey, Vertex_handle, PointKeyHash> vertex;
+      vertex.reserve(shape.number_of_vertices());
+      for (AlphaShape::Finite_vertices_iterator v = shape.finite_vertices_begin();
+           v != shape.finite_vertices_end(); ++v) {
+        const Point& p = v->point();
+        vertex.emplace(PointKey{p.x(), p.y(), p.z()}, v);
+      }
+      for (int f = 0; f < m; ++f) {
+        Vertex_handle u[3];
+        bool known = true;
+        for (int c = 0; c < 3 && known; ++c) {
+          const double* p = corners + 3 * (3 * static_cast<std::size_t>(f) + c);
+          const auto found = vertex.find(PointKey{p[0], p[1], p[2]});
+          known = found != vertex.end();
+          if (known) u[c] = found->second;
+        }
+        Cell_handle cell;
+        int i, j, l;
+        if (!known || !shape.is_facet(u[0], u[1], u[2], cell, i, j, l)) continue;
+        const Facet facet(cell, 6 - i - j - l);
+        classification[f] = static_cast<int>(shape.classify(facet));
+        if (!regions) continue;
+        if (interior(shape, cell)) {
+          triangle_region[f] = region_of.of(cell);
+        } else {
+          const Cell_handle n = cell->neighbor(facet.second);
+          if (interior(shape, n)) triangle_region[f] = region_of.of(n);
+        }
+      }
+    }
+    out["classification"] = classification;
+    if (regions) out["triangle_region"] = triangle_region;
+  }
+  return out;
+}
