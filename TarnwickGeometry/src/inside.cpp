@@ -66,11 +66,11 @@ class Regions {
 };
 
 // A located query's answer: the first interior cell whose closure holds it
-// (null when none does). Locate returns the lowest-dimensional feature that
+// (null when none does); `cells` is scratch space. Locate returns the lowest-dimensional feature that
 // contains the point, so the cells whose closure contains it are exactly the
 // cells incident to that feature.
 Cell_handle interior_cell(const AlphaShape& shape, const Cell_handle& c, Locate_type lt, int li,
-                          int lj) {
+                          int lj, std::vector<Cell_handle>& cells) {
   switch (lt) {
     case AlphaShape::CELL:
       return interior(shape, c) ? c : Cell_handle();
@@ -87,8 +87,15 @@ Cell_handle interior_cell(const AlphaShape& shape, const Cell_handle& c, Locate_
       return Cell_handle();
     }
     case AlphaShape::VERTEX: {
-      std::vector<Cell_handle> cells;
-      shape.incident_cells(c->vertex(li), std::back_inserter(cells));
+      // The vertex's own class settles most cases: an interior vertex has
+      // only interior cells around it, and a singular or exterior one only
+      // exterior edges, hence no interior cell. A regular one needs a look.
+      const Vertex_handle v = c->vertex(li);
+      const AlphaShape::Classification_type type = shape.classify(v);
+      if (type == AlphaShape::INTERIOR) return c;
+      if (type != AlphaShape::REGULAR) return Cell_handle();
+      cells.clear();
+      shape.incident_cells(v, std::back_inserter(cells));
       for (std::size_t k = 0; k < cells.size(); ++k) {
         if (interior(shape, cells[k])) return cells[k];
       }
@@ -201,13 +208,14 @@ Rcpp::List inside_shape(Rcpp::NumericMatrix points, double alpha, SEXP queries_s
       typedef CGAL::Spatial_sort_traits_adapter_3<tarnwick::K, const Point*> Sort_traits;
       CGAL::spatial_sort(idx.begin(), idx.end(), Sort_traits(qp.data()));
       Cell_handle hint;
+      std::vector<Cell_handle> scratch;
       for (std::size_t s = 0; s < idx.size(); ++s) {
         if ((s & 0xffff) == 0xffff) Rcpp::checkUserInterrupt();
         Locate_type lt;
         int li, lj;
         const Cell_handle c = shape.locate(qp[idx[s]], lt, li, lj, hint);
         hint = c;
-        const Cell_handle in = interior_cell(shape, c, lt, li, lj);
+        const Cell_handle in = interior_cell(shape, c, lt, li, lj, scratch);
         if (in == Cell_handle()) continue;
         const std::size_t j = order[idx[s]];
         inside[j] = 1;
