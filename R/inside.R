@@ -26,7 +26,7 @@
 #' @return A logical vector with one value per query row, in query order.
 #' @seealso [pieces()] for which piece of the shape holds each input point.
 #' @examples
-#' h <- alpha_hull(torus_points(800), radius = 0.3)
+#' h <- alpha_hull(torus_points(2000), radius = 0.5)
 #' q <- rbind(c(0, 0, 0),    # the centre of the hole
 #'            c(1, 0, 0),    # inside the tube
 #'            c(NA, 0, 0))   # not a point

@@ -9,8 +9,10 @@
 #' within it.
 #'
 #' @section Order of pieces:
-#' Pieces are numbered 1, 2, ... by decreasing surface area; pieces of equal
-#' area keep the order of their first triangle. Piece 1 is the largest.
+#' Pieces are numbered 1, 2, ... by decreasing surface area, so piece 1 is
+#' the largest. Pieces of equal area (to 12 significant digits) are ordered
+#' by their lowest vertex (smallest x, then y, then z), so the numbering does
+#' not depend on the order in which the triangles happen to be listed.
 #'
 #' @section Volume:
 #' The volume of a piece is the volume its triangles enclose, by the
@@ -59,7 +61,9 @@
 #' h <- alpha_hull(pts, alpha = 1)
 #' p <- pieces(h)
 #' p
-#' attr(p, "point") # the centre point is inside the first cube
+#' # two pieces of equal area: the one with the lowest corner comes first;
+#' # the last point, the centre of that cube, is inside piece 1
+#' attr(p, "point")
 #' @export
 pieces <- function(hull) {
   check_hull(hull)
@@ -138,8 +142,16 @@ triangle_pieces <- function(hull) {
   nrm <- triangle_normals(tri)
   tri_area <- sqrt(colSums(nrm * nrm)) / 2
   comp_area <- rowsum(tri_area, comp, reorder = TRUE)[, 1]
+  # Ties (to 12 digits: the sums' rounding follows the triangles' order,
+  # which carries no meaning) go to the piece with the lowest vertex;
+  # vertices are numbered in coordinate order.
+  corner_comp <- rep(comp, each = 3L)
+  o <- order(topo$vertex)
+  first_corner <- o[!duplicated(corner_comp[o])]
+  lowest <- integer(k)
+  lowest[corner_comp[first_corner]] <- topo$vertex[first_corner]
   number <- integer(k)
-  number[order(-comp_area, seq_len(k))] <- seq_len(k)
+  number[order(-signif(comp_area, 12), lowest)] <- seq_len(k)
   piece <- number[comp]
 
   # Signed volume of the tetrahedron each triangle spans with the first

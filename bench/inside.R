@@ -1,9 +1,10 @@
 # inside(): q queries against the shape of n points, against building that
 # shape once with alpha_hull(). Run it with the packages on R_LIBS, under
 # the bench lock at 1e6 points:
-#   flock /work/bench.lock env R_LIBS=.lib Rscript bench/inside.R 1e6 1e6
-# (any lock file all runs share). Prints a markdown table; each row is the
-# median of BENCH_REPS runs (default 2), interleaved.
+#   flock LOCKFILE env R_LIBS=.lib Rscript bench/inside.R 1e6 1e6
+# (LOCKFILE: the lock that all heavy benchmark runs on the machine share).
+# Prints a markdown table; each row is the median of BENCH_REPS runs
+# (default 2), interleaved.
 args <- commandArgs(trailingOnly = TRUE)
 n <- if (length(args) >= 1) as.numeric(args[1]) else 1e5
 nq <- if (length(args) >= 2) as.numeric(args[2]) else n

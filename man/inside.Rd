@@ -38,7 +38,7 @@ triangles) with one of the kept regular triangles on its boundary. On a
 corner or edge where two such regions meet, one of them decides.
 }
 \examples{
-h <- alpha_hull(torus_points(800), radius = 0.3)
+h <- alpha_hull(torus_points(2000), radius = 0.5)
 q <- rbind(c(0, 0, 0),    # the centre of the hole
            c(1, 0, 0),    # inside the tube
            c(NA, 0, 0))   # not a point

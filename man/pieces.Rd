@@ -72,7 +72,9 @@ pts <- rbind(cube, cube + 3, c(0.5, 0.5, 0.5))
 h <- alpha_hull(pts, alpha = 1)
 p <- pieces(h)
 p
-attr(p, "point") # the centre point is inside the first cube
+# the last point, the centre of the cube at the origin, is inside that
+# cube's piece
+attr(p, "point")
 }
 \seealso{
 \code{\link[=split.alpha_hull]{split.alpha_hull()}} for one \code{"alpha_hull"} per piece,

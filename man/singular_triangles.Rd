@@ -35,9 +35,10 @@ kept triangle. \code{drop_singular()} keeps the regular triangles only; its
 result records the classification, so it is not computed again.
 }
 \examples{
-# a tetrahedron with a fin: a fifth point close to one edge's plane
-p <- rbind(c(0, 0, 0), c(1, 0, 0), c(0, 1, 0), c(0, 0, 1), c(1.2, 1.2, -0.1))
-h <- alpha_hull(p, alpha = 0.5)
+# the unit tetrahedron (squared circumradius 3/4) with a flat fin on
+# its base, out to a fifth point
+p <- rbind(c(0, 0, 0), c(1, 0, 0), c(0, 1, 0), c(0, 0, 1), c(1.2, 1.2, 0))
+h <- alpha_hull(p, alpha = 0.76)
 singular_triangles(h)
 drop_singular(h)
 }

@@ -54,6 +54,8 @@ test_that("at an alpha beyond every circumradius, inside is the convex hull", {
   expect_identical(inside(h, q)[clear], expected[clear])
   # every input point is in the closed hull, corners included
   expect_true(all(inside(h)))
+  # the points inside() and inside(h) use are the input, one per column
+  expect_identical(h$points, t(p))
 })
 
 test_that("a solid cube lattice: inside is the box, its faces, edges and corners included", {

@@ -191,3 +191,16 @@ test_that("pieces of an empty hull and errors", {
   expect_identical(split(h), setNames(list(), character(0)))
   expect_error(pieces(list()), "must be an alpha_hull object", class = "tarnwick_error_argument")
 })
+
+test_that("pieces of equal area are numbered by their lowest vertex, whatever the triangle order", {
+  cube <- as.matrix(expand.grid(x = 0:1, y = 0:1, z = 0:1))
+  h <- alpha_hull(rbind(cube + 3, cube), alpha = 1)
+  set.seed(12)
+  for (x in list(h, h[24:1], h[sample(24)])) {
+    pc <- pieces(x)
+    tri <- attr(pc, "triangle")
+    low_x <- colMeans(matrix(x$vertices[1, ], 3)) < 2
+    expect_identical(tri, ifelse(low_x, 1L, 2L))
+    expect_identical(attr(pc, "point"), rep(c(2L, 1L), each = 8))
+  }
+})
