@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <numeric>
 #include <stdexcept>
 #include <unordered_map>
@@ -34,6 +35,39 @@ inline bool interior(const AlphaShape& shape, const Cell_handle& c) {
   return shape.classify(c) == AlphaShape::INTERIOR;
 }
 
+// Open-addressing map from cell address to region number, sized once for
+// all interior cells: one probe sequence per look-up and no allocation per
+// cell, where the flood of a region touches every interior cell four times.
+class CellNumbers {
+ public:
+  explicit CellNumbers(std::size_t cells) {
+    std::size_t size = 16;
+    while (size < 2 * cells + 2) size *= 2;
+    keys_.assign(size, nullptr);
+    values_.assign(size, 0);
+  }
+  // The slot of `key`: its own, or the empty one where it belongs.
+  std::size_t slot(const void* key) const {
+    const std::size_t mask = keys_.size() - 1;
+    std::uint64_t h = reinterpret_cast<std::uintptr_t>(key);
+    h ^= h >> 33;
+    h *= 0xff51afd7ed558ccdULL;
+    h ^= h >> 33;
+    std::size_t s = static_cast<std::size_t>(h) & mask;
+    while (keys_[s] != nullptr && keys_[s] != key) s = (s + 1) & mask;
+    return s;
+  }
+  int get(std::size_t s) const { return keys_[s] != nullptr ? values_[s] : 0; }
+  void set(std::size_t s, const void* key, int value) {
+    keys_[s] = key;
+    values_[s] = value;
+  }
+
+ private:
+  std::vector<const void*> keys_;
+  std::vector<int> values_;
+};
+
 // Connected regions of interior cells, joined through the facets two
 // interior cells share; numbered 1, 2, ... in the order they are first met.
 // Only the regions asked for are flooded.
@@ -42,18 +76,29 @@ class Regions {
   explicit Regions(const AlphaShape& shape) : shape_(shape), count_(0) {}
 
   int of(const Cell_handle& start) {
-    const auto found = id_.find(&*start);
-    if (found != id_.end()) return found->second;
+    if (!id_) {
+      std::size_t cells = 0;
+      for (AlphaShape::Finite_cells_iterator c = shape_.finite_cells_begin();
+           c != shape_.finite_cells_end(); ++c) {
+        cells += interior(shape_, c);
+      }
+      id_.reset(new CellNumbers(cells));
+    }
+    std::size_t s = id_->slot(&*start);
+    if (const int known = id_->get(s)) return known;
     const int r = ++count_;
+    id_->set(s, &*start, r);
     std::vector<Cell_handle> stack(1, start);
-    id_.emplace(&*start, r);
     while (!stack.empty()) {
       const Cell_handle c = stack.back();
       stack.pop_back();
       for (int i = 0; i < 4; ++i) {
         const Cell_handle n = c->neighbor(i);
         if (!interior(shape_, n)) continue;
-        if (id_.emplace(&*n, r).second) stack.push_back(n);
+        s = id_->slot(&*n);
+        if (id_->get(s)) continue;
+        id_->set(s, &*n, r);
+        stack.push_back(n);
       }
     }
     return r;
@@ -61,7 +106,7 @@ class Regions {
 
  private:
   const AlphaShape& shape_;
-  std::unordered_map<const void*, int> id_;
+  std::unique_ptr<CellNumbers> id_;
   int count_;
 };
 
