@@ -36,21 +36,24 @@ for (name in names(inputs)) {
   q <- matrix(runif(3 * nq), ncol = 3) * rep(hi - lo, each = nq) + rep(lo, each = nq)
   q[sample(nq, nq %/% 100), 1] <- NA
   h <- alpha_hull(t(pts), alpha = alpha)
-  times <- list(build = numeric(), shape = numeric(), inside = numeric(), own = numeric())
+  times <- list(build = numeric(), full = numeric(), shape = numeric(), inside = numeric(),
+                own = numeric())
+  none <- matrix(0, 3, 0)
   for (r in seq_len(reps)) {
     times$build <- c(times$build, time_of(alpha_hull(t(pts), alpha = alpha)))
-    times$shape <- c(times$shape, time_of(TarnwickGeometry::inside_shape(pts, alpha)))
+    times$full <- c(times$full, time_of(TarnwickGeometry::inside_shape(pts, alpha)))
+    times$shape <- c(times$shape, time_of(TarnwickGeometry::inside_shape(pts, alpha, none)))
     times$inside <- c(times$inside, time_of(a <- inside(h, q)))
     times$own <- c(times$own, time_of(inside(h)))
   }
   med <- vapply(times, stats::median, 0)
   rows <- c(rows, sprintf(
-    "| %s | %s | %s | %.3f | %.2f | %.2f | %.2f | %.2f | %.2f |", name,
+    "| %s | %s | %s | %.3f | %.2f | %.2f | %.2f | %.2f | %.2f | %.2f |", name,
     format(n, big.mark = ",", scientific = FALSE), format(nq, big.mark = ",", scientific = FALSE),
-    mean(a, na.rm = TRUE), med[["build"]], med[["shape"]], med[["inside"]],
+    mean(a, na.rm = TRUE), med[["build"]], med[["full"]], med[["shape"]], med[["inside"]],
     med[["inside"]] - med[["shape"]], med[["own"]]))
   cat(rows[length(rows)], "\n")
 }
-cat("\n| input | points | queries | share inside | alpha_hull() s | shape alone s | inside(h, q) s | of which queries s | inside(h) s |\n")
-cat("| --- | --- | --- | --- | --- | --- | --- | --- | --- |\n")
+cat("\n| input | points | queries | share inside | alpha_hull() s | whole shape classified s | triangulation and cells s | inside(h, q) s | of which queries s | inside(h) s |\n")
+cat("| --- | --- | --- | --- | --- | --- | --- | --- | --- | --- |\n")
 cat(rows, sep = "\n")

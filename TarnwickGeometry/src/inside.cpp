@@ -25,14 +25,32 @@ namespace {
 
 using tarnwick::AlphaShape;
 using tarnwick::Point;
+using tarnwick::Triangulation;
 typedef AlphaShape::Cell_handle Cell_handle;
 typedef AlphaShape::Vertex_handle Vertex_handle;
 typedef AlphaShape::Facet Facet;
 typedef AlphaShape::Edge Edge;
 typedef AlphaShape::Locate_type Locate_type;
 
-inline bool interior(const AlphaShape& shape, const Cell_handle& c) {
-  return shape.classify(c) == AlphaShape::INTERIOR;
+// The cell's class as the alpha shape records it (see classify_cells()).
+inline bool interior(const Triangulation& tri, const Cell_handle& c) {
+  return !tri.is_infinite(c) && c->get_classification_type() == AlphaShape::INTERIOR;
+}
+
+// What the alpha shape's construction records for the cells of the same
+// triangulation, and nothing else: a finite cell is interior when its
+// circumscribing sphere's squared radius is at most alpha, decided by the
+// same exact predicate. Queries need no more, and the classes of facets,
+// edges and vertices cost more than the triangulation itself.
+void classify_cells(Triangulation& tri, double alpha) {
+  const tarnwick::K::Compare_squared_radius_3 compare =
+      tri.geom_traits().compare_squared_radius_3_object();
+  for (Triangulation::Finite_cells_iterator c = tri.finite_cells_begin();
+       c != tri.finite_cells_end(); ++c) {
+    const bool in = compare(c->vertex(0)->point(), c->vertex(1)->point(), c->vertex(2)->point(),
+                            c->vertex(3)->point(), alpha) != CGAL::POSITIVE;
+    c->set_classification_type(in ? AlphaShape::INTERIOR : AlphaShape::EXTERIOR);
+  }
 }
 
 // Open-addressing map from cell address to region number, sized once for
@@ -73,12 +91,12 @@ class CellNumbers {
 // Only the regions asked for are flooded.
 class Regions {
  public:
-  explicit Regions(const AlphaShape& shape) : shape_(shape), count_(0) {}
+  explicit Regions(const Triangulation& shape) : shape_(shape), count_(0) {}
 
   int of(const Cell_handle& start) {
     if (!id_) {
       std::size_t cells = 0;
-      for (AlphaShape::Finite_cells_iterator c = shape_.finite_cells_begin();
+      for (Triangulation::Finite_cells_iterator c = shape_.finite_cells_begin();
            c != shape_.finite_cells_end(); ++c) {
         cells += interior(shape_, c);
       }
@@ -105,7 +123,7 @@ class Regions {
   }
 
  private:
-  const AlphaShape& shape_;
+  const Triangulation& shape_;
   std::unique_ptr<CellNumbers> id_;
   int count_;
 };
@@ -114,31 +132,34 @@ class Regions {
 // (null when none does); `cells` is scratch space. Locate returns the lowest-dimensional feature that
 // contains the point, so the cells whose closure contains it are exactly the
 // cells incident to that feature.
-Cell_handle interior_cell(const AlphaShape& shape, const Cell_handle& c, Locate_type lt, int li,
-                          int lj, std::vector<Cell_handle>& cells) {
+Cell_handle interior_cell(const Triangulation& shape, bool vertex_classes, const Cell_handle& c,
+                          Locate_type lt, int li, int lj, std::vector<Cell_handle>& cells) {
   switch (lt) {
-    case AlphaShape::CELL:
+    case Triangulation::CELL:
       return interior(shape, c) ? c : Cell_handle();
-    case AlphaShape::FACET: {
+    case Triangulation::FACET: {
       if (interior(shape, c)) return c;
       const Cell_handle n = c->neighbor(li);
       return interior(shape, n) ? n : Cell_handle();
     }
-    case AlphaShape::EDGE: {
-      AlphaShape::Cell_circulator first = shape.incident_cells(Edge(c, li, lj)), it = first;
+    case Triangulation::EDGE: {
+      Triangulation::Cell_circulator first = shape.incident_cells(Edge(c, li, lj)), it = first;
       do {
         if (interior(shape, it)) return it;
       } while (++it != first);
       return Cell_handle();
     }
-    case AlphaShape::VERTEX: {
-      // The vertex's own class settles most cases: an interior vertex has
-      // only interior cells around it, and a singular or exterior one only
-      // exterior edges, hence no interior cell. A regular one needs a look.
+    case Triangulation::VERTEX: {
+      // The vertex's own class, when the whole shape was classified,
+      // settles most cases: an interior vertex has only interior cells
+      // around it, and a singular or exterior one only exterior edges, hence
+      // no interior cell. A regular one needs a look.
       const Vertex_handle v = c->vertex(li);
-      const AlphaShape::Classification_type type = shape.classify(v);
-      if (type == AlphaShape::INTERIOR) return c;
-      if (type != AlphaShape::REGULAR) return Cell_handle();
+      if (vertex_classes) {
+        const AlphaShape::Classification_type type = v->get_classification_type();
+        if (type == AlphaShape::INTERIOR) return c;
+        if (type != AlphaShape::REGULAR) return Cell_handle();
+      }
       cells.clear();
       shape.incident_cells(v, std::back_inserter(cells));
       for (std::size_t k = 0; k < cells.size(); ++k) {
@@ -205,16 +226,30 @@ Rcpp::List inside_shape(Rcpp::NumericMatrix points, double alpha, SEXP queries_s
   tarnwick::intake_points(points, seq);
   tarnwick::check_alpha(alpha);
   Rcpp::checkUserInterrupt();
-  AlphaShape shape(seq.begin(), seq.end(), alpha);
+  // The triangulation the alpha shape's range constructor builds: the same
+  // insertion of the same sequence. The whole shape is classified only when
+  // triangles are to be classified, or nothing but the counts is asked.
+  Triangulation dt;
+  dt.insert(seq.begin(), seq.end());
   std::vector<Point>().swap(seq);
   Rcpp::checkUserInterrupt();
-  const bool solid = shape.dimension() == 3;
-  Regions region_of(shape);
+  const bool full = corners != nullptr || queries == nullptr;
+  std::unique_ptr<AlphaShape> full_shape;
+  if (full) {
+    full_shape.reset(new AlphaShape(dt, alpha));  // takes dt's triangulation over
+  } else if (dt.dimension() == 3) {
+    classify_cells(dt, alpha);
+  }
+  const Triangulation& tri = full ? *full_shape : dt;
+  Rcpp::checkUserInterrupt();
+  const bool solid = tri.dimension() == 3;
+  Regions region_of(tri);
 
   Rcpp::List out;
   {
-    double regular = 0, singular = 0;
-    if (solid) {
+    double regular = full ? 0 : NA_REAL, singular = full ? 0 : NA_REAL;
+    if (full && solid) {
+      const AlphaShape& shape = *full_shape;
       for (AlphaShape::Finite_facets_iterator f = shape.finite_facets_begin();
            f != shape.finite_facets_end(); ++f) {
         const AlphaShape::Classification_type type = shape.classify(*f);
@@ -258,9 +293,9 @@ Rcpp::List inside_shape(Rcpp::NumericMatrix points, double alpha, SEXP queries_s
         if ((s & 0xffff) == 0xffff) Rcpp::checkUserInterrupt();
         Locate_type lt;
         int li, lj;
-        const Cell_handle c = shape.locate(qp[idx[s]], lt, li, lj, hint);
+        const Cell_handle c = tri.locate(qp[idx[s]], lt, li, lj, hint);
         hint = c;
-        const Cell_handle in = interior_cell(shape, c, lt, li, lj, scratch);
+        const Cell_handle in = interior_cell(tri, full, c, lt, li, lj, scratch);
         if (in == Cell_handle()) continue;
         const std::size_t j = order[idx[s]];
         inside[j] = 1;
@@ -277,6 +312,7 @@ Rcpp::List inside_shape(Rcpp::NumericMatrix points, double alpha, SEXP queries_s
     Rcpp::IntegerVector classification(m, NA_INTEGER);
     Rcpp::IntegerVector triangle_region(regions ? m : 0, NA_INTEGER);
     if (solid && m > 0) {
+      const AlphaShape& shape = *full_shape;
       std::unordered_map<PointKey, Vertex_handle, PointKeyHash> vertex;
       vertex.reserve(shape.number_of_vertices());
       for (AlphaShape::Finite_vertices_iterator v = shape.finite_vertices_begin();

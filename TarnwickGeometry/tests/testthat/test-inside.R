@@ -8,13 +8,16 @@ test_that("the unit cube: inside, on its faces, edges and corners, outside, not 
              na = c(NA, 0, 0), inf = c(0, Inf, 0), nan = c(0, 0, NaN))
   r <- inside_shape(cube, 10, q)
   expect_identical(r$inside, c(TRUE, TRUE, TRUE, TRUE, FALSE, FALSE, NA, NA, NA))
+  # queries alone classify only the cells: no counts
+  expect_identical(c(r$regular, r$singular), c(NA_real_, NA_real_))
   # 6 square faces, two triangles each
-  expect_identical(r$regular, 12)
-  expect_identical(r$singular, 0)
+  r <- inside_shape(cube, 10)
+  expect_identical(c(r$regular, r$singular), c(12, 0))
   # alpha below the cube's squared circumradius (3/4): its faces and
   # edges (1/2, 1/4) still count but there is no solid
   r <- inside_shape(cube, 0.6, q)
   expect_identical(r$inside, c(FALSE, FALSE, FALSE, FALSE, FALSE, FALSE, NA, NA, NA))
+  r <- inside_shape(cube, 0.6)
   expect_identical(r$regular, 0)
   expect_gt(r$singular, 0)
 })
@@ -87,4 +90,17 @@ test_that("bad arguments are refused before any computation", {
   bad <- cube
   bad[2, 3] <- NaN
   expect_error(inside_shape(bad, 1), "point 3 .* non-finite y coordinate \\(NaN\\)")
+})
+
+test_that("queries alone get the answers the fully classified shape gives", {
+  set.seed(5)
+  pts <- matrix(rnorm(3 * 400), 3)
+  q <- cbind(pts, matrix(rnorm(3 * 3000, sd = 1.2), 3))
+  none <- matrix(0, 3, 0)
+  for (alpha in c(0.05, 0.2, 0.5, 2, 100)) {
+    cells_only <- inside_shape(pts, alpha, q)$inside
+    full <- inside_shape(pts, alpha, q, triangles = none)$inside
+    expect_identical(cells_only, full)
+  }
+  expect_gt(sum(full), 1000)
 })
