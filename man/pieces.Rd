@@ -46,8 +46,10 @@ within it.
 }
 \section{Order of pieces}{
 
-Pieces are numbered 1, 2, ... by decreasing surface area; pieces of equal
-area keep the order of their first triangle. Piece 1 is the largest.
+Pieces are numbered 1, 2, ... by decreasing surface area, so piece 1 is
+the largest. Pieces of equal area (to 12 significant digits) are ordered
+by their lowest vertex (smallest x, then y, then z), so the numbering does
+not depend on the order in which the triangles happen to be listed.
 }
 
 \section{Volume}{
@@ -72,8 +74,8 @@ pts <- rbind(cube, cube + 3, c(0.5, 0.5, 0.5))
 h <- alpha_hull(pts, alpha = 1)
 p <- pieces(h)
 p
-# the last point, the centre of the cube at the origin, is inside that
-# cube's piece
+# two pieces of equal area: the one with the lowest corner comes first;
+# the last point, the centre of that cube, is inside piece 1
 attr(p, "point")
 }
 \seealso{

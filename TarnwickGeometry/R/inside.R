@@ -21,9 +21,9 @@
 #'   inside query and lies on the interior side of each regular triangle.
 #' @return A list with
 #'   * `regular`, `singular`: the numbers of regular and singular facets of
-#'     the shape; `NA` when only `query` is given, since answering queries
-#'     needs the classes of the cells alone, and classifying the facets,
-#'     edges and vertices too costs about as much as the triangulation;
+#'     the shape, counted only when `query` is `NULL` (otherwise `NA`:
+#'     queries need the classes of the cells alone, and telling singular
+#'     facets from exterior ones takes a test of each);
 #'   * with `query`: `inside`, a logical per query, and with `regions`,
 #'     `region`, an integer per query (`NA` when not inside; on a feature
 #'     shared by several regions, one of them);

@@ -27,9 +27,9 @@ inside query and lies on the interior side of each regular triangle.}
 A list with
 \itemize{
 \item \code{regular}, \code{singular}: the numbers of regular and singular facets of
-the shape; \code{NA} when only \code{query} is given, since answering queries
-needs the classes of the cells alone, and classifying the facets,
-edges and vertices too costs about as much as the triangulation;
+the shape, counted only when \code{query} is \code{NULL} (otherwise \code{NA}:
+queries need the classes of the cells alone, and telling singular
+facets from exterior ones takes a test of each);
 \item with \code{query}: \code{inside}, a logical per query, and with \code{regions},
 \code{region}, an integer per query (\code{NA} when not inside; on a feature
 shared by several regions, one of them);

@@ -33,15 +33,17 @@ typedef AlphaShape::Edge Edge;
 typedef AlphaShape::Locate_type Locate_type;
 
 // The cell's class as the alpha shape records it (see classify_cells()).
+// Infinite cells are exterior.
 inline bool interior(const Triangulation& tri, const Cell_handle& c) {
   return !tri.is_infinite(c) && c->get_classification_type() == AlphaShape::INTERIOR;
 }
 
 // What the alpha shape's construction records for the cells of the same
-// triangulation, and nothing else: a finite cell is interior when its
-// circumscribing sphere's squared radius is at most alpha, decided by the
-// same exact predicate. Queries need no more, and the classes of facets,
-// edges and vertices cost more than the triangulation itself.
+// triangulation: a finite cell is interior when its circumscribing
+// sphere's squared radius is at most alpha, decided by the same exact
+// predicate. Queries need no more, facets are classified from their cells
+// (facet_class()), and the alpha shape's own classification of every facet,
+// edge and vertex costs about twice the triangulation itself.
 void classify_cells(Triangulation& tri, double alpha) {
   const tarnwick::K::Compare_squared_radius_3 compare =
       tri.geom_traits().compare_squared_radius_3_object();
@@ -85,6 +87,27 @@ class CellNumbers {
   std::vector<const void*> keys_;
   std::vector<int> values_;
 };
+
+// A facet's class by the alpha shape's rule: interior between two interior
+// cells, regular with one, and otherwise singular when it is in the alpha
+// complex on its own (Gabriel, and its smallest circumscribing sphere's
+// squared radius at most alpha), else exterior. Infinite facets are
+// exterior.
+AlphaShape::Classification_type facet_class(const Triangulation& tri, const Facet& f,
+                                            double alpha) {
+  const int in = interior(tri, f.first) + interior(tri, f.first->neighbor(f.second));
+  if (in == 2) return AlphaShape::INTERIOR;
+  if (in == 1) return AlphaShape::REGULAR;
+  if (tri.is_infinite(f)) return AlphaShape::EXTERIOR;
+  const Cell_handle c = f.first;
+  const int i = f.second;
+  const bool small =
+      tri.geom_traits().compare_squared_radius_3_object()(
+          c->vertex(Triangulation::vertex_triple_index(i, 0))->point(),
+          c->vertex(Triangulation::vertex_triple_index(i, 1))->point(),
+          c->vertex(Triangulation::vertex_triple_index(i, 2))->point(), alpha) != CGAL::POSITIVE;
+  return small && tri.is_Gabriel(f) ? AlphaShape::SINGULAR : AlphaShape::EXTERIOR;
+}
 
 // Connected regions of interior cells, joined through the facets two
 // interior cells share; numbered 1, 2, ... in the order they are first met.
@@ -132,8 +155,8 @@ class Regions {
 // (null when none does); `cells` is scratch space. Locate returns the lowest-dimensional feature that
 // contains the point, so the cells whose closure contains it are exactly the
 // cells incident to that feature.
-Cell_handle interior_cell(const Triangulation& shape, bool vertex_classes, const Cell_handle& c,
-                          Locate_type lt, int li, int lj, std::vector<Cell_handle>& cells) {
+Cell_handle interior_cell(const Triangulation& shape, const Cell_handle& c, Locate_type lt, int li,
+                          int lj, std::vector<Cell_handle>& cells) {
   switch (lt) {
     case Triangulation::CELL:
       return interior(shape, c) ? c : Cell_handle();
@@ -150,16 +173,8 @@ Cell_handle interior_cell(const Triangulation& shape, bool vertex_classes, const
       return Cell_handle();
     }
     case Triangulation::VERTEX: {
-      // The vertex's own class, when the whole shape was classified,
-      // settles most cases: an interior vertex has only interior cells
-      // around it, and a singular or exterior one only exterior edges, hence
-      // no interior cell. A regular one needs a look.
       const Vertex_handle v = c->vertex(li);
-      if (vertex_classes) {
-        const AlphaShape::Classification_type type = v->get_classification_type();
-        if (type == AlphaShape::INTERIOR) return c;
-        if (type != AlphaShape::REGULAR) return Cell_handle();
-      }
+      if (interior(shape, c)) return c;
       cells.clear();
       shape.incident_cells(v, std::back_inserter(cells));
       for (std::size_t k = 0; k < cells.size(); ++k) {
@@ -227,32 +242,25 @@ Rcpp::List inside_shape(Rcpp::NumericMatrix points, double alpha, SEXP queries_s
   tarnwick::check_alpha(alpha);
   Rcpp::checkUserInterrupt();
   // The triangulation the alpha shape's range constructor builds: the same
-  // insertion of the same sequence. The whole shape is classified only when
-  // triangles are to be classified, or nothing but the counts is asked.
-  Triangulation dt;
-  dt.insert(seq.begin(), seq.end());
+  // insertion of the same sequence.
+  Triangulation tri;
+  tri.insert(seq.begin(), seq.end());
   std::vector<Point>().swap(seq);
   Rcpp::checkUserInterrupt();
-  const bool full = corners != nullptr || queries == nullptr;
-  std::unique_ptr<AlphaShape> full_shape;
-  if (full) {
-    full_shape.reset(new AlphaShape(dt, alpha));  // takes dt's triangulation over
-  } else if (dt.dimension() == 3) {
-    classify_cells(dt, alpha);
-  }
-  const Triangulation& tri = full ? *full_shape : dt;
-  Rcpp::checkUserInterrupt();
   const bool solid = tri.dimension() == 3;
+  if (solid) classify_cells(tri, alpha);
+  Rcpp::checkUserInterrupt();
   Regions region_of(tri);
 
   Rcpp::List out;
   {
-    double regular = full ? 0 : NA_REAL, singular = full ? 0 : NA_REAL;
-    if (full && solid) {
-      const AlphaShape& shape = *full_shape;
-      for (AlphaShape::Finite_facets_iterator f = shape.finite_facets_begin();
-           f != shape.finite_facets_end(); ++f) {
-        const AlphaShape::Classification_type type = shape.classify(*f);
+    // Only asked for without queries: the singular facets need a test each.
+    const bool counts = queries == nullptr;
+    double regular = counts ? 0 : NA_REAL, singular = counts ? 0 : NA_REAL;
+    if (counts && solid) {
+      for (Triangulation::Finite_facets_iterator f = tri.finite_facets_begin();
+           f != tri.finite_facets_end(); ++f) {
+        const AlphaShape::Classification_type type = facet_class(tri, *f, alpha);
         regular += type == AlphaShape::REGULAR;
         singular += type == AlphaShape::SINGULAR;
       }
@@ -295,7 +303,7 @@ Rcpp::List inside_shape(Rcpp::NumericMatrix points, double alpha, SEXP queries_s
         int li, lj;
         const Cell_handle c = tri.locate(qp[idx[s]], lt, li, lj, hint);
         hint = c;
-        const Cell_handle in = interior_cell(tri, full, c, lt, li, lj, scratch);
+        const Cell_handle in = interior_cell(tri, c, lt, li, lj, scratch);
         if (in == Cell_handle()) continue;
         const std::size_t j = order[idx[s]];
         inside[j] = 1;
@@ -312,10 +320,10 @@ Rcpp::List inside_shape(Rcpp::NumericMatrix points, double alpha, SEXP queries_s
     Rcpp::IntegerVector classification(m, NA_INTEGER);
     Rcpp::IntegerVector triangle_region(regions ? m : 0, NA_INTEGER);
     if (solid && m > 0) {
-      const AlphaShape& shape = *full_shape;
+      const Triangulation& shape = tri;
       std::unordered_map<PointKey, Vertex_handle, PointKeyHash> vertex;
       vertex.reserve(shape.number_of_vertices());
-      for (AlphaShape::Finite_vertices_iterator v = shape.finite_vertices_begin();
+      for (Triangulation::Finite_vertices_iterator v = shape.finite_vertices_begin();
            v != shape.finite_vertices_end(); ++v) {
         const Point& p = v->point();
         vertex.emplace(PointKey{p.x(), p.y(), p.z()}, v);
@@ -333,7 +341,7 @@ Rcpp::List inside_shape(Rcpp::NumericMatrix points, double alpha, SEXP queries_s
         int i, j, l;
         if (!known || !shape.is_facet(u[0], u[1], u[2], cell, i, j, l)) continue;
         const Facet facet(cell, 6 - i - j - l);
-        classification[f] = static_cast<int>(shape.classify(facet));
+        classification[f] = static_cast<int>(facet_class(shape, facet, alpha));
         if (!regions) continue;
         if (interior(shape, cell)) {
           triangle_region[f] = region_of.of(cell);

@@ -56,3 +56,21 @@ test_that("drop_singular() keeps the regular triangles, the volumes and the soli
   cube <- alpha_hull(expand.grid(x = 0:1, y = 0:1, z = 0:1), alpha = 10)
   expect_identical(drop_singular(cube)$vertices, cube$vertices)
 })
+
+test_that("the companion's classes of the boundary triangles are the ones the computation lists", {
+  # the hull lists CGAL's regular facets, then its singular ones: the
+  # companion's counts and per-triangle classes must say the same
+  clouds <- list(ball = ball_cloud(300, seed = 8), torus = torus_points(600),
+                 lattice = as.matrix(expand.grid(x = 0:4, y = 0:3, z = 0:2)) + 0)
+  for (nm in names(clouds)) {
+    for (alpha in c(0.02, 0.08, 0.3, 0.76, 3)) {
+      h <- suppressWarnings(alpha_hull(clouds[[nm]], alpha = alpha))
+      m <- ncol(h$vertices) %/% 3L
+      counts <- TarnwickGeometry::inside_shape(h$points, alpha)
+      expect_identical(counts$regular + counts$singular, as.double(m), label = paste(nm, alpha))
+      cls <- TarnwickGeometry::inside_shape(h$points, alpha, triangles = h$vertices)$classification
+      expect_identical(cls, rep(c(2L, 1L), c(counts$regular, counts$singular)),
+                       label = paste(nm, alpha))
+    }
+  }
+})
