@@ -41,7 +41,7 @@ for (name in names(inputs)) {
   none <- matrix(0, 3, 0)
   for (r in seq_len(reps)) {
     times$build <- c(times$build, time_of(alpha_hull(t(pts), alpha = alpha)))
-    times$full <- c(times$full, time_of(TarnwickGeometry::inside_shape(pts, alpha)))
+    times$full <- c(times$full, time_of(TarnwickGeometry::inside_shape(pts, alpha)))  # the counts
     times$shape <- c(times$shape, time_of(TarnwickGeometry::inside_shape(pts, alpha, none)))
     times$inside <- c(times$inside, time_of(a <- inside(h, q)))
     times$own <- c(times$own, time_of(inside(h)))
@@ -54,6 +54,6 @@ for (name in names(inputs)) {
     med[["inside"]] - med[["shape"]], med[["own"]]))
   cat(rows[length(rows)], "\n")
 }
-cat("\n| input | points | queries | share inside | alpha_hull() s | whole shape classified s | triangulation and cells s | inside(h, q) s | of which queries s | inside(h) s |\n")
+cat("\n| input | points | queries | share inside | alpha_hull() s | with regular and singular counts s | triangulation and cells s | inside(h, q) s | of which queries s | inside(h) s |\n")
 cat("| --- | --- | --- | --- | --- | --- | --- | --- | --- | --- |\n")
 cat(rows, sep = "\n")
