@@ -8,7 +8,6 @@
 #include "tarnwick/alpha_shape.h"  // before every other CGAL header
 #include "tarnwick/intake.h"
 
-#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <cstring>

@@ -100,6 +100,10 @@ test_that("queries exactly on vertices, edges and triangles are inside, exactly"
   # every corner of every triangle is an input point on the surface
   v <- h$vertices
   expect_true(all(inside(h, t(v))))
+  # the smallest steps off a face, and coordinates near the largest double
+  tiniest <- .Machine$double.xmin
+  extreme <- rbind(c(1, 1, tiniest), c(1, 1, -tiniest), c(1e308, 0, 0), c(-1e308, 1e308, 5))
+  expect_identical(inside(h, extreme), c(TRUE, FALSE, FALSE, FALSE))
 })
 
 test_that("inside agrees with a ray-casting count on the closed boundary", {
