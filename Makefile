@@ -34,7 +34,7 @@ test: install
 # without its 200 recommends).
 CHECK_DIR := $(LIB)/check
 check: install
-	@sh tools/install-deps.sh r-cran-callr r-cran-geometry r-cran-rgl r-cran-sf
+	@sh tools/install-deps.sh r-cran-callr r-cran-geometry r-cran-rgl r-cran-sf r-cran-knitr r-cran-rmarkdown pandoc
 	@command -v checkbashisms >/dev/null 2>&1 || [ "$$(id -u)" != 0 ] || \
 	  { DEBIAN_FRONTEND=noninteractive apt-get update -q >/dev/null && \
 	    DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends devscripts >/dev/null; }

@@ -105,6 +105,10 @@
 #'       shape and the part outside it (see "Interior and exterior volume").}
 #'     \item{`alpha`}{The alpha used.}
 #'     \item{`n_points`}{The number of input points.}
+#'     \item{`points`}{The input points as a 3 x n matrix, one point per
+#'       column (the very matrix the computation read, not another copy),
+#'       for [inside()], [pieces()] and [drop_singular()], which build the
+#'       same shape again.}
 #'   }
 #'   A shape without boundary triangles (too small an alpha, flat or tiny
 #'   input) gives the warning "No facets found in alpha shape" and an empty
@@ -136,7 +140,8 @@ alpha_hull <- function(points, alpha, radius, labels, volume = FALSE) {
       vertex_labels = res$vertex_labels,
       volume = attr(res$vertices, "volume"),
       alpha = alpha,
-      n_points = n
+      n_points = n,
+      points = pts
     ),
     class = "alpha_hull"
   )

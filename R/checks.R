@@ -4,7 +4,7 @@
 
 # The points as the routine's 3 x n double matrix, checked. One transpose and
 # vectorised checks only: this runs on clouds of millions of points.
-point_matrix <- function(points) {
+point_matrix <- function(points, non_finite_ok = FALSE) {
   points <- point_source(points)
   if (is.data.frame(points)) {
     cols <- xyz_columns(points)
@@ -43,7 +43,7 @@ point_matrix <- function(points) {
   dimnames(pts) <- NULL
   # A finite sum proves every coordinate finite; only otherwise (or on
   # overflow) look for the offending rows.
-  if (!is.finite(sum(pts))) {
+  if (!non_finite_ok && !is.finite(sum(pts))) {
     bad <- which(!is.finite(pts))
     if (length(bad)) {
       rows <- unique((bad - 1L) %/% 3L + 1L)
@@ -374,4 +374,34 @@ check_limit <- function(x, name) {
       (is.finite(x) && x != round(x))) {
     stop_arg(sprintf("`%s` must be a single whole number >= 1, or Inf for no limit.", name))
   }
+}
+
+# Query points for inside(): the checks and coercions of point_matrix(),
+# with messages naming `query`, except that rows with a non-finite
+# coordinate are kept (they answer NA).
+query_matrix <- function(query) {
+  withCallingHandlers(
+    point_matrix(query, non_finite_ok = TRUE),
+    tarnwick_error_argument = function(e) {
+      stop_arg(gsub("`points`", "`query`", conditionMessage(e), fixed = TRUE),
+               class = setdiff(class(e), c("tarnwick_error_argument", "tarnwick_error",
+                                            "error", "condition")))
+    }
+  )
+}
+
+# An "alpha_hull" that still holds its input points (3 x n), as every
+# function that rebuilds its shape needs.
+check_hull <- function(hull, arg = "hull") {
+  if (!inherits(hull, "alpha_hull")) {
+    stop_arg(sprintf("`%s` must be an alpha_hull object from alpha_hull(), not %s.",
+                     arg, describe(hull)))
+  }
+  pts <- hull$points
+  if (!is.matrix(pts) || !is.double(pts) || nrow(pts) != 3L) {
+    stop_arg(sprintf(
+      "`%s` does not hold its input points (it was made by an older version or by hand); compute it again with alpha_hull().",
+      arg))
+  }
+  invisible(hull)
 }

@@ -57,6 +57,10 @@ otherwise \code{NULL}: the part of the convex hull's volume inside the
 shape and the part outside it (see "Interior and exterior volume").}
 \item{\code{alpha}}{The alpha used.}
 \item{\code{n_points}}{The number of input points.}
+\item{\code{points}}{The input points as a 3 x n matrix, one point per
+column (the very matrix the computation read, not another copy),
+for \code{\link[=inside]{inside()}}, \code{\link[=pieces]{pieces()}} and \code{\link[=drop_singular]{drop_singular()}}, which build the
+same shape again.}
 }
 A shape without boundary triangles (too small an alpha, flat or tiny
 input) gives the warning "No facets found in alpha shape" and an empty

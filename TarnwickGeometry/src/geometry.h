@@ -28,6 +28,7 @@ Rcpp::List alpha_spectrum(Rcpp::NumericMatrix points);
 // (alpha_sweep.cpp), each like Tarnwick's single call.
 Rcpp::List alpha_sweep(Rcpp::NumericMatrix points, Rcpp::NumericVector alphas,
                        Rcpp::NumericVector labels, bool volume);
+
 // The number of leading triangles that form a closed, consistently oriented
 // surface, every edge traversed as often in each direction
 // (closed_prefix.cpp): of a soup (3 x 3m, corners merged by exact
@@ -41,5 +42,15 @@ int closed_prefix(SEXP soup, SEXP it);
 // indices in list order (pixel_owners.cpp).
 Rcpp::IntegerVector pixel_owners(Rcpp::NumericMatrix screen, Rcpp::NumericVector window,
                                  Rcpp::IntegerVector pixels);
+
+// Point-in-shape queries (inside.cpp) against the alpha shape of `points`
+// (3 x n) at `alpha`, built as alpha_hull() builds it. `queries` (3 x q or
+// NULL): whether each lies in the closed region of the interior cells (NA
+// when not finite). `triangles` (a 3 x 3m soup or NULL): the classification
+// of each triangle's facet (NA when it is not one). `regions` adds the
+// connected interior region of each inside query and of each regular
+// triangle's interior side. Always the counts of regular and singular facets.
+Rcpp::List inside_shape(Rcpp::NumericMatrix points, double alpha, SEXP queries, SEXP triangles,
+                        bool regions);
 
 #endif

@@ -76,6 +76,19 @@ extern "C" SEXP _TarnwickGeometry_pixel_owners(SEXP screenSEXP, SEXP windowSEXP,
   END_RCPP
 }
 
+extern "C" SEXP _TarnwickGeometry_inside_shape(SEXP pointsSEXP, SEXP alphaSEXP, SEXP queriesSEXP,
+                                               SEXP trianglesSEXP, SEXP regionsSEXP) {
+  BEGIN_RCPP
+  Rcpp::RObject result;
+  Rcpp::RNGScope rngScope;
+  const bool regions = Rcpp::as<bool>(regionsSEXP);
+  const double alpha = Rcpp::as<double>(alphaSEXP);
+  const Rcpp::NumericMatrix points(pointsSEXP);
+  result = Rcpp::wrap(inside_shape(points, alpha, queriesSEXP, trianglesSEXP, regions));
+  return result;
+  END_RCPP
+}
+
 static const R_CallMethodDef CallEntries[] = {
     {"_TarnwickGeometry_mesh_topology", (DL_FUNC)&_TarnwickGeometry_mesh_topology, 5},
     {"_TarnwickGeometry_point_spacing", (DL_FUNC)&_TarnwickGeometry_point_spacing, 1},
@@ -83,6 +96,7 @@ static const R_CallMethodDef CallEntries[] = {
     {"_TarnwickGeometry_alpha_sweep", (DL_FUNC)&_TarnwickGeometry_alpha_sweep, 4},
     {"_TarnwickGeometry_closed_prefix", (DL_FUNC)&_TarnwickGeometry_closed_prefix, 2},
     {"_TarnwickGeometry_pixel_owners", (DL_FUNC)&_TarnwickGeometry_pixel_owners, 3},
+    {"_TarnwickGeometry_inside_shape", (DL_FUNC)&_TarnwickGeometry_inside_shape, 5},
     {NULL, NULL, 0}};
 
 extern "C" void R_init_TarnwickGeometry(DllInfo* dll) {

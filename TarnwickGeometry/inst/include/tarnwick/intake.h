@@ -24,6 +24,21 @@ inline const char* describe_non_finite(double v) {
   return v > 0 ? "Inf" : "-Inf";
 }
 
+// Column j's x, y, z must be finite: CGAL's predicates are undefined on
+// anything else, and with its assertions compiled out a NaN can kill the
+// process.
+inline void check_finite_point(const double* col, int j) {
+  static const char* const axis[3] = {"x", "y", "z"};
+  for (int k = 0; k < 3; ++k) {
+    if (!std::isfinite(col[k])) {
+      throw std::invalid_argument(tfm::format(
+          "point %d (column %d of the point matrix) has a non-finite %s "
+          "coordinate (%s); every coordinate must be a finite number",
+          j + 1, j + 1, axis[k], describe_non_finite(col[k])));
+    }
+  }
+}
+
 // Reads every column's x, y, z in place (no per-point copy) and records its
 // label. Non-finite values are refused here: CGAL's predicates are undefined
 // on them, and with its assertions compiled out a NaN can kill the process.
@@ -38,19 +53,11 @@ inline void intake(const Rcpp::NumericMatrix& points, const Rcpp::NumericVector&
   const double* data = REAL(points);
   const double* lab = REAL(labels);
   const R_xlen_t nlab = labels.size();
-  static const char* const axis[3] = {"x", "y", "z"};
 
   seq.reserve(ncol);
   for (int j = 0; j < ncol; ++j) {
     const double* col = data + static_cast<R_xlen_t>(j) * nrow;
-    for (int k = 0; k < 3; ++k) {
-      if (!std::isfinite(col[k])) {
-        throw std::invalid_argument(tfm::format(
-            "point %d (column %d of the point matrix) has a non-finite %s "
-            "coordinate (%s); every coordinate must be a finite number",
-            j + 1, j + 1, axis[k], describe_non_finite(col[k])));
-      }
-    }
+    check_finite_point(col, j);
     seq.push_back(Point(col[0], col[1], col[2]));
 
     double label = NA_REAL;
@@ -78,25 +85,17 @@ inline void check_alpha(double alpha) {
   }
 }
 
-// The points alone, for routines without labels: the same refusal of
-// non-finite coordinates as intake().
+// The points alone, checked as intake() checks them, for routines that
+// rebuild a shape without carrying labels.
 inline void intake_points(const Rcpp::NumericMatrix& points, std::vector<Point>& seq) {
   const int nrow = points.nrow();
   const int ncol = points.ncol();
   if (nrow != 3) throw std::invalid_argument("the point matrix must have 3 rows (x, y, z)");
   const double* data = REAL(points);
-  static const char* const axis[3] = {"x", "y", "z"};
   seq.reserve(ncol);
   for (int j = 0; j < ncol; ++j) {
     const double* col = data + static_cast<R_xlen_t>(j) * nrow;
-    for (int k = 0; k < 3; ++k) {
-      if (!std::isfinite(col[k])) {
-        throw std::invalid_argument(tfm::format(
-            "point %d (column %d of the point matrix) has a non-finite %s "
-            "coordinate (%s); every coordinate must be a finite number",
-            j + 1, j + 1, axis[k], describe_non_finite(col[k])));
-      }
-    }
+    check_finite_point(col, j);
     seq.push_back(Point(col[0], col[1], col[2]));
   }
 }
