@@ -283,7 +283,9 @@ alpha_hull_sweep <- function(pts, alphas, labels, volume) {
         vertex_labels = res[[k]]$vertex_labels,
         volume = attr(res[[k]]$vertices, "volume"),
         alpha = alphas[k],
-        n_points = ncol(pts)
+        n_points = ncol(pts),
+        # The same matrix in every hull: R shares it, no copy.
+        points = pts
       ),
       class = "alpha_hull"
     )

@@ -26,6 +26,10 @@ test_that("a sweep's hulls equal single calls, as triangle sets", {
   expect_output(print(sw), "4 hulls")
   expect_output(print(tab), "pieces")
   expect_s3_class(sw[2:3], "alpha_hull_sweep")
+  # Each hull of a sweep answers inside() and pieces() as a single call does.
+  q <- rbind(c(0.5, 0.5, 0.5), c(0.1, 0.9, 0.2), c(3, 3, 3))
+  expect_identical(inside(sw[[3]], q), inside(alpha_hull(p, radius = radii[3]), q))
+  expect_identical(pieces(sw[[3]])$triangles, pieces(alpha_hull(p, radius = radii[3]))$triangles)
 })
 
 test_that("sweep arguments: alpha vectors, bad values, empty shapes", {
