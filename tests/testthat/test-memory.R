@@ -80,6 +80,10 @@ test_that("Ctrl-C during a long call leaves R usable and frees the call's memory
     p <<- matrix(runif(3 * 2e5), 3)
     Tarnwick:::fas_cpp_with_labels(p, 1e-3, seq_len(ncol(p)), TRUE)
   })
+  # The baseline is the size after one whole call: the allocator keeps much
+  # of what a call freed, so an interrupted call may leave anything between
+  # the size before a call and this one, depending on when it stopped.
+  after_call <- vm_rss()
   rss <- numeric()
   for (delay in c(0.2, 1, 2)) {
     rs$call(function() Tarnwick:::fas_cpp_with_labels(p, 1e-3, seq_len(ncol(p)), TRUE))
@@ -103,5 +107,5 @@ test_that("Ctrl-C during a long call leaves R usable and frees the call's memory
   # An interrupted call that kept its triangulation would add about as much
   # as the first call took.
   skip_if(under_asan(), "resident memory under AddressSanitizer")
-  expect_lte(max(rss), 1.1 * rss[1])
+  expect_lte(max(rss), 1.1 * after_call)
 })
