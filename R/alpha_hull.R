@@ -72,13 +72,24 @@
 #' p <- torus_points(600)
 #' alpha_hull(p, radius = 0.3, volume = TRUE)
 #' @export
-alpha_hull <- function(points, alpha, radius, labels, volume = FALSE) {
+alpha_hull <- function(points, alpha, radius, labels, volume = FALSE, tiles = NULL) {
   pts <- point_matrix(points)
   n <- ncol(pts)
   alpha <- resolve_alpha(alpha, radius, missing(alpha), missing(radius))
   labels <- if (missing(labels)) as.double(seq_len(n)) else check_labels(labels, n)
   check_flag(volume, "volume")
-  res <- fas_cpp_with_labels(pts, alpha, labels, volume)
+  check_tiles(tiles)
+  split <- if (!is.null(tiles)) {
+    tile_packages()
+    plan_tiles(pts, alpha, tiles)
+  }
+  res <- if (is.null(split)) {
+    fas_cpp_with_labels(pts, alpha, labels, volume)
+  } else {
+    tiled <- tiled_alpha_hull(pts, alpha, labels, volume, split)
+    attr(tiled$vertices, "volume") <- tiled$volume
+    tiled[c("vertices", "vertex_labels")]
+  }
   structure(
     list(
       vertices = res$vertices,

@@ -182,3 +182,17 @@ as_mesh <- function(x, arg = "x") {
   }
   stop_arg(sprintf("`%s` must be an alpha_hull object or a mesh3d, not %s.", arg, describe(x)))
 }
+
+# NULL (one call), "auto", or about how many tiles.
+check_tiles <- function(tiles) {
+  if (is.null(tiles) || identical(tiles, "auto")) return(invisible(tiles))
+  if (!is.numeric(tiles) || length(tiles) != 1L || !is.finite(tiles) || tiles < 1 ||
+      tiles != round(tiles) || tiles > .Machine$integer.max) {
+    stop_arg(sprintf(
+      "`tiles` must be NULL (one call), \"auto\" or a whole number of tiles >= 1, not %s.",
+      if (length(tiles) == 1L && (is.character(tiles) || is.numeric(tiles))) {
+        if (is.character(tiles)) dQuote(tiles, FALSE) else format(tiles)
+      } else describe(tiles)))
+  }
+  invisible(tiles)
+}
