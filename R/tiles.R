@@ -55,15 +55,15 @@ tile_packages <- function() {
 }
 
 # The split for `tiles`, or NULL for one call.
-plan_tiles <- function(pts, alpha, tiles) {
+plan_tiles <- function(pts, alpha, tiles, min_points = auto_min_points,
+                       workers = future::nbrOfWorkers()) {
   n <- ncol(pts)
   margin <- tile_margin(alpha, pts)
   auto <- identical(tiles, "auto")
   if (auto) {
-    workers <- future::nbrOfWorkers()
     if (!is.finite(workers)) workers <- 1
     k <- max(workers, ceiling(n / auto_tile_points))
-    if (n < auto_min_points || k < 2) return(NULL)
+    if (n < min_points || k < 2) return(NULL)
   } else {
     k <- as.integer(tiles)
     if (k < 2L || n < 2L) return(NULL)
