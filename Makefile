@@ -20,7 +20,10 @@ install: deps
 demo: install
 	R_LIBS=$(LIB) $(RSCRIPT) tools/demo.R
 
+# The suggested packages the tests use as oracles and for tiles, so that
+# those tests run instead of skipping.
 test: install
+	@sh tools/install-deps.sh r-cran-geometry r-cran-future r-cran-future.apply r-cran-progressr
 	R_LIBS=$(LIB) $(RSCRIPT) tools/run-tests.R
 
 # R CMD check --as-cran on tarballs of both packages built from this tree,
@@ -33,7 +36,8 @@ test: install
 # without its 200 recommends).
 CHECK_DIR := $(LIB)/check
 check: install
-	@sh tools/install-deps.sh r-cran-callr r-cran-geometry r-cran-rgl
+	@sh tools/install-deps.sh r-cran-callr r-cran-geometry r-cran-rgl r-cran-future \
+	  r-cran-future.apply r-cran-progressr
 	@command -v checkbashisms >/dev/null 2>&1 || [ "$$(id -u)" != 0 ] || \
 	  { DEBIAN_FRONTEND=noninteractive apt-get update -q >/dev/null && \
 	    DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends devscripts >/dev/null; }
@@ -53,7 +57,7 @@ check: install
 # mid-run; alphashape3d, a peer, goes into bench/.lib from CRAN when it can.
 BENCH_LIB := $(CURDIR)/bench/build/lib
 BENCH_PEER_LIB := $(CURDIR)/bench/.lib
-.PHONY: bench-deps bench-install bench-smoke bench-callgrind
+.PHONY: bench-deps bench-install bench-smoke bench-callgrind bench-tiles
 
 bench-deps:
 	@sh tools/install-deps.sh time valgrind r-cran-geometry r-cran-rgl
@@ -78,6 +82,8 @@ $(BENCH_PKG): $(BENCH_SRC)
 	done && touch $@
 
 bench: bench-install
+	@sh tools/install-deps.sh r-cran-future r-cran-future.apply
+	$(RSCRIPT) bench/tiles.R
 	$(RSCRIPT) bench/run.R
 
 bench-smoke: bench-install
@@ -85,6 +91,14 @@ bench-smoke: bench-install
 
 bench-callgrind: bench-install
 	sh bench/callgrind.sh
+
+# The tiled mode against the single call at 1e6 points (BENCH_FULL=1: also
+# 1e7). It needs only the bench copy of the packages, not the peer. On a
+# shared machine give BENCH_LOCK=file to run it under flock.
+BENCH_LOCK ?=
+bench-tiles: $(BENCH_PKG)
+	@sh tools/install-deps.sh r-cran-future r-cran-future.apply
+	$(if $(BENCH_LOCK),flock $(BENCH_LOCK)) $(RSCRIPT) bench/tiles.R
 
 clean:
 	rm -rf $(LIB) src/*.o src/*.so src/Makevars

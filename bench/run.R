@@ -245,6 +245,11 @@ lines <- c(
 notes <- file.path(bench_dir, "notes.md")
 cg <- file.path(build, "callgrind.md")
 if (file.exists(cg)) lines <- c(lines, "", readLines(cg))
+tiles_md <- file.path(build, "tiles.md")
+if (file.exists(tiles_md)) {
+  lines <- c(lines, "", "## Tiles: alpha_hull(tiles = ) against the single call (bench/tiles.R)", "",
+             readLines(tiles_md))
+}
 if (file.exists(notes)) lines <- c(lines, "", readLines(notes))
 
 cat(c(md_table(time_tab), "", md_table(mem_tab)), sep = "\n")
