@@ -104,21 +104,21 @@ tile_error <- function(tile, of, message) {
 # The tiles through future.apply, one future each (workers take the next
 # tile as they finish). A worker that dies or a future that cannot deliver
 # raises future's own error, which names the future's label: the tile.
-run_tiles <- function(jobs, alpha, volume, fun = run_tile) {
-  k <- length(jobs)
-  progress <- if (requireNamespace("progressr", quietly = TRUE)) {
-    progressr::progressor(steps = k)
-  }
+run_tiles <- function(jobs, alpha, volume, fun = run_tile,
+                      progress = if (requireNamespace("progressr", quietly = TRUE)) {
+                        progressr::progressor(steps = length(jobs))
+                      }, first = 1L, of = length(jobs)) {
+  k <- of
   tryCatch(
     future.apply::future_lapply(jobs, fun, alpha = alpha, volume = volume, progress = progress,
                                 future.chunk.size = 1, future.seed = NULL,
-                                future.label = "Tarnwick tile %d",
+                                future.label = paste0("Tarnwick tile %d+", first - 1L),
                                 future.packages = "TarnwickGeometry"),
     tarnwick_error_tile = function(e) stop(e),
     error = function(e) {
       msg <- conditionMessage(e)
-      hit <- regmatches(msg, regexec("Tarnwick tile ([0-9]+)", msg))[[1]]
-      tile <- if (length(hit) == 2L) as.integer(hit[2]) else NA_integer_
+      hit <- regmatches(msg, regexec("Tarnwick tile ([0-9]+)[+]([0-9]+)", msg))[[1]]
+      tile <- if (length(hit) == 3L) as.integer(hit[2]) + as.integer(hit[3]) else NA_integer_
       if (is.na(tile)) {
         stop(structure(class = c("tarnwick_error_tile", "tarnwick_error", "error", "condition"),
                        list(message = paste("a tile failed:", msg), call = NULL, tile = NA)))
@@ -127,16 +127,28 @@ run_tiles <- function(jobs, alpha, volume, fun = run_tile) {
     })
 }
 
+# The tiles go out in waves of a few per worker: the master holds the
+# copies of one wave's points, not of all tiles (they add up to more than
+# the cloud).
+tile_wave <- function() max(4L, 4L * as.integer(min(future::nbrOfWorkers(), 1e4)))
+
 tiled_alpha_hull <- function(pts, alpha, labels, volume, split) {
   k <- length(split$index)
-  jobs <- lapply(seq_len(k), function(t) {
-    i <- split$index[[t]]
-    list(tile = t, of = k, points = pts[, i, drop = FALSE], labels = labels[i],
-         core = split$core[, t])
-  })
-  split$index <- NULL
-  parts <- run_tiles(jobs, alpha, volume)
-  rm(jobs)
+  wave <- tile_wave()
+  progress <- if (requireNamespace("progressr", quietly = TRUE)) {
+    progressr::progressor(steps = k)
+  }
+  parts <- vector("list", k)
+  for (first in seq(1L, k, by = wave)) {
+    tiles <- seq(first, min(k, first + wave - 1L))
+    jobs <- lapply(tiles, function(t) {
+      i <- split$index[[t]]
+      list(tile = t, of = k, points = pts[, i, drop = FALSE], labels = labels[i],
+           core = split$core[, t])
+    })
+    parts[tiles] <- run_tiles(jobs, alpha, volume, progress = progress, first = first, of = k)
+    rm(jobs)
+  }
   vertices <- do.call(cbind, lapply(parts, `[[`, "vertices"))
   vertex_labels <- unlist(lapply(parts, `[[`, "vertex_labels"), use.names = FALSE)
   if (is.null(vertex_labels)) vertex_labels <- numeric(0)

@@ -184,6 +184,23 @@ test_that("a failing tile names itself and keeps the message", {
   expect_identical(labelled_keys(h), labelled_keys(alpha_hull(t(pts), alpha = 0.05)))
 })
 
+test_that("tiles in later waves are named by their own number", {
+  set.seed(9)
+  pts <- Tarnwick:::point_matrix(matrix(runif(3 * 3000), ncol = 3))
+  split <- Tarnwick:::plan_tiles(pts, 0.05^2, 9)
+  expect_length(split$index, 9)
+  # A bad coordinate (the R checks would refuse it) in tiles of the second
+  # wave of four only; with plan(sequential) the first of them fails first.
+  holders <- function(j) which(vapply(split$index, function(i) j %in% i, NA))
+  j <- Find(function(j) min(holders(j)) > 4L, seq_len(3000))
+  pts[3, j] <- Inf
+  old <- future::plan(future::sequential)
+  on.exit(future::plan(old))
+  expect_error(Tarnwick:::tiled_alpha_hull(pts, 0.05^2, as.double(1:3000), TRUE, split),
+               sprintf("tile %d of 9 failed: point [0-9]+ .*non-finite z", min(holders(j))),
+               class = "tarnwick_error_tile")
+})
+
 test_that("each worker gets its tile's points only, not the cloud", {
   skip_on_cran()
   set.seed(8)
