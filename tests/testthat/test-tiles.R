@@ -82,7 +82,8 @@ expect_same_as_one_call <- function(case, name) {
 test_that("tiles give the single call's triangles, labels and volumes (sequential)", {
   old <- future::plan(future::sequential)
   on.exit(future::plan(old))
-  cases <- c(tile_clouds(), list(bunny = bunny_case()))
+  cases <- tile_clouds()
+  cases$bunny <- bunny_case()  # NULL (no case) when the scans are absent
   for (nm in names(cases)) expect_same_as_one_call(cases[[nm]], nm)
 })
 
