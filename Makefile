@@ -5,6 +5,9 @@
 R ?= R
 RSCRIPT ?= Rscript
 LIB := $(CURDIR)/.lib
+# The compiled sources are many and each is slow (CGAL's templates): build
+# them in parallel, on up to four cores (each compiler takes a GB or more).
+JOBS := MAKEFLAGS=-j$(shell n=$$(nproc 2>/dev/null || echo 2); [ "$$n" -gt 4 ] && n=4; echo $$n)
 
 .PHONY: deps install demo test check bench clean
 
@@ -14,13 +17,16 @@ deps:
 # R_LIBS: Tarnwick's configure and its LinkingTo find TarnwickGeometry there.
 install: deps
 	@mkdir -p $(LIB)
-	R_LIBS=$(LIB) $(R) CMD INSTALL --no-test-load --library=$(LIB) TarnwickGeometry
-	R_LIBS=$(LIB) $(R) CMD INSTALL --no-test-load --library=$(LIB) .
+	$(JOBS) R_LIBS=$(LIB) $(R) CMD INSTALL --no-test-load --library=$(LIB) TarnwickGeometry
+	$(JOBS) R_LIBS=$(LIB) $(R) CMD INSTALL --no-test-load --library=$(LIB) .
 
 demo: install
 	R_LIBS=$(LIB) $(RSCRIPT) tools/demo.R
 
+# The suggested packages the tests use as oracles and for tiles, so that
+# those tests run instead of skipping.
 test: install
+	@sh tools/install-deps.sh r-cran-geometry r-cran-future r-cran-future.apply r-cran-progressr
 	@sh tools/install-deps.sh r-cran-sf || echo "(the tests that need sf are skipped)"
 	R_LIBS=$(LIB) $(RSCRIPT) tools/run-tests.R
 
@@ -34,7 +40,8 @@ test: install
 # without its 200 recommends).
 CHECK_DIR := $(LIB)/check
 check: install
-	@sh tools/install-deps.sh r-cran-callr r-cran-geometry r-cran-rgl r-cran-sf r-cran-knitr r-cran-rmarkdown pandoc
+	@sh tools/install-deps.sh r-cran-callr r-cran-geometry r-cran-rgl r-cran-sf r-cran-knitr \
+	  r-cran-rmarkdown pandoc r-cran-future r-cran-future.apply r-cran-progressr
 	@command -v checkbashisms >/dev/null 2>&1 || [ "$$(id -u)" != 0 ] || \
 	  { DEBIAN_FRONTEND=noninteractive apt-get update -q >/dev/null && \
 	    DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends devscripts >/dev/null; }
@@ -42,7 +49,7 @@ check: install
 	cd $(CHECK_DIR) && R_LIBS=$(LIB) $(R) CMD build --no-manual $(CURDIR)/TarnwickGeometry
 	cd $(CHECK_DIR) && R_LIBS=$(LIB) $(R) CMD build --no-manual $(CURDIR)
 	@status=0; for pkg in TarnwickGeometry Tarnwick; do \
-	  ( cd $(CHECK_DIR) && R_LIBS=$(LIB) _R_CHECK_CRAN_INCOMING_REMOTE_=false _R_CHECK_SYSTEM_CLOCK_=0 \
+	  ( cd $(CHECK_DIR) && $(JOBS) R_LIBS=$(LIB) _R_CHECK_CRAN_INCOMING_REMOTE_=false _R_CHECK_SYSTEM_CLOCK_=0 \
 	    $(R) CMD check --as-cran --no-manual $${pkg}_*.tar.gz ) || status=1; \
 	  line=$$(grep '^Status:' $(CHECK_DIR)/$$pkg.Rcheck/00check.log); \
 	  echo "R CMD check $$pkg: $$line"; \
@@ -54,7 +61,7 @@ check: install
 # mid-run; alphashape3d, a peer, goes into bench/.lib from CRAN when it can.
 BENCH_LIB := $(CURDIR)/bench/build/lib
 BENCH_PEER_LIB := $(CURDIR)/bench/.lib
-.PHONY: bench-deps bench-install bench-smoke bench-callgrind
+.PHONY: bench-deps bench-install bench-smoke bench-callgrind bench-tiles
 
 bench-deps:
 	@sh tools/install-deps.sh time valgrind r-cran-geometry r-cran-rgl
@@ -82,6 +89,8 @@ $(BENCH_PKG): $(BENCH_SRC)
 	done && touch $@
 
 bench: bench-install
+	@sh tools/install-deps.sh r-cran-future r-cran-future.apply
+	$(RSCRIPT) bench/tiles.R
 	$(RSCRIPT) bench/run.R
 
 bench-smoke: bench-install
@@ -89,6 +98,14 @@ bench-smoke: bench-install
 
 bench-callgrind: bench-install
 	sh bench/callgrind.sh
+
+# The tiled mode against the single call at 1e6 points (BENCH_FULL=1: also
+# 1e7). It needs only the bench copy of the packages, not the peer. On a
+# shared machine give BENCH_LOCK=file to run it under flock.
+BENCH_LOCK ?=
+bench-tiles: $(BENCH_PKG)
+	@sh tools/install-deps.sh r-cran-future r-cran-future.apply
+	$(if $(BENCH_LOCK),flock $(BENCH_LOCK)) $(RSCRIPT) bench/tiles.R
 
 clean:
 	rm -rf $(LIB) src/*.o src/*.so src/Makevars
@@ -101,8 +118,8 @@ clean:
 .PHONY: check-sanitize check-valgrind
 check-sanitize: deps
 	@sh tools/install-deps.sh r-cran-callr r-cran-geometry
-	sh tools/check-sanitize.sh
+	$(JOBS) sh tools/check-sanitize.sh
 
 check-valgrind: deps
 	@sh tools/install-deps.sh valgrind r-cran-callr r-cran-geometry
-	sh tools/check-valgrind.sh
+	$(JOBS) sh tools/check-valgrind.sh

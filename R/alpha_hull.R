@@ -62,6 +62,46 @@
 #' effect once the construction is over, at the latest when the call returns.
 #' Try a subsample first when unsure how long a cloud will take.
 #'
+#' @section Large clouds: tiles:
+#' One call builds one triangulation on one core and needs about 1.4 KB of
+#' memory per point (14 GB for 1e7 points). With `tiles`, the cloud is cut
+#' into boxes (cores); each tile gets its core's points plus those within
+#' twice the radius around it, is computed on its own, and keeps the
+#' triangles whose lexicographically smallest corner lies in its core. The
+#' union is the single call's set of triangles, with the same orientation
+#' and the same labels (all points that compare equal to a corner within
+#' the labels' tolerance of 1e-9 are in its tile, in input order). Only
+#' the order of the triangles differs, and it carries no meaning anyway.
+#'
+#' The tiles run where the user's [future::plan()] puts them:
+#' `plan(sequential)` (the default) computes them one after the other in
+#' this session, which bounds the memory by the largest tile;
+#' `plan(multisession, workers = 8)` (or `multicore`) uses the cores of one
+#' machine; `plan(cluster, workers = hosts)` or a `future.batchtools`
+#' plan on Slurm or SGE spreads them over many machines. Each worker
+#' receives only its tile's points and labels. Wrap the call in
+#' `progressr::with_progress()` for a progress bar over tiles. A tile that
+#' fails (an error, a worker that dies, memory that runs out) stops the
+#' call with an error of class `"tarnwick_error_tile"` that names the tile
+#' and keeps the underlying message; nothing partial is returned.
+#'
+#' `tiles = "auto"` tiles clouds of at least 200,000 points into as many
+#' tiles as there are workers, or more when a tile would hold more than
+#' about 1e6 points; it makes the single call when that is pointless, and
+#' says so with a message when the reason is a radius large against the
+#' cloud (the tiles would hold more than twice the points). A number asks
+#' for about that many tiles: cores are cut k-d fashion at quantiles of
+#' the longest axis, never thinner than the margin, so a cloud can give
+#' fewer. The packages future and future.apply must be installed (and
+#' progressr for progress).
+#'
+#' Volumes: the interior is the sum of each tile's owned interior cells,
+#' equal to the single call's up to rounding (relative 1e-12 or so).
+#' Exterior cells on the convex hull can span the whole cloud, so the
+#' exterior is the volume of the convex hull (of the tiles' hull points)
+#' minus the interior: equal to the single call's up to rounding relative
+#' to the hull's volume (tested within 1e-9 of it), and never below 0.
+#'
 #' @param points The point cloud, one point per row. Coordinates must be
 #'   finite. Accepted are
 #'   * a numeric matrix with at least 3 columns: those named `x`, `y`, `z`
@@ -92,6 +132,9 @@
 #'   the row index `seq_len(nrow(points))`. Labels may be `NA`.
 #' @param volume `TRUE` to also sum the volumes of the interior and the
 #'   exterior (finite) tetrahedra of the shape.
+#' @param tiles `NULL` (the default) for one call; `"auto"`, or about how
+#'   many tiles, to compute the boundary tile by tile through the future
+#'   framework (see "Large clouds: tiles").
 #'
 #' @return An object of class `"alpha_hull"`, a list with
 #'   \describe{
@@ -124,15 +167,36 @@
 #'
 #' p <- torus_points(600)
 #' alpha_hull(p, radius = 0.3, volume = TRUE)
+#'
+#' # The same boundary, tile by tile (here in this session: plan(sequential)).
+#' if (requireNamespace("future.apply", quietly = TRUE)) {
+#'   alpha_hull(p, radius = 0.3, volume = TRUE, tiles = 2)
+#' }
 #' @export
-alpha_hull <- function(points, alpha, radius, labels, volume = FALSE) {
+alpha_hull <- function(points, alpha, radius, labels, volume = FALSE, tiles = NULL) {
   pts <- point_matrix(points)
   n <- ncol(pts)
   alpha <- resolve_alpha(alpha, radius, missing(alpha), missing(radius), pts)
   labels <- if (missing(labels)) as.double(seq_len(n)) else check_labels(labels, n)
   check_flag(volume, "volume")
-  if (length(alpha) > 1L) return(alpha_hull_sweep(pts, alpha, labels, volume))
-  res <- fas_cpp_with_labels(pts, alpha, labels, volume)
+  check_tiles(tiles)
+  if (length(alpha) > 1L) {
+    if (!is.null(tiles)) {
+      stop_arg("`tiles` takes one alpha at a time; for several, call alpha_hull() once per value.")
+    }
+    return(alpha_hull_sweep(pts, alpha, labels, volume))
+  }
+  split <- if (!is.null(tiles)) {
+    tile_packages()
+    plan_tiles(pts, alpha, tiles)
+  }
+  res <- if (is.null(split)) {
+    fas_cpp_with_labels(pts, alpha, labels, volume)
+  } else {
+    tiled <- tiled_alpha_hull(pts, alpha, labels, volume, split)
+    attr(tiled$vertices, "volume") <- tiled$volume
+    tiled[c("vertices", "vertex_labels")]
+  }
   if (!ncol(res$vertices)) no_facets_hint(pts, alpha)
   structure(
     list(

@@ -405,3 +405,17 @@ check_hull <- function(hull, arg = "hull") {
   }
   invisible(hull)
 }
+
+# NULL (one call), "auto", or about how many tiles.
+check_tiles <- function(tiles) {
+  if (is.null(tiles) || identical(tiles, "auto")) return(invisible(tiles))
+  if (!is.numeric(tiles) || length(tiles) != 1L || !is.finite(tiles) || tiles < 1 ||
+      tiles != round(tiles) || tiles > .Machine$integer.max) {
+    stop_arg(sprintf(
+      "`tiles` must be NULL (one call), \"auto\" or a whole number of tiles >= 1, not %s.",
+      if (length(tiles) == 1L && (is.character(tiles) || is.numeric(tiles))) {
+        if (is.character(tiles)) dQuote(tiles, FALSE) else format(tiles)
+      } else describe(tiles)))
+  }
+  invisible(tiles)
+}

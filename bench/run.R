@@ -261,6 +261,11 @@ notes <- file.path(bench_dir, "notes.md")
 cg <- file.path(build, c("callgrind.md", setdiff(list.files(build, "^callgrind-k.*[.]md$"),
                                                   "callgrind.md")))
 for (f in cg[file.exists(cg)]) lines <- c(lines, "", readLines(f))
+tiles_md <- file.path(build, "tiles.md")
+if (file.exists(tiles_md)) {
+  lines <- c(lines, "", "## Tiles: alpha_hull(tiles = ) against the single call (bench/tiles.R)", "",
+             readLines(tiles_md))
+}
 if (file.exists(notes)) lines <- c(lines, "", readLines(notes))
 
 cat(c(md_table(time_tab), "", md_table(mem_tab)), sep = "\n")

@@ -4,7 +4,7 @@
 \alias{alpha_hull}
 \title{Boundary surface of a 3-D alpha shape}
 \usage{
-alpha_hull(points, alpha, radius, labels, volume = FALSE)
+alpha_hull(points, alpha, radius, labels, volume = FALSE, tiles = NULL)
 }
 \arguments{
 \item{points}{The point cloud, one point per row. Coordinates must be
@@ -43,6 +43,10 @@ the row index \code{seq_len(nrow(points))}. Labels may be \code{NA}.}
 
 \item{volume}{\code{TRUE} to also sum the volumes of the interior and the
 exterior (finite) tetrahedra of the shape.}
+
+\item{tiles}{\code{NULL} (the default) for one call; \code{"auto"}, or about how
+many tiles, to compute the boundary tile by tile through the future
+framework (see "Large clouds: tiles").}
 }
 \value{
 An object of class \code{"alpha_hull"}, a list with
@@ -139,6 +143,48 @@ effect once the construction is over, at the latest when the call returns.
 Try a subsample first when unsure how long a cloud will take.
 }
 
+\section{Large clouds}{
+ tiles:
+One call builds one triangulation on one core and needs about 1.4 KB of
+memory per point (14 GB for 1e7 points). With \code{tiles}, the cloud is cut
+into boxes (cores); each tile gets its core's points plus those within
+twice the radius around it, is computed on its own, and keeps the
+triangles whose lexicographically smallest corner lies in its core. The
+union is the single call's set of triangles, with the same orientation
+and the same labels (all points that compare equal to a corner within
+the labels' tolerance of 1e-9 are in its tile, in input order). Only
+the order of the triangles differs, and it carries no meaning anyway.
+
+The tiles run where the user's \code{\link[future:plan]{future::plan()}} puts them:
+\code{plan(sequential)} (the default) computes them one after the other in
+this session, which bounds the memory by the largest tile;
+\code{plan(multisession, workers = 8)} (or \code{multicore}) uses the cores of one
+machine; \code{plan(cluster, workers = hosts)} or a \code{future.batchtools}
+plan on Slurm or SGE spreads them over many machines. Each worker
+receives only its tile's points and labels. Wrap the call in
+\code{progressr::with_progress()} for a progress bar over tiles. A tile that
+fails (an error, a worker that dies, memory that runs out) stops the
+call with an error of class \code{"tarnwick_error_tile"} that names the tile
+and keeps the underlying message; nothing partial is returned.
+
+\code{tiles = "auto"} tiles clouds of at least 200,000 points into as many
+tiles as there are workers, or more when a tile would hold more than
+about 1e6 points; it makes the single call when that is pointless, and
+says so with a message when the reason is a radius large against the
+cloud (the tiles would hold more than twice the points). A number asks
+for about that many tiles: cores are cut k-d fashion at quantiles of
+the longest axis, never thinner than the margin, so a cloud can give
+fewer. The packages future and future.apply must be installed (and
+progressr for progress).
+
+Volumes: the interior is the sum of each tile's owned interior cells,
+equal to the single call's up to rounding (relative 1e-12 or so).
+Exterior cells on the convex hull can span the whole cloud, so the
+exterior is the volume of the convex hull (of the tiles' hull points)
+minus the interior: equal to the single call's up to rounding relative
+to the hull's volume (tested within 1e-9 of it), and never below 0.
+}
+
 \examples{
 cube <- expand.grid(x = 0:1, y = 0:1, z = 0:1)
 h <- alpha_hull(cube, radius = 2)
@@ -147,6 +193,11 @@ summary(h)
 
 p <- torus_points(600)
 alpha_hull(p, radius = 0.3, volume = TRUE)
+
+# The same boundary, tile by tile (here in this session: plan(sequential)).
+if (requireNamespace("future.apply", quietly = TRUE)) {
+  alpha_hull(p, radius = 0.3, volume = TRUE, tiles = 2)
+}
 }
 \seealso{
 \code{\link[=summary.alpha_hull]{summary.alpha_hull()}}, \code{\link[=plot.alpha_hull]{plot.alpha_hull()}}, \code{\link[=as.mesh3d]{as.mesh3d()}},

@@ -53,4 +53,21 @@ Rcpp::IntegerVector pixel_owners(Rcpp::NumericMatrix screen, Rcpp::NumericVector
 Rcpp::List inside_shape(Rcpp::NumericMatrix points, double alpha, SEXP queries, SEXP triangles,
                         bool regions);
 
+// Tiles (tiles.cpp). One tile's share of the alpha-shape boundary: the
+// computation of Tarnwick's routine on the tile's points (3 x n), keeping
+// the triangles, and with `volume` the interior cells, whose
+// lexicographically smallest corner lies in the half-open core box (lower
+// x, y, z, upper x, y, z), plus the tile's hull vertices in that box.
+Rcpp::List alpha_tile(Rcpp::NumericMatrix points, double alpha, Rcpp::NumericVector labels,
+                      bool volume, Rcpp::NumericVector core_box);
+
+// A k-d split of the points (3 x n) into about `tiles` cores, none thinner
+// than `min_thickness`, with each tile's point indices (1-based, in input
+// order) for its core grown by `margin`.
+Rcpp::List split_tiles(Rcpp::NumericMatrix points, double margin, int tiles,
+                       double min_thickness);
+
+// Volume of the convex hull of the points (3 x n).
+double hull_volume(Rcpp::NumericMatrix points);
+
 #endif

@@ -89,6 +89,45 @@ extern "C" SEXP _TarnwickGeometry_inside_shape(SEXP pointsSEXP, SEXP alphaSEXP, 
   END_RCPP
 }
 
+extern "C" SEXP _TarnwickGeometry_alpha_tile(SEXP pointsSEXP, SEXP alphaSEXP, SEXP labelsSEXP,
+                                             SEXP volumeSEXP, SEXP coreSEXP) {
+  BEGIN_RCPP
+  Rcpp::RObject result;
+  Rcpp::RNGScope rngScope;
+  const Rcpp::NumericVector core(coreSEXP);
+  const bool volume = Rcpp::as<bool>(volumeSEXP);
+  const Rcpp::NumericVector labels(labelsSEXP);
+  const double alpha = Rcpp::as<double>(alphaSEXP);
+  const Rcpp::NumericMatrix points(pointsSEXP);
+  result = Rcpp::wrap(alpha_tile(points, alpha, labels, volume, core));
+  return result;
+  END_RCPP
+}
+
+extern "C" SEXP _TarnwickGeometry_split_tiles(SEXP pointsSEXP, SEXP marginSEXP, SEXP tilesSEXP,
+                                              SEXP thicknessSEXP) {
+  BEGIN_RCPP
+  Rcpp::RObject result;
+  Rcpp::RNGScope rngScope;
+  const double thickness = Rcpp::as<double>(thicknessSEXP);
+  const int tiles = Rcpp::as<int>(tilesSEXP);
+  const double margin = Rcpp::as<double>(marginSEXP);
+  const Rcpp::NumericMatrix points(pointsSEXP);
+  result = Rcpp::wrap(split_tiles(points, margin, tiles, thickness));
+  return result;
+  END_RCPP
+}
+
+extern "C" SEXP _TarnwickGeometry_hull_volume(SEXP pointsSEXP) {
+  BEGIN_RCPP
+  Rcpp::RObject result;
+  Rcpp::RNGScope rngScope;
+  const Rcpp::NumericMatrix points(pointsSEXP);
+  result = Rcpp::wrap(hull_volume(points));
+  return result;
+  END_RCPP
+}
+
 static const R_CallMethodDef CallEntries[] = {
     {"_TarnwickGeometry_mesh_topology", (DL_FUNC)&_TarnwickGeometry_mesh_topology, 5},
     {"_TarnwickGeometry_point_spacing", (DL_FUNC)&_TarnwickGeometry_point_spacing, 1},
@@ -97,6 +136,9 @@ static const R_CallMethodDef CallEntries[] = {
     {"_TarnwickGeometry_closed_prefix", (DL_FUNC)&_TarnwickGeometry_closed_prefix, 2},
     {"_TarnwickGeometry_pixel_owners", (DL_FUNC)&_TarnwickGeometry_pixel_owners, 3},
     {"_TarnwickGeometry_inside_shape", (DL_FUNC)&_TarnwickGeometry_inside_shape, 5},
+    {"_TarnwickGeometry_alpha_tile", (DL_FUNC)&_TarnwickGeometry_alpha_tile, 5},
+    {"_TarnwickGeometry_split_tiles", (DL_FUNC)&_TarnwickGeometry_split_tiles, 4},
+    {"_TarnwickGeometry_hull_volume", (DL_FUNC)&_TarnwickGeometry_hull_volume, 1},
     {NULL, NULL, 0}};
 
 extern "C" void R_init_TarnwickGeometry(DllInfo* dll) {

@@ -29,6 +29,22 @@ inline void boundary_facets(const AlphaShape& shape, std::vector<Facet>& facets)
   shape.get_alpha_shape_facets(std::back_inserter(facets), AlphaShape::SINGULAR);
 }
 
+struct AllFacets {
+  bool operator()(const Facet&) const { return true; }
+};
+
+// The same list, keeping only the facets that `keep` accepts, in the same
+// order (a tile keeps the triangles it owns).
+template <class Keep>
+void boundary_facets(const AlphaShape& shape, std::vector<Facet>& facets, const Keep& keep) {
+  boundary_facets(shape, facets);
+  std::size_t kept = 0;
+  for (std::size_t f = 0; f < facets.size(); ++f) {
+    if (keep(facets[f])) facets[kept++] = facets[f];
+  }
+  facets.erase(facets.begin() + kept, facets.end());
+}
+
 // Corners of facet (c, i) in an order that, with vertex i of c, is
 // positively oriented: the triangle's normal points into c.
 const int corner_index[4][3] = {{2, 1, 3}, {2, 3, 0}, {0, 3, 1}, {0, 1, 2}};

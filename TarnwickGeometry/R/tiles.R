@@ -1,0 +1,77 @@
+#' Tiles of an alpha-shape computation
+#'
+#' Building blocks of 'Tarnwick''s `alpha_hull(..., tiles = )`: split a
+#' cloud into tiles, compute one tile's share of the boundary, and measure a
+#' convex hull. Users call `Tarnwick::alpha_hull()`, which chooses the
+#' margin that makes the union of the tiles' shares the one-call result.
+#'
+#' `alpha_tile()` runs the computation of 'Tarnwick''s native routine (the
+#' same shared headers: intake, alpha shape, oriented boundary triangles,
+#' labels, cell volumes) on the points of one tile and keeps only what the
+#' tile owns: the triangles, and with `volume` the interior cells, whose
+#' lexicographically smallest corner (x, then y, then z) lies in the
+#' half-open core box `[lo, hi)`. Labels come from the tile's own label
+#' map, built in the order of the tile's points.
+#'
+#' `split_tiles()` cuts space k-d fashion, each time on the longest axis of
+#' a node's points at the quantile that gives both sides their share of the
+#' tiles, moving the cut where needed so that no core is thinner than
+#' `min_thickness` (a node that cannot be cut stays one tile). Each tile's
+#' points are those within `margin` of its core on every axis, plus up to
+#' four points of the cloud that span its dimension (a tile of flat points
+#' would otherwise have no triangulation in 3-D).
+#'
+#' @param points A numeric matrix with 3 rows (x, y, z), one point per column.
+#' @param alpha The squared radius.
+#' @param labels A numeric vector, one label per point.
+#' @param volume `TRUE` to also sum the owned interior cells and return the
+#'   tile's hull vertices inside the core.
+#' @param core The core box: `c(lower x, y, z, upper x, y, z)`; bounds may be
+#'   infinite.
+#' @param margin Points within this distance of a core (per axis, closed)
+#'   belong to its tile.
+#' @param tiles The number of tiles wanted.
+#' @param min_thickness No core is cut thinner than this.
+#' @return `alpha_tile()`: a list with `vertices` (3 x 3m, the owned
+#'   oriented triangles), `vertex_labels`, and with `volume` also `interior`
+#'   (the owned interior volume) and `hull` (3 x h). `split_tiles()`: a list
+#'   with `index` (one integer vector of point columns per tile, ascending),
+#'   `core` (6 x k: lower x, y, z, upper x, y, z) and `core_size` (the points
+#'   in each core). `hull_volume()`: one number.
+#' @examples
+#' set.seed(1)
+#' p <- matrix(runif(3 * 2000), 3)
+#' s <- split_tiles(p, margin = 0.2, tiles = 2, min_thickness = 0.2)
+#' lengths(s$index)
+#' parts <- lapply(seq_along(s$index), function(t) {
+#'   i <- s$index[[t]]
+#'   alpha_tile(p[, i], 0.01, as.double(i), FALSE, s$core[, t])
+#' })
+#' sum(vapply(parts, function(x) ncol(x$vertices), 0)) / 3
+#' hull_volume(p)
+#' @export
+alpha_tile <- function(points, alpha, labels, volume, core) {
+  check_points3(points)
+  .Call(`_TarnwickGeometry_alpha_tile`, points, alpha, as.double(labels), volume,
+        as.double(core))
+}
+
+#' @rdname alpha_tile
+#' @export
+split_tiles <- function(points, margin, tiles, min_thickness) {
+  check_points3(points)
+  .Call(`_TarnwickGeometry_split_tiles`, points, margin, as.integer(tiles), min_thickness)
+}
+
+#' @rdname alpha_tile
+#' @export
+hull_volume <- function(points) {
+  check_points3(points)
+  .Call(`_TarnwickGeometry_hull_volume`, points)
+}
+
+check_points3 <- function(points) {
+  if (!is.matrix(points) || !is.double(points) || nrow(points) != 3L) {
+    stop("`points` must be a double matrix with 3 rows (x, y, z).", call. = FALSE)
+  }
+}

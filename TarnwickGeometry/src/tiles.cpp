@@ -1,0 +1,371 @@
+// Tiled alpha shapes: one tile's share of the boundary (the very same
+// computation as Tarnwick's one routine, on the tile's points, keeping what
+// the tile's core owns), the split of a cloud into tiles in one native pass,
+// and the volume of a convex hull.
+//
+// Ownership: a triangle or a cell belongs to the tile whose core holds its
+// lexicographically smallest corner (x, then y, then z, exact comparison),
+// cores being half-open boxes [lo, hi) that partition space. Why the margin
+// around each core makes the owned part exactly the one-call result is
+// argued where the margin is chosen (Tarnwick's R/tiles.R).
+#include "geometry.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstddef>
+#include <iterator>
+#include <limits>
+#include <stdexcept>
+#include <vector>
+
+#include "tarnwick/alpha_shape.h"
+#include "tarnwick/boundary.h"
+#include "tarnwick/cell_volume.h"
+#include "tarnwick/intake.h"
+
+namespace {
+
+using tarnwick::AlphaShape;
+using tarnwick::Point;
+
+void check_interrupt() { Rcpp::checkUserInterrupt(); }
+
+inline bool lex_less(const Point& a, const Point& b) {
+  if (a.x() != b.x()) return a.x() < b.x();
+  if (a.y() != b.y()) return a.y() < b.y();
+  return a.z() < b.z();
+}
+
+// The half-open core box [lo, hi) of a tile; bounds may be infinite.
+struct Core {
+  double lo[3], hi[3];
+  bool holds(const Point& p) const {
+    const double c[3] = {p.x(), p.y(), p.z()};
+    for (int d = 0; d < 3; ++d) {
+      if (!(c[d] >= lo[d] && c[d] < hi[d])) return false;
+    }
+    return true;
+  }
+};
+
+struct OwnedFacet {
+  const Core& core;
+  bool operator()(const tarnwick::Facet& f) const {
+    const Point* least = nullptr;
+    for (int k = 1; k < 4; ++k) {
+      const Point& p = f.first->vertex((f.second + k) % 4)->point();
+      if (least == nullptr || lex_less(p, *least)) least = &p;
+    }
+    return core.holds(*least);
+  }
+};
+
+struct OwnedCell {
+  const Core& core;
+  bool operator()(const AlphaShape::Cell_handle& c) const {
+    const Point* least = &c->vertex(0)->point();
+    for (int k = 1; k < 4; ++k) {
+      const Point& p = c->vertex(k)->point();
+      if (lex_less(p, *least)) least = &p;
+    }
+    return core.holds(*least);
+  }
+};
+
+Core read_core(const Rcpp::NumericVector& core) {
+  if (core.size() != 6) {
+    throw std::invalid_argument("the core box must have 6 bounds: lower x, y, z, upper x, y, z");
+  }
+  Core c;
+  for (int d = 0; d < 3; ++d) {
+    c.lo[d] = core[d];
+    c.hi[d] = core[d + 3];
+    if (std::isnan(c.lo[d]) || std::isnan(c.hi[d])) {
+      throw std::invalid_argument("the core box has a NaN bound");
+    }
+  }
+  return c;
+}
+
+Rcpp::NumericMatrix points_matrix(const std::vector<Point>& pts) {
+  Rcpp::NumericMatrix out(3, static_cast<int>(pts.size()));
+  double* o = REAL(out);
+  for (std::size_t k = 0; k < pts.size(); ++k) {
+    o[3 * k] = pts[k].x();
+    o[3 * k + 1] = pts[k].y();
+    o[3 * k + 2] = pts[k].z();
+  }
+  return out;
+}
+
+}  // namespace
+
+Rcpp::List alpha_tile(Rcpp::NumericMatrix points, double alpha, Rcpp::NumericVector labels,
+                      bool volume, Rcpp::NumericVector core_box) {
+  const Core core = read_core(core_box);
+  std::vector<Point> seq;
+  tarnwick::PointLabels label_map;
+  tarnwick::intake(points, labels, seq, label_map);
+  tarnwick::check_alpha(alpha);
+  check_interrupt();
+
+  AlphaShape shape(seq.begin(), seq.end(), alpha);
+  std::vector<Point>().swap(seq);
+  check_interrupt();
+
+  std::vector<tarnwick::Facet> facets;
+  tarnwick::boundary_facets(shape, facets, OwnedFacet{core});
+  if (facets.size() > static_cast<std::size_t>(INT_MAX / 3)) {
+    throw std::length_error("too many boundary triangles for an R matrix");
+  }
+  const int m = static_cast<int>(facets.size());
+  Rcpp::NumericMatrix vertices(3, 3 * m);
+  Rcpp::NumericVector vertex_labels(3 * m);
+  tarnwick::write_triangles(shape, facets, label_map, NA_REAL, REAL(vertices),
+                            REAL(vertex_labels));
+  check_interrupt();
+
+  Rcpp::List out = Rcpp::List::create(Rcpp::Named("vertices") = vertices,
+                                      Rcpp::Named("vertex_labels") = vertex_labels);
+  if (volume) {
+    out["interior"] = tarnwick::summed_volume(shape, AlphaShape::INTERIOR, OwnedCell{core});
+    // The vertices of the tile's convex hull that its core holds: every
+    // vertex of the cloud's hull is a hull vertex of the one tile whose core
+    // holds it, so these points, over all tiles, span the cloud's hull.
+    std::vector<Point> hull;
+    if (shape.dimension() == 3) {
+      std::vector<AlphaShape::Vertex_handle> adjacent;
+      shape.adjacent_vertices(shape.infinite_vertex(), std::back_inserter(adjacent));
+      for (std::size_t k = 0; k < adjacent.size(); ++k) {
+        if (core.holds(adjacent[k]->point())) hull.push_back(adjacent[k]->point());
+      }
+    } else {
+      for (AlphaShape::Finite_vertices_iterator v = shape.finite_vertices_begin();
+           v != shape.finite_vertices_end(); ++v) {
+        if (core.holds(v->point())) hull.push_back(v->point());
+      }
+    }
+    out["hull"] = points_matrix(hull);
+  }
+  return out;
+}
+
+double hull_volume(Rcpp::NumericMatrix points) {
+  std::vector<Point> seq;
+  tarnwick::PointLabels unused;
+  tarnwick::intake(points, Rcpp::NumericVector(points.ncol()), seq, unused);
+  tarnwick::Triangulation dt(seq.begin(), seq.end());
+  double sum = 0.0;
+  for (tarnwick::Triangulation::Finite_cells_iterator c = dt.finite_cells_begin();
+       c != dt.finite_cells_end(); ++c) {
+    sum = sum + tarnwick::cell_volume(c);
+  }
+  return sum;
+}
+
+// ---- the split -------------------------------------------------------------
+
+namespace {
+
+struct Node {
+  int axis;      // -1 for a leaf
+  double cut;    // left: coordinate < cut; right: coordinate >= cut
+  int child[2];  // node indices
+  int leaf;      // tile number of a leaf
+};
+
+class Splitter {
+ public:
+  Splitter(const double* xyz, double min_thickness) : xyz_(xyz), thick_(min_thickness) {}
+
+  double coord(int i, int d) const { return xyz_[3 * static_cast<std::size_t>(i) + d]; }
+
+  // Splits the points idx[begin, end) inside box [lo, hi) into about k
+  // tiles; returns the node index.
+  int split(std::vector<int>& idx, std::size_t begin, std::size_t end, int k, Core box) {
+    const int self = static_cast<int>(nodes_.size());
+    nodes_.push_back(Node{-1, 0.0, {-1, -1}, -1});
+    const std::size_t count = end - begin;
+    if (k > 1 && count >= 2) {
+      double mn[3], mx[3];
+      for (int d = 0; d < 3; ++d) {
+        mn[d] = std::numeric_limits<double>::infinity();
+        mx[d] = -mn[d];
+      }
+      for (std::size_t j = begin; j < end; ++j) {
+        for (int d = 0; d < 3; ++d) {
+          const double v = coord(idx[j], d);
+          mn[d] = std::min(mn[d], v);
+          mx[d] = std::max(mx[d], v);
+        }
+      }
+      int order[3] = {0, 1, 2};
+      std::sort(order, order + 3, [&](int a, int b) { return mx[a] - mn[a] > mx[b] - mn[b]; });
+      const int k_left = k / 2;
+      for (int t = 0; t < 3; ++t) {
+        const int d = order[t];
+        // The cut at the quantile k_left / k of the coordinate ...
+        std::size_t rank = static_cast<std::size_t>(
+            static_cast<double>(count) * k_left / k);
+        if (rank >= count) rank = count - 1;
+        std::nth_element(idx.begin() + begin, idx.begin() + begin + rank, idx.begin() + end,
+                         [&](int a, int b) { return coord(a, d) < coord(b, d); });
+        double cut = coord(idx[begin + rank], d);
+        // ... moved so that neither core is thinner than the minimum; the
+        // extent of an outer core is that of its points.
+        const double lo = std::max(box.lo[d], mn[d]);
+        const double hi = std::min(box.hi[d], mx[d]);
+        if (!(hi - lo >= 2 * thick_)) continue;
+        cut = std::min(std::max(cut, lo + thick_), hi - thick_);
+        const std::vector<int>::iterator mid =
+            std::partition(idx.begin() + begin, idx.begin() + end,
+                           [&](int a) { return coord(a, d) < cut; });
+        const std::size_t left = static_cast<std::size_t>(mid - idx.begin());
+        if (left == begin || left == end) continue;
+        // Tiles follow the points when the cut had to move.
+        int kl = static_cast<int>(std::lround(static_cast<double>(k) * (left - begin) / count));
+        kl = std::min(std::max(kl, 1), k - 1);
+        Core lbox = box, rbox = box;
+        lbox.hi[d] = cut;
+        rbox.lo[d] = cut;
+        const int a = split(idx, begin, left, kl, lbox);
+        const int b = split(idx, left, end, k - kl, rbox);
+        nodes_[self].axis = d;
+        nodes_[self].cut = cut;
+        nodes_[self].child[0] = a;
+        nodes_[self].child[1] = b;
+        return self;
+      }
+    }
+    nodes_[self].leaf = static_cast<int>(cores_.size());
+    cores_.push_back(box);
+    core_size_.push_back(static_cast<int>(count));
+    return self;
+  }
+
+  // Every point into each tile whose core, grown by `margin` on every side
+  // (closed), holds it; lists in input order. For boxes, growing the
+  // intersection of the half-spaces on the path to a leaf is growing each
+  // of them, so one descent finds exactly those tiles.
+  std::vector<std::vector<int> > assign(int n, double margin) const {
+    std::vector<std::vector<int> > tiles(cores_.size());
+    std::vector<int> stack;
+    for (int i = 0; i < n; ++i) {
+      stack.push_back(0);
+      while (!stack.empty()) {
+        const Node& node = nodes_[stack.back()];
+        stack.pop_back();
+        if (node.axis < 0) {
+          tiles[node.leaf].push_back(i);
+          continue;
+        }
+        const double v = coord(i, node.axis);
+        if (v >= node.cut - margin) stack.push_back(node.child[1]);
+        if (v <= node.cut + margin) stack.push_back(node.child[0]);
+      }
+    }
+    return tiles;
+  }
+
+  const std::vector<Core>& cores() const { return cores_; }
+  const std::vector<int>& core_size() const { return core_size_; }
+
+ private:
+  const double* xyz_;
+  double thick_;
+  std::vector<Node> nodes_;
+  std::vector<Core> cores_;
+  std::vector<int> core_size_;
+};
+
+// Up to four points of the cloud that span its dimension: the first point,
+// the first one different from it, the first not on their line, the first
+// not on their plane (exact predicates).
+std::vector<int> spanning_points(const double* xyz, int n) {
+  std::vector<int> out;
+  if (n == 0) return out;
+  auto pt = [&](int i) {
+    const double* p = xyz + 3 * static_cast<std::size_t>(i);
+    return Point(p[0], p[1], p[2]);
+  };
+  out.push_back(0);
+  int i = 1;
+  for (; i < n; ++i) {
+    if (pt(i) != pt(0)) break;
+  }
+  if (i == n) return out;
+  out.push_back(i);
+  for (++i; i < n; ++i) {
+    if (!CGAL::collinear(pt(out[0]), pt(out[1]), pt(i))) break;
+  }
+  if (i >= n) return out;
+  out.push_back(i);
+  for (++i; i < n; ++i) {
+    if (CGAL::orientation(pt(out[0]), pt(out[1]), pt(out[2]), pt(i)) != CGAL::COPLANAR) break;
+  }
+  if (i >= n) return out;
+  out.push_back(i);
+  return out;
+}
+
+}  // namespace
+
+Rcpp::List split_tiles(Rcpp::NumericMatrix points, double margin, int tiles,
+                       double min_thickness) {
+  if (points.nrow() != 3) throw std::invalid_argument("the points must be a 3-row matrix");
+  if (!(margin >= 0) || !std::isfinite(margin)) {
+    throw std::invalid_argument("the margin must be a finite number >= 0");
+  }
+  if (!(min_thickness >= 0) || !std::isfinite(min_thickness)) {
+    throw std::invalid_argument("the minimum core thickness must be a finite number >= 0");
+  }
+  if (tiles < 1) throw std::invalid_argument("the number of tiles must be at least 1");
+  const int n = points.ncol();
+  const double* xyz = REAL(points);
+  for (R_xlen_t k = 0; k < 3 * static_cast<R_xlen_t>(n); ++k) {
+    if (!std::isfinite(xyz[k])) throw std::invalid_argument("the points must be finite");
+  }
+
+  Splitter splitter(xyz, min_thickness);
+  std::vector<int> idx(n);
+  for (int i = 0; i < n; ++i) idx[i] = i;
+  Core all;
+  for (int d = 0; d < 3; ++d) {
+    all.lo[d] = -std::numeric_limits<double>::infinity();
+    all.hi[d] = std::numeric_limits<double>::infinity();
+  }
+  splitter.split(idx, 0, idx.size(), tiles, all);
+  std::vector<int>().swap(idx);
+  check_interrupt();
+
+  std::vector<std::vector<int> > lists = splitter.assign(n, margin);
+  // A tile whose own points are flat or collinear would have a lower
+  // dimensional triangulation and no classification at all, while the
+  // cloud's triangles on it may exist. Points of the cloud far from a core
+  // change nothing it owns (the margin argument holds for any set between
+  // the margin's points and the cloud), so every tile also gets points
+  // that span the cloud.
+  const std::vector<int> span = spanning_points(xyz, n);
+  const std::vector<Core>& cores = splitter.cores();
+  const int k = static_cast<int>(cores.size());
+  Rcpp::List index(k);
+  Rcpp::NumericMatrix core(6, k);
+  for (int t = 0; t < k; ++t) {
+    std::vector<int>& l = lists[t];
+    for (std::size_t s = 0; s < span.size(); ++s) {
+      std::vector<int>::iterator at = std::lower_bound(l.begin(), l.end(), span[s]);
+      if (at == l.end() || *at != span[s]) l.insert(at, span[s]);
+    }
+    Rcpp::IntegerVector v(l.size());
+    for (std::size_t j = 0; j < l.size(); ++j) v[j] = l[j] + 1;
+    index[t] = v;
+    std::vector<int>().swap(l);
+    for (int d = 0; d < 3; ++d) {
+      core(d, t) = cores[t].lo[d];
+      core(d + 3, t) = cores[t].hi[d];
+    }
+  }
+  return Rcpp::List::create(Rcpp::Named("index") = index, Rcpp::Named("core") = core,
+                            Rcpp::Named("core_size") = Rcpp::wrap(splitter.core_size()));
+}

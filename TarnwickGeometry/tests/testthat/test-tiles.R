@@ -1,0 +1,131 @@
+# The split into tiles, one tile's owned share, and the hull volume, against
+# facts worked out in R.
+
+in_core <- function(pts, core) {
+  colSums(pts >= core[1:3] & pts < core[4:6]) == 3
+}
+
+test_that("cores partition space and tiles hold exactly their grown core's points", {
+  set.seed(1)
+  lattice <- t(as.matrix(expand.grid(x = 1:9, y = 1:9, z = 1:9)))
+  cases <- list(
+    uniform = list(pts = matrix(runif(3 * 3000), 3), margin = 0.05, tiles = 7L, thick = 0.05),
+    # every cut falls on lattice values shared by many points
+    lattice = list(pts = lattice + 0, margin = 1, tiles = 6L, thick = 1),
+    long_thin = list(pts = rbind(runif(2000) * 10, runif(2000), runif(2000) * 0.1),
+                     margin = 0.2, tiles = 5L, thick = 0.2)
+  )
+  for (nm in names(cases)) {
+    k <- cases[[nm]]
+    s <- split_tiles(k$pts, k$margin, k$tiles, k$thick)
+    owner <- vapply(seq_len(ncol(s$core)), function(t) in_core(k$pts, s$core[, t]),
+                    logical(ncol(k$pts)))
+    expect_true(all(rowSums(owner) == 1), label = nm)
+    expect_identical(s$core_size, as.integer(colSums(owner)), label = nm)
+    expect_identical(length(s$index), ncol(s$core))
+    for (t in seq_along(s$index)) {
+      grown <- which(colSums(k$pts >= s$core[1:3, t] - k$margin &
+                               k$pts <= s$core[4:6, t] + k$margin) == 3)
+      idx <- s$index[[t]]
+      expect_false(is.unsorted(idx, strictly = TRUE))
+      # beyond the grown core only the (at most four) spanning points
+      expect_true(all(grown %in% idx), label = paste(nm, t))
+      expect_lte(length(setdiff(idx, grown)), 4)
+      # no core thinner than asked, measured on its points
+      own <- k$pts[, owner[, t], drop = FALSE]
+      lo <- pmax(s$core[1:3, t], apply(k$pts, 1, min))
+      hi <- pmin(s$core[4:6, t], apply(k$pts, 1, max))
+      cut_axes <- is.finite(s$core[1:3, t]) | is.finite(s$core[4:6, t])
+      expect_true(all((hi - lo)[cut_axes] >= k$thick - 1e-12), label = paste(nm, t))
+      expect_gt(ncol(own), 0)
+    }
+  }
+  # the uniform cloud gets the tiles it asked for, about equally filled
+  s <- split_tiles(cases$uniform$pts, 0.05, 7L, 0.05)
+  expect_length(s$index, 7)
+  expect_lt(max(s$core_size) / min(s$core_size), 1.2)
+  # a core cannot be thinner than the cloud allows: one tile then
+  expect_length(split_tiles(cases$uniform$pts, 0.6, 8L, 0.6)$index, 1)
+})
+
+test_that("owned shares of two tiles add up to the whole, without overlap", {
+  set.seed(2)
+  pts <- matrix(runif(3 * 1500), 3)
+  alpha <- 0.1^2
+  everything <- c(-Inf, -Inf, -Inf, Inf, Inf, Inf)
+  whole <- alpha_tile(pts, alpha, as.double(seq_len(1500)), TRUE, everything)
+  key <- function(r) {
+    v <- rbind(r$vertices, r$vertex_labels)
+    vapply(seq_len(ncol(v) / 3), function(f) {
+      paste(sort(apply(v[, 3 * f - 2:0, drop = FALSE], 2, paste, collapse = ",")),
+            collapse = "|")
+    }, "")
+  }
+  # Each half computed on all the points: ownership alone splits the result.
+  left <- alpha_tile(pts, alpha, as.double(seq_len(1500)), TRUE, c(-Inf, -Inf, -Inf, 0.5, Inf, Inf))
+  right <- alpha_tile(pts, alpha, as.double(seq_len(1500)), TRUE, c(0.5, -Inf, -Inf, Inf, Inf, Inf))
+  expect_setequal(c(key(left), key(right)), key(whole))
+  expect_length(intersect(key(left), key(right)), 0)
+  expect_equal(left$interior + right$interior, whole$interior, tolerance = 1e-12)
+  # every owned triangle's smallest corner is in its core
+  smallest_x <- function(v) {
+    vapply(seq_len(ncol(v) / 3), function(f) {
+      c3 <- v[, 3 * f - 2:0]
+      c3[1, order(c3[1, ], c3[2, ], c3[3, ])[1]]
+    }, 0)
+  }
+  expect_true(all(smallest_x(left$vertices) < 0.5))
+  expect_true(all(smallest_x(right$vertices) >= 0.5))
+  # the hull points of both halves are the cloud's hull vertices
+  expect_setequal(apply(cbind(left$hull, right$hull), 2, paste, collapse = ","),
+                  apply(whole$hull, 2, paste, collapse = ","))
+})
+
+test_that("exact small cases", {
+  cube <- t(as.matrix(expand.grid(x = 0:1, y = 0:1, z = 0:1))) + 0
+  r <- alpha_tile(cube, 1, as.double(1:8), TRUE, c(-Inf, -Inf, -Inf, Inf, Inf, Inf))
+  expect_identical(ncol(r$vertices), 36L)
+  expect_equal(r$interior, 1, tolerance = 1e-15)
+  expect_identical(ncol(r$hull), 8L)
+  expect_equal(hull_volume(cube), 1, tolerance = 1e-15)
+  tet <- cbind(c(0, 0, 0), c(1, 0, 0), c(0, 1, 0), c(0, 0, 1))
+  expect_identical(hull_volume(tet), 1 / 6)
+  # a core that holds none of the corners owns nothing
+  none <- alpha_tile(cube, 1, as.double(1:8), TRUE, c(5, 5, 5, 6, 6, 6))
+  expect_identical(dim(none$vertices), c(3L, 0L))
+  expect_identical(none$interior, 0)
+  # flat input: no triangles, no error, no warning
+  flat <- rbind(runif(50), runif(50), 0)
+  expect_silent(f <- alpha_tile(flat, 1, as.double(1:50), FALSE, c(-Inf, -Inf, -Inf, Inf, Inf, Inf)))
+  expect_identical(ncol(f$vertices), 0L)
+  expect_identical(hull_volume(flat), 0)
+})
+
+test_that("hull volume agrees with qhull", {
+  skip_if_not_installed("geometry")
+  set.seed(3)
+  p <- matrix(rnorm(3 * 2000), 3)
+  expect_equal(hull_volume(p), geometry::convhulln(t(p), options = "FA")$vol, tolerance = 1e-12)
+})
+
+test_that("tiles of a flat cloud with one point off it still span 3-D", {
+  plate <- rbind(t(as.matrix(expand.grid(x = seq(0, 1, 0.1), y = seq(0, 1, 0.1)))), 0)
+  pts <- cbind(plate, c(0.5, 0.5, 4))
+  s <- split_tiles(pts, 0.2, 4L, 0.2)
+  expect_gt(length(s$index), 1)
+  apex <- ncol(pts)
+  for (idx in s$index) expect_true(apex %in% idx)
+})
+
+test_that("bad arguments are refused", {
+  p <- matrix(runif(30), 3)
+  expect_error(split_tiles(p[1:2, ], 0.1, 2L, 0.1), "3 rows")
+  expect_error(split_tiles(p, -1, 2L, 0.1), "margin")
+  expect_error(split_tiles(p, 0.1, 0L, 0.1), "number of tiles")
+  expect_error(alpha_tile(p, 0.1, as.double(1:10), FALSE, c(0, 0, 0)), "6 bounds")
+  q <- p
+  q[2, 3] <- NA
+  expect_error(split_tiles(q, 0.1, 2L, 0.1), "finite")
+  expect_error(alpha_tile(q, 0.1, as.double(1:10), FALSE, rep(c(-Inf, Inf), each = 3)),
+               "non-finite y coordinate")
+})

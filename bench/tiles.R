@@ -1,0 +1,143 @@
+# The tiled mode against the single call: uniform points in the unit cube
+# at the small alpha of inputs.R (and r = 0.02), one R process per run,
+# with the peak resident memory of all its processes (master and workers)
+# added up.
+#
+#   Rscript bench/tiles.R            1e6 points
+#   BENCH_FULL=1 Rscript ...         also 1e7 (single call and all cores only)
+#   BENCH_REPS=N                     runs per configuration (default 2)
+#   BENCH_N=n                        only this size (e.g. 1e5 for a quick try)
+#
+# Heavy: run it under flock /work/bench.lock-style locking on shared
+# machines (make bench-tiles does). Writes bench/build/tiles.md, which
+# bench/RESULTS.md quotes.
+args_file <- sub("^--file=", "", grep("^--file=", commandArgs(FALSE), value = TRUE))
+bench_dir <- normalizePath(dirname(args_file))
+source(file.path(bench_dir, "inputs.R"))
+build <- file.path(bench_dir, "build")
+dir.create(file.path(build, "data"), recursive = TRUE, showWarnings = FALSE)
+pkg_lib <- Sys.getenv("BENCH_LIB", file.path(build, "lib"))
+reps <- as.integer(Sys.getenv("BENCH_REPS", "2"))
+full <- nzchar(Sys.getenv("BENCH_FULL")) && Sys.getenv("BENCH_FULL") != "0"
+cores <- parallel::detectCores()
+rscript <- file.path(R.home("bin"), "Rscript")
+
+# One configuration in a child R process: prints key=value lines.
+child <- '
+args <- commandArgs(trailingOnly = TRUE)
+source(file.path(Sys.getenv("BENCH_DIR"), "inputs.R"))
+pts <- read_points(args[1]); alpha <- as.numeric(args[2])
+workers <- as.integer(args[3]); tiles <- args[4]
+suppressPackageStartupMessages({library(Tarnwick); library(future)})
+if (workers == 1L) plan(sequential) else plan(multisession, workers = workers)
+p <- t(pts); rm(pts); invisible(gc())
+tiles <- if (tiles == "none") NULL else if (tiles == "auto") "auto" else as.integer(tiles)
+# The first call also loads the packages into the workers; a session pays
+# that once, so the second call is the one reported as the run time.
+t0 <- Sys.time()
+h <- alpha_hull(p, alpha = alpha, volume = TRUE, tiles = tiles)
+cold <- as.numeric(difftime(Sys.time(), t0, units = "secs"))
+if (!is.null(tiles)) {
+  rm(h); invisible(gc())
+  t0 <- Sys.time()
+  h <- alpha_hull(p, alpha = alpha, volume = TRUE, tiles = tiles)
+}
+s <- as.numeric(difftime(Sys.time(), t0, units = "secs"))
+key <- h$vertex_labels
+cat(sprintf("seconds=%.3f cold=%.3f facets=%d interior=%.17g exterior=%.17g labelsum=%.17g\n",
+            s, cold, ncol(h$vertices) / 3, h$volume[["interior"]], h$volume[["exterior"]],
+            sum(as.double(key))))
+'
+child_file <- file.path(build, "tiles-child.R")
+writeLines(child, child_file)
+
+# Runs a command in its own session and samples the summed RSS of the
+# session's processes every 0.2 s.
+run <- function(path, alpha, workers, tiles) {
+  out <- tempfile()
+  cmd <- sprintf(paste(
+    "setsid %s --vanilla %s %s %s %d %s > %s 2>&1 & pid=$!; peak=0;",
+    "while kill -0 $pid 2>/dev/null; do",
+    "s=$(ps -o rss= -s $pid 2>/dev/null | awk '{t+=$1} END {print t+0}');",
+    "[ \"$s\" -gt \"$peak\" ] && peak=$s; sleep 0.2; done; wait $pid; echo peak_kb=$peak"),
+    rscript, shQuote(child_file), shQuote(path), format(alpha, digits = 17), workers, tiles,
+    shQuote(out))
+  peak <- system2("sh", c("-c", shQuote(cmd)), stdout = TRUE,
+                  env = c(paste0("R_LIBS=", paste(c(pkg_lib, .libPaths()), collapse = ":")),
+                          paste0("BENCH_DIR=", bench_dir), "OMP_NUM_THREADS=1"))
+  lines <- readLines(out)
+  line <- grep("^seconds=", lines, value = TRUE)
+  if (length(line) != 1) {
+    message(paste(lines, collapse = "\n"))
+    return(NULL)
+  }
+  kv <- strsplit(strsplit(line, " ")[[1]], "=")
+  kv <- stats::setNames(vapply(kv, `[`, "", 2), vapply(kv, `[`, "", 1))
+  c(as.list(kv), peak_mb = as.numeric(sub("peak_kb=", "", peak[length(peak)])) / 1024)
+}
+
+configs <- function(n) {
+  one <- list(list(label = "single call", workers = 1L, tiles = "none"))
+  if (n > 1e6) {
+    return(c(one, list(list(label = sprintf("%d workers, auto", cores), workers = cores,
+                            tiles = "auto"))))
+  }
+  c(one, list(
+    list(label = sprintf("1 worker (sequential), %d tiles", cores), workers = 1L,
+         tiles = as.character(cores)),
+    list(label = "4 workers, auto (4 tiles)", workers = 4L, tiles = "auto"),
+    list(label = sprintf("%d workers, auto (%d tiles)", cores, cores), workers = cores,
+         tiles = "auto"),
+    list(label = sprintf("%d workers, %d tiles", cores, 2 * cores), workers = cores,
+         tiles = as.character(2 * cores))))
+}
+
+rows <- list()
+sizes <- if (nzchar(Sys.getenv("BENCH_N"))) as.numeric(Sys.getenv("BENCH_N")) else if (full) c(1e6, 1e7) else 1e6
+for (n in sizes) {
+  pts <- gen_cube(n)
+  path <- file.path(build, "data", sprintf("cube_%d.bin", n))
+  write_points(pts, path)
+  rm(pts)
+  h <- n^(-1 / 3)
+  for (r in c(small = 0.9 * h, `0.02` = 0.02)) {
+    alpha <- r^2
+    for (cf in configs(n)) {
+      res <- lapply(seq_len(reps), function(i) run(path, alpha, cf$workers, cf$tiles))
+      res <- Filter(Negate(is.null), res)
+      if (!length(res)) next
+      sec <- vapply(res, function(x) as.numeric(x$seconds), 0)
+      cold <- vapply(res, function(x) as.numeric(x$cold), 0)
+      mb <- vapply(res, function(x) x$peak_mb, 0)
+      rows[[length(rows) + 1]] <- data.frame(
+        n = n, radius = signif(r, 3), run = cf$label, seconds = stats::median(sec), cold = stats::median(cold),
+        peak_mb = stats::median(mb), facets = res[[1]]$facets,
+        interior = res[[1]]$interior, exterior = res[[1]]$exterior,
+        labelsum = res[[1]]$labelsum)
+      message(sprintf("n=%g r=%.4g %s: %.2f s, %.0f MB", n, r, cf$label,
+                      stats::median(sec), stats::median(mb)))
+    }
+  }
+}
+tab <- do.call(rbind, rows)
+single <- tab[tab$run == "single call", c("n", "radius", "seconds", "facets", "interior",
+                                          "exterior", "labelsum")]
+names(single)[3:7] <- paste0("one_", names(single)[3:7])
+tab <- merge(tab, single, by = c("n", "radius"), sort = FALSE)
+tab$speedup <- tab$one_seconds / tab$seconds
+tab$same_triangles <- tab$facets == tab$one_facets & tab$labelsum == tab$one_labelsum
+tab$interior_rel <- abs(as.numeric(tab$interior) / as.numeric(tab$one_interior) - 1)
+tab$exterior_rel <- abs(as.numeric(tab$exterior) - as.numeric(tab$one_exterior)) /
+  (as.numeric(tab$one_interior) + as.numeric(tab$one_exterior))
+md <- c(
+  sprintf("Run: %s UTC; %s; %d cores; median of %d run(s); uniform points in the unit cube, volume = TRUE.",
+          format(Sys.time(), tz = "UTC", "%Y-%m-%d %H:%M"), R.version.string, cores, reps),
+  "",
+  "| n | radius | run | seconds | first call s | speed-up | peak MB (all processes) | bytes/point | triangles | same triangles and labels | interior rel. diff | exterior diff / hull |",
+  "| --- | --- | --- | --- | --- | --- | --- | --- | --- | --- | --- | --- |",
+  sprintf("| %s | %s | %s | %.2f | %.2f | %.2f | %.0f | %.0f | %s | %s | %.1e | %.1e |",
+          format(tab$n, big.mark = ",", scientific = FALSE), tab$radius, tab$run, tab$seconds,
+          tab$cold, tab$speedup, tab$peak_mb, tab$peak_mb * 2^20 / tab$n, tab$facets,
+          ifelse(tab$same_triangles, "yes", "no"), tab$interior_rel, tab$exterior_rel))
+writeLines(md, file.path(build, "tiles.md"))
+cat(md, sep = "\n")
