@@ -149,9 +149,9 @@ tiled_alpha_hull <- function(pts, alpha, labels, volume, split) {
     parts[tiles] <- run_tiles(jobs, alpha, volume, progress = progress, first = first, of = k)
     rm(jobs)
   }
-  vertices <- do.call(cbind, lapply(parts, `[[`, "vertices"))
-  vertex_labels <- unlist(lapply(parts, `[[`, "vertex_labels"), use.names = FALSE)
-  if (is.null(vertex_labels)) vertex_labels <- numeric(0)
+  joined <- join_tiles(parts)
+  vertices <- joined$vertices
+  vertex_labels <- joined$vertex_labels
   if (!ncol(vertices)) {
     warning("No facets found in alpha shape", call. = FALSE)
     return(list(vertices = matrix(0, 3, 0), vertex_labels = numeric(0), volume = NULL))
@@ -167,4 +167,25 @@ tiled_alpha_hull <- function(pts, alpha, labels, volume, split) {
     vol <- c(exterior = max(0, hull - interior), interior = interior)
   }
   list(vertices = vertices, vertex_labels = vertex_labels, volume = vol)
+}
+
+# The tiles' triangles in one list, every tile's regular ones first and then
+# every tile's singular ones, as the single call lists them.
+join_tiles <- function(parts) {
+  corners <- vapply(parts, function(p) ncol(p$vertices), 0L)
+  regular <- 3L * vapply(parts, function(p) as.integer(p$regular), 0L)
+  vertices <- matrix(0, 3L, sum(corners))
+  vertex_labels <- numeric(sum(corners))
+  at <- c(0L, sum(regular))
+  for (t in seq_along(parts)) {
+    for (s in 1:2) {
+      cols <- if (s == 1L) seq_len(regular[t]) else regular[t] + seq_len(corners[t] - regular[t])
+      if (!length(cols)) next
+      to <- at[s] + seq_along(cols)
+      vertices[, to] <- parts[[t]]$vertices[, cols, drop = FALSE]
+      vertex_labels[to] <- parts[[t]]$vertex_labels[cols]
+      at[s] <- at[s] + length(cols)
+    }
+  }
+  list(vertices = vertices, vertex_labels = vertex_labels)
 }

@@ -33,7 +33,8 @@
 #' @param tiles The number of tiles wanted.
 #' @param min_thickness No core is cut thinner than this.
 #' @return `alpha_tile()`: a list with `vertices` (3 x 3m, the owned
-#'   oriented triangles), `vertex_labels`, and with `volume` also `interior`
+#'   oriented triangles, regular ones first), `vertex_labels`, `regular`
+#'   (how many of them are regular), and with `volume` also `interior`
 #'   (the owned interior volume) and `hull` (3 x h). `split_tiles()`: a list
 #'   with `index` (one integer vector of point columns per tile, ascending),
 #'   `core` (6 x k: lower x, y, z, upper x, y, z) and `core_size` (the points

@@ -34,7 +34,8 @@ belong to its tile.}
 }
 \value{
 \code{alpha_tile()}: a list with \code{vertices} (3 x 3m, the owned
-oriented triangles), \code{vertex_labels}, and with \code{volume} also \code{interior}
+oriented triangles, regular ones first), \code{vertex_labels}, \code{regular}
+(how many of them are regular), and with \code{volume} also \code{interior}
 (the owned interior volume) and \code{hull} (3 x h). \code{split_tiles()}: a list
 with \code{index} (one integer vector of point columns per tile, ascending),
 \code{core} (6 x k: lower x, y, z, upper x, y, z) and \code{core_size} (the points

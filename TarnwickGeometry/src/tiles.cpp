@@ -126,8 +126,13 @@ Rcpp::List alpha_tile(Rcpp::NumericMatrix points, double alpha, Rcpp::NumericVec
                             REAL(vertex_labels));
   check_interrupt();
 
+  // Regular facets come first: how many, so that the tiles' lists can be
+  // joined regular before singular, as the single call lists them.
+  int regular = 0;
+  while (regular < m && shape.classify(facets[regular]) == AlphaShape::REGULAR) ++regular;
   Rcpp::List out = Rcpp::List::create(Rcpp::Named("vertices") = vertices,
-                                      Rcpp::Named("vertex_labels") = vertex_labels);
+                                      Rcpp::Named("vertex_labels") = vertex_labels,
+                                      Rcpp::Named("regular") = regular);
   if (volume) {
     out["interior"] = tarnwick::summed_volume(shape, AlphaShape::INTERIOR, OwnedCell{core});
     // The vertices of the tile's convex hull that its core holds: every

@@ -69,6 +69,12 @@ expect_same_as_one_call <- function(case, name) {
   if (ncol(one$vertices) > 0L && isTRUE(summary(one)$closed) && isTRUE(summary(one)$oriented)) {
     expect_setequal(oriented_keys(tiled$vertices), oriented_keys(one$vertices))
   }
+  # Regular triangles come before singular ones, as in the one call.
+  if (ncol(one$vertices) > 0L) {
+    singular <- singular_triangles(tiled)
+    expect_identical(sum(singular), sum(singular_triangles(one)), label = name)
+    expect_false(is.unsorted(singular), label = name)
+  }
   if (is.null(one$volume)) {
     expect_null(tiled$volume)
   } else {
