@@ -4,6 +4,7 @@
 // solid and the exterior first, outward-wound, and they form such a surface;
 // the triangles with the exterior on both sides follow.
 #include "geometry.h"
+#include "point_hash.h"
 
 #include <algorithm>
 #include <cmath>
@@ -13,22 +14,6 @@
 #include <vector>
 
 namespace {
-
-inline std::uint64_t coordinate_bits(double v) {
-  if (v == 0) v = 0;  // -0 and 0 are one vertex
-  std::uint64_t u;
-  std::memcpy(&u, &v, sizeof u);
-  return u;
-}
-
-inline std::uint64_t mix(std::uint64_t h) {
-  h ^= h >> 33;
-  h *= 0xff51afd7ed558ccdULL;
-  h ^= h >> 33;
-  h *= 0xc4ceb9fe1a85ec53ULL;
-  h ^= h >> 33;
-  return h;
-}
 
 // Vertex numbers (0-based, in order of first appearance) of the k corners
 // of a soup, merged by exact coordinates. Neighbouring triangles of a list
@@ -50,10 +35,7 @@ std::vector<std::uint32_t> soup_vertices(const double* xyz, std::size_t k, std::
   nv = 0;
   for (std::size_t a = 0; a < k; ++a) {
     const double* p = xyz + 3 * a;
-    std::uint64_t h = mix(coordinate_bits(p[0]) + 0x9e3779b97f4a7c15ULL);
-    h = mix(h ^ coordinate_bits(p[1]));
-    h = mix(h ^ coordinate_bits(p[2]));
-    std::size_t s = h & mask;
+    std::size_t s = point_hash::of(p[0], p[1], p[2]) & mask;
     for (;;) {
       if (slot[s] == 0) {
         slot[s] = static_cast<std::uint32_t>(a + 1);

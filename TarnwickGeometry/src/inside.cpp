@@ -4,6 +4,7 @@
 // classified, and which connected interior region each query and each
 // regular triangle belongs to.
 #include "geometry.h"
+#include "point_hash.h"
 
 #include "tarnwick/alpha_shape.h"  // before every other CGAL header
 #include "tarnwick/intake.h"
@@ -186,13 +187,6 @@ Cell_handle interior_cell(const Triangulation& shape, const Cell_handle& c, Loca
   }
 }
 
-inline std::uint64_t coordinate_bits(double v) {
-  if (v == 0) v = 0;  // -0 and 0 are one point
-  std::uint64_t u;
-  std::memcpy(&u, &v, sizeof u);
-  return u;
-}
-
 struct PointKey {
   double x, y, z;
   bool operator==(const PointKey& o) const { return x == o.x && y == o.y && z == o.z; }
@@ -200,11 +194,7 @@ struct PointKey {
 
 struct PointKeyHash {
   std::size_t operator()(const PointKey& p) const {
-    std::uint64_t h = coordinate_bits(p.x) * 0x9e3779b97f4a7c15ULL;
-    h ^= coordinate_bits(p.y) + 0x7f4a7c159e3779b9ULL + (h << 6) + (h >> 2);
-    h ^= coordinate_bits(p.z) + 0x94d049bb133111ebULL + (h << 6) + (h >> 2);
-    h ^= h >> 31;
-    return static_cast<std::size_t>(h * 0xbf58476d1ce4e5b9ULL);
+    return static_cast<std::size_t>(point_hash::of(p.x, p.y, p.z));
   }
 };
 

@@ -2,6 +2,7 @@
 // into vertices by exact coordinates, edge uses, orientation, components
 // and surface area, each in one or two linear passes.
 #include "geometry.h"
+#include "point_hash.h"
 
 #include <algorithm>
 #include <cmath>
@@ -14,24 +15,6 @@
 
 namespace {
 
-// Bits of a coordinate for hashing, with -0 and 0 as one value (they
-// compare equal, so they are one vertex).
-inline std::uint64_t coordinate_bits(double v) {
-  if (v == 0) v = 0;
-  std::uint64_t u;
-  std::memcpy(&u, &v, sizeof u);
-  return u;
-}
-
-inline std::uint64_t mix(std::uint64_t h) {
-  h ^= h >> 33;
-  h *= 0xff51afd7ed558ccdULL;
-  h ^= h >> 33;
-  h *= 0xc4ceb9fe1a85ec53ULL;
-  h ^= h >> 33;
-  return h;
-}
-
 struct Corners {
   const double* xyz;  // 3 x k, column-major
   bool same(int a, int b) const {
@@ -41,9 +24,7 @@ struct Corners {
   }
   std::uint64_t hash(int a) const {
     const double* p = xyz + 3 * static_cast<std::size_t>(a);
-    std::uint64_t h = mix(coordinate_bits(p[0]) + 0x9e3779b97f4a7c15ULL);
-    h = mix(h ^ coordinate_bits(p[1]));
-    return mix(h ^ coordinate_bits(p[2]));
+    return point_hash::of(p[0], p[1], p[2]);
   }
   // Lexicographic (x, then y, then z); no NaN here, so a strict weak order.
   bool before(int a, int b) const {
