@@ -58,9 +58,8 @@ check: install
 
 # Benchmarks (bench/README.md). Both packages are built from source tarballs
 # into bench/build/lib, so a concurrent `make install` cannot swap them
-# mid-run; alphashape3d, a peer, goes into bench/.lib from CRAN when it can.
+# mid-run.
 BENCH_LIB := $(CURDIR)/bench/build/lib
-BENCH_PEER_LIB := $(CURDIR)/bench/.lib
 .PHONY: bench-deps bench-install bench-smoke bench-callgrind bench-tiles
 
 bench-deps:
@@ -72,12 +71,7 @@ BENCH_SRC := $(wildcard DESCRIPTION NAMESPACE configure src/*.cpp src/*.h src/Ma
                $(addprefix TarnwickGeometry/,DESCRIPTION NAMESPACE configure src/*.cpp src/*.h \
                  src/Makevars.in R/*.R inst/include/tarnwick/*.h inst/cgal/*))
 
-# BENCH_PEER=0 leaves the peer out: no install attempt, and its columns stay
-# empty unless an earlier run installed it.
-BENCH_PEER ?= 1
 bench-install: bench-deps $(BENCH_PKG)
-	@mkdir -p $(BENCH_PEER_LIB)
-	-@[ "$(BENCH_PEER)" = 0 ] || $(RSCRIPT) bench/install-peer.R $(BENCH_PEER_LIB)
 
 $(BENCH_PKG): $(BENCH_SRC)
 	@mkdir -p $(BENCH_LIB)
@@ -100,7 +94,7 @@ bench-callgrind: bench-install
 	sh bench/callgrind.sh
 
 # The tiled mode against the single call at 1e6 points (BENCH_FULL=1: also
-# 1e7). It needs only the bench copy of the packages, not the peer. On a
+# 1e7). It needs only the bench copy of the packages, not bench-deps. On a
 # shared machine give BENCH_LOCK=file to run it under flock.
 BENCH_LOCK ?=
 bench-tiles: $(BENCH_PKG)

@@ -1,6 +1,6 @@
 # One contender (or its baseline) in its own R process:
 #   Rscript contender.R WHO POINTS.bin ALPHA
-# WHO is package, delaunayn or ashape3d; "base-WHO" loads the same packages
+# WHO is package or delaunayn; "base-WHO" loads the same packages
 # and data and stops before the call, for the memory baseline. Prints one
 # line of key=value results; wall time is the call's alone.
 args <- commandArgs(trailingOnly = TRUE)
@@ -29,16 +29,6 @@ if (what == "package") {
   x <- t(pts)
   call <- function() geometry::delaunayn(x)
   facts <- function(res) sprintf("tetrahedra=%d", nrow(res))
-} else if (what == "ashape3d") {
-  options(rgl.useNULL = TRUE)
-  suppressPackageStartupMessages(library(alphashape3d))
-  x <- t(pts)
-  # alphashape3d's alpha is a radius; ours is its square.
-  call <- function() alphashape3d::ashape3d(x, alpha = sqrt(alpha), pert = TRUE)
-  facts <- function(res) {
-    tr <- res$triang
-    sprintf("facets=%d", sum(tr[, ncol(tr)] %in% c(2, 3)))
-  }
 } else {
   stop("unknown contender ", who)
 }

@@ -7,8 +7,7 @@
 #                                  harness works, writes build/RESULTS-smoke.md
 #   BENCH_REPS=N ...               runs per contender (default 5, 3 at 1e6; medians)
 #
-# Expects the package installed in bench/build/lib (make bench does that)
-# and, optionally, alphashape3d in bench/.lib.
+# Expects the package installed in bench/build/lib (make bench does that).
 
 args_file <- sub("^--file=", "", grep("^--file=", commandArgs(FALSE), value = TRUE))
 bench_dir <- normalizePath(dirname(args_file))
@@ -19,8 +18,8 @@ env_flag <- function(name) nzchar(Sys.getenv(name)) && Sys.getenv(name) != "0"
 smoke <- env_flag("BENCH_SMOKE")
 full <- env_flag("BENCH_FULL")
 reps_default <- as.integer(Sys.getenv("BENCH_REPS", if (smoke) "1" else "5"))
-# 1e6 points take half a minute per package call, and much longer for the
-# qhull-based peer: three runs there unless BENCH_REPS says otherwise.
+# 1e6 points take half a minute per package call: three runs there unless
+# BENCH_REPS says otherwise.
 reps_for <- function(n) {
   if (nzchar(Sys.getenv("BENCH_REPS")) || n < 1e6) return(reps_default)
   # 1e7 points take minutes and about 14 GB per package call: one run.
@@ -37,7 +36,6 @@ data_dir <- Sys.getenv("BENCH_DATA_DIR", file.path(root, "..", "shared", "data")
 build <- file.path(bench_dir, "build")
 dir.create(file.path(build, "data"), recursive = TRUE, showWarnings = FALSE)
 pkg_lib <- file.path(build, "lib")
-peer_lib <- file.path(bench_dir, ".lib")
 gnu_time <- "/usr/bin/time"
 # A contender that takes longer than this is stopped and reported as such.
 timeout_s <- as.integer(Sys.getenv("BENCH_TIMEOUT", "900"))
@@ -76,9 +74,6 @@ if (stale(bare) || stale(bare_assert)) {
 }
 if (env_flag("BENCH_BUILD_ONLY")) quit(save = "no")
 
-have_peer <- dir.exists(file.path(peer_lib, "alphashape3d"))
-if (!have_peer) message("alphashape3d not installed in ", peer_lib, ": its column is skipped")
-
 # ---- running one process ---------------------------------------------------
 parse_kv <- function(line) {
   parts <- strsplit(trimws(line), " +")[[1]]
@@ -102,7 +97,7 @@ run_process <- function(cmd, args, env = character()) {
   list(ok = TRUE, kv = kv, seconds = as.numeric(kv[["seconds"]]), rss_kb = rss)
 }
 
-r_env <- c(paste0("R_LIBS=", paste(c(pkg_lib, peer_lib, .libPaths()), collapse = ":")),
+r_env <- c(paste0("R_LIBS=", paste(c(pkg_lib, .libPaths()), collapse = ":")),
            paste0("BENCH_DIR=", bench_dir), "OMP_NUM_THREADS=1")
 rscript <- file.path(R.home("bin"), "Rscript")
 contender_args <- function(who, path, alpha) {
@@ -181,19 +176,14 @@ for (inp in inputs) {
     k <- if (which == "closed") inp$closed_k else inp$small_k
     alpha <- (k * inp$h)^2
     message(sprintf("%s n=%d alpha=%s (%s) ...", inp$name, n, format(alpha, digits = 4), which))
-    # alphashape3d needs about 16 kB per point (1.6 GB at 1e5): at 1e6 it
-    # would take most of a 24 GB machine, so it runs there only on request.
-    peer_here <- have_peer && n <= as.numeric(Sys.getenv("BENCH_PEER_MAX_N", "1e5"))
-    if (have_peer && !peer_here) message("  ashape3d skipped at n=", n, " (BENCH_PEER_MAX_N)")
     kinds <- c("package", "bare", if (n <= assert_max_n) "bare-assert",
-               if (n <= qhull_max_n) "delaunayn", if (peer_here) "ashape3d")
+               if (n <= qhull_max_n) "delaunayn")
     m <- measure_all(kinds, path, alpha)
     pk <- m[["package"]]
     br <- m[["bare"]]
     skipped <- list(ok = FALSE)
     ba <- if ("bare-assert" %in% kinds) m[["bare-assert"]] else skipped
     dl <- if ("delaunayn" %in% kinds) m[["delaunayn"]] else skipped
-    as <- if (peer_here) m[["ashape3d"]] else list(ok = FALSE)
     same <- pk$ok && br$ok && pk$kv[["facets"]] == br$kv[["facets"]] &&
       pk$kv[["exterior"]] == br$kv[["exterior"]] && pk$kv[["interior"]] == br$kv[["interior"]]
     closed <- if (which == "closed" && n <= 1e5) closed_check(path, alpha) else NA
@@ -202,18 +192,16 @@ for (inp in inputs) {
       input = inp$name, n = n, alpha = which, alpha_value = alpha,
       facets = if (pk$ok) as.integer(pk$kv[["facets"]]) else NA_integer_,
       closed = closed, same_as_bare = same,
-      peer_facets = if (isTRUE(as$ok)) as.integer(as$kv[["facets"]]) else NA_integer_,
       pkg_s = num(pk, "seconds"), bare_s = num(br, "seconds"), assert_s = num(ba, "seconds"),
-      qhull_s = num(dl, "seconds"), ashape_s = num(as, "seconds"),
+      qhull_s = num(dl, "seconds"),
       pkg_mb = num(pk, "mem_mb"), bare_mb = num(br, "mem_mb"), assert_mb = num(ba, "mem_mb"),
-      qhull_mb = num(dl, "mem_mb"), ashape_mb = num(as, "mem_mb"),
+      qhull_mb = num(dl, "mem_mb"),
       time_pkg_bare = paired_ratio(pk, br), time_assert_bare = paired_ratio(ba, br),
-      time_qhull_pkg = paired_ratio(dl, pk), time_ashape_pkg = paired_ratio(as, pk))
+      time_qhull_pkg = paired_ratio(dl, pk))
   }
 }
 res <- do.call(rbind, rows)
 res$mem_pkg_bare <- res$pkg_mb / res$bare_mb
-res$mem_ashape_pkg <- res$ashape_mb / res$pkg_mb
 
 # ---- report ------------------------------------------------------------------
 f2 <- function(x, d = 2) ifelse(is.na(x), "-", formatC(x, format = "f", digits = d))
@@ -231,14 +219,11 @@ time_tab <- data.frame(
   `package s` = fs(res$pkg_s), `bare s` = fs(res$bare_s), `pkg/bare` = f2(res$time_pkg_bare),
   `bare+assert/bare` = f2(res$time_assert_bare),
   `delaunayn s` = fs(res$qhull_s), `delaunayn/pkg` = f2(res$time_qhull_pkg),
-  `ashape3d s` = fs(res$ashape_s), `ashape3d/pkg` = f2(res$time_ashape_pkg),
-  `ashape3d triangles` = ifelse(is.na(res$peer_facets), "-", res$peer_facets),
   check.names = FALSE)
 mem_tab <- data.frame(
   input = res$input, n = format(res$n, big.mark = ",", scientific = FALSE), alpha = res$alpha,
   `package MB` = f2(res$pkg_mb, 1), `bare MB` = f2(res$bare_mb, 1),
   `pkg/bare` = f2(res$mem_pkg_bare), `delaunayn MB` = f2(res$qhull_mb, 1),
-  `ashape3d MB` = f2(res$ashape_mb, 1), `ashape3d/pkg` = f2(res$mem_ashape_pkg),
   check.names = FALSE)
 
 cpu <- tryCatch(sub(".*: *", "", grep("^model name", readLines("/proc/cpuinfo"), value = TRUE)[1]),
@@ -252,7 +237,6 @@ lines <- c(
           if (full) paste(reps_default, "(3 at 1e6, 1 at 1e7)") else reps_default),
   sprintf("Compiler: `%s`, flags `%s` (+ `-DNDEBUG` as R adds it, except bare+assert).",
           cxx, paste(cxx_flags, collapse = " ")),
-  if (!have_peer) "alphashape3d was not installable here: its columns are empty.",
   "", "## Wall time of the call", "", md_table(time_tab),
   "", "## Memory: peak RSS above a process that loaded the same code and data", "",
   md_table(mem_tab))
