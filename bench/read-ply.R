@@ -1,6 +1,6 @@
 # Reading PLY files back at millions of triangles (bench/notes.md, "read_ply").
 # Run by hand, with the package installed:
-#   flock /work/bench.lock env R_LIBS=$PWD/.lib Rscript bench/read-ply.R
+#   R_LIBS=$PWD/.lib Rscript bench/read-ply.R
 # Three files in the session's temporary folder: write_ply()'s own (binary,
 # 1e6 labelled vertices, 2e6 triangles), a big-endian one with float
 # coordinates, a colour byte and triangles and quads alternating (the slow

@@ -8,8 +8,8 @@
 #   BENCH_REPS=N                     runs per configuration (default 2)
 #   BENCH_N=n                        only this size (e.g. 1e5 for a quick try)
 #
-# Heavy: run it under flock /work/bench.lock-style locking on shared
-# machines (make bench-tiles does). Writes bench/build/tiles.md, which
+# Heavy: on a shared machine run it under a lock such as flock(1)
+# (make bench-tiles BENCH_LOCK=file does). Writes bench/build/tiles.md, which
 # bench/RESULTS.md quotes.
 args_file <- sub("^--file=", "", grep("^--file=", commandArgs(FALSE), value = TRUE))
 bench_dir <- normalizePath(dirname(args_file))
