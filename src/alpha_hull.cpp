@@ -4,7 +4,6 @@
 // headers, which its own routines share.
 #include "alpha_hull.h"
 
-#include <climits>
 #include <stdexcept>
 #include <vector>
 
@@ -47,10 +46,7 @@ Rcpp::List FAS_cpp_with_labels(Rcpp::NumericMatrix points, double alpha,
     return Rcpp::List::create(Rcpp::Named("vertices") = Rcpp::NumericMatrix(3, 0),
                               Rcpp::Named("vertex_labels") = Rcpp::NumericVector(0));
   }
-  if (facets.size() > static_cast<std::size_t>(INT_MAX / 3)) {
-    throw std::length_error("too many boundary triangles for an R matrix");
-  }
-  const int m = static_cast<int>(facets.size());
+  const int m = tarnwick::triangle_count(facets);
 
   // The labels are looked up before the result is allocated, so that the
   // label map is gone by then: at 1e7 points it is over 600 MB.

@@ -4,7 +4,6 @@
 // holds the same triangles, labels and volumes.
 #include "geometry.h"
 
-#include <climits>
 #include <stdexcept>
 #include <vector>
 
@@ -35,10 +34,7 @@ Rcpp::List one_hull(tarnwick::Triangulation& dt, double alpha,
     return Rcpp::List::create(Rcpp::Named("vertices") = Rcpp::NumericMatrix(3, 0),
                               Rcpp::Named("vertex_labels") = Rcpp::NumericVector(0));
   }
-  if (facets.size() > static_cast<std::size_t>(INT_MAX / 3)) {
-    throw std::length_error("too many boundary triangles for an R matrix");
-  }
-  const int m = static_cast<int>(facets.size());
+  const int m = tarnwick::triangle_count(facets);
   Rcpp::NumericMatrix vertices(3, 3 * m);
   Rcpp::NumericVector vertex_labels(3 * m);
   tarnwick::write_triangles(shape, facets, label_map, NA_REAL, REAL(vertices),

@@ -11,7 +11,6 @@
 #include "geometry.h"
 
 #include <algorithm>
-#include <climits>
 #include <cmath>
 #include <cstddef>
 #include <iterator>
@@ -116,10 +115,7 @@ Rcpp::List alpha_tile(Rcpp::NumericMatrix points, double alpha, Rcpp::NumericVec
 
   std::vector<tarnwick::Facet> facets;
   tarnwick::boundary_facets(shape, facets, OwnedFacet{core});
-  if (facets.size() > static_cast<std::size_t>(INT_MAX / 3)) {
-    throw std::length_error("too many boundary triangles for an R matrix");
-  }
-  const int m = static_cast<int>(facets.size());
+  const int m = tarnwick::triangle_count(facets);
   Rcpp::NumericMatrix vertices(3, 3 * m);
   Rcpp::NumericVector vertex_labels(3 * m);
   tarnwick::write_triangles(shape, facets, label_map, NA_REAL, REAL(vertices),

@@ -128,11 +128,17 @@ test_that("closed is the first value of the spectrum where summary() says closed
   }
 })
 
-test_that("torus and noisy sphere: closed at the critical alpha, not just below", {
+# 800 points on the unit sphere with 5% radial noise: it closes first as
+# nested shells.
+noisy_sphere <- function() {
   set.seed(4)
   n <- 800
   u <- matrix(rnorm(3 * n), ncol = 3)
-  sphere <- u / sqrt(rowSums(u^2)) * (1 + rnorm(n, sd = 0.05))
+  u / sqrt(rowSums(u^2)) * (1 + rnorm(n, sd = 0.05))
+}
+
+test_that("torus and noisy sphere: closed at the critical alpha, not just below", {
+  sphere <- noisy_sphere()
   for (p in list(torus_points(600), sphere)) {
     a <- critical_alpha(p, "closed")
     sp <- alpha_spectrum(p)
@@ -146,10 +152,7 @@ test_that("torus and noisy sphere: closed at the critical alpha, not just below"
 })
 
 test_that("nested shells: summary() notes them, critical_alpha() skips them", {
-  set.seed(4)
-  n <- 800
-  u <- matrix(rnorm(3 * n), ncol = 3)
-  sphere <- u / sqrt(rowSums(u^2)) * (1 + rnorm(n, sd = 0.05))
+  sphere <- noisy_sphere()
   sp <- alpha_spectrum(sphere)
   k <- which(sp$all_points & sp$singular == 0 & sp$open_edges == 0 & sp$cavities > 0)
   expect_gt(length(k), 0)

@@ -6,9 +6,11 @@
 #define TARNWICK_BOUNDARY_H
 
 #include <algorithm>
+#include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
+#include <stdexcept>
 #include <utility>
 #include <vector>
 
@@ -27,6 +29,15 @@ inline void boundary_facets(const AlphaShape& shape, std::vector<Facet>& facets)
   if (shape.dimension() != 3) return;
   shape.get_alpha_shape_facets(std::back_inserter(facets), AlphaShape::REGULAR);
   shape.get_alpha_shape_facets(std::back_inserter(facets), AlphaShape::SINGULAR);
+}
+
+// The number of triangles, refused when their corners would not fit the
+// columns of an R matrix.
+inline int triangle_count(const std::vector<Facet>& facets) {
+  if (facets.size() > static_cast<std::size_t>(INT_MAX / 3)) {
+    throw std::length_error("too many boundary triangles for an R matrix");
+  }
+  return static_cast<int>(facets.size());
 }
 
 struct AllFacets {
