@@ -22,9 +22,12 @@
 #' With several values of `alpha` (or `radius`) the result is a list of
 #' hulls of class `"alpha_hull_sweep"`, one per value in the order given,
 #' and `summary()` gives a table with one line per value. The Delaunay
-#' triangulation is built once and classified for each value exactly as a
-#' single call does, so each hull holds the same triangles as
-#' `alpha_hull(points, alpha = value)`.
+#' triangulation is built once, and each of its tetrahedra and triangles is
+#' compared with the sorted values once, by the same exact tests a single
+#' call makes: each hull holds the same triangles, facing the same way, with
+#' the same labels and volumes as `alpha_hull(points, alpha = value)`, and
+#' the values after the first cost little (8 values take about as long as
+#' one call).
 #'
 #' @section Interior and exterior volume:
 #' With `volume = TRUE` the space inside the convex hull of the points is

@@ -96,9 +96,12 @@ message with the cloud's median spacing and the \code{"all_points"} radius.
 With several values of \code{alpha} (or \code{radius}) the result is a list of
 hulls of class \code{"alpha_hull_sweep"}, one per value in the order given,
 and \code{summary()} gives a table with one line per value. The Delaunay
-triangulation is built once and classified for each value exactly as a
-single call does, so each hull holds the same triangles as
-\code{alpha_hull(points, alpha = value)}.
+triangulation is built once, and each of its tetrahedra and triangles is
+compared with the sorted values once, by the same exact tests a single
+call makes: each hull holds the same triangles, facing the same way, with
+the same labels and volumes as \code{alpha_hull(points, alpha = value)}, and
+the values after the first cost little (8 values take about as long as
+one call).
 }
 
 \section{Interior and exterior volume}{

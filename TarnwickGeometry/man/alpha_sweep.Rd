@@ -4,16 +4,22 @@
 \alias{alpha_sweep}
 \title{Boundary surfaces at several alphas}
 \usage{
-alpha_sweep(xyz, alphas, labels, volume = FALSE)
+alpha_sweep(xyz, alphas, labels, volume = FALSE, reference = FALSE)
 }
 \arguments{
 \item{xyz}{A numeric matrix with 3 rows (x, y, z), one point per column.}
 
-\item{alphas}{Finite non-negative squared radii.}
+\item{alphas}{Finite non-negative squared radii, in any order, repeats
+allowed.}
 
 \item{labels}{A numeric vector, one label per point.}
 
 \item{volume}{\code{TRUE} to sum the interior and exterior volumes.}
+
+\item{reference}{\code{TRUE} to also build CGAL's fixed-alpha shape on the same
+triangulation at each alpha, as a single call does, and return its
+results as the attribute \code{"reference"} (for tests: they must be
+identical to the others).}
 }
 \value{
 A list, one element per alpha, each a list with \code{vertices}
@@ -22,8 +28,10 @@ A list, one element per alpha, each a list with \code{vertices}
 }
 \description{
 A building block of 'Tarnwick''s \code{alpha_hull()} with several alphas: one
-Delaunay triangulation, classified for each alpha exactly as a single
-call does, so each result holds the same triangles.
+Delaunay triangulation, and for each alpha the boundary a single call
+gives on it: the same triangles, in the same order and orientation, with
+the same labels and volumes. Each cell and facet is compared with the
+sorted alphas once, so the alphas after the first cost little.
 }
 \examples{
 cube <- t(as.matrix(expand.grid(0:1, 0:1, 0:1)))

@@ -25,9 +25,11 @@ Rcpp::NumericVector point_spacing(Rcpp::NumericMatrix points);
 Rcpp::List alpha_spectrum(Rcpp::NumericMatrix points);
 
 // Boundary surfaces at each of `alphas` from one triangulation
-// (alpha_sweep.cpp), each like Tarnwick's single call.
+// (alpha_sweep.cpp), each like Tarnwick's single call. `reference` adds, as
+// the attribute "reference", the results of CGAL's fixed-alpha shape built
+// on the same triangulation at each alpha.
 Rcpp::List alpha_sweep(Rcpp::NumericMatrix points, Rcpp::NumericVector alphas,
-                       Rcpp::NumericVector labels, bool volume);
+                       Rcpp::NumericVector labels, bool volume, bool reference);
 
 // The number of leading triangles that form a closed, consistently oriented
 // surface, every edge traversed as often in each direction

@@ -41,15 +41,16 @@ extern "C" SEXP _TarnwickGeometry_alpha_spectrum(SEXP pointsSEXP) {
 }
 
 extern "C" SEXP _TarnwickGeometry_alpha_sweep(SEXP pointsSEXP, SEXP alphasSEXP, SEXP labelsSEXP,
-                                              SEXP volumeSEXP) {
+                                              SEXP volumeSEXP, SEXP referenceSEXP) {
   BEGIN_RCPP
   Rcpp::RObject result;
   Rcpp::RNGScope rngScope;
+  const bool reference = Rcpp::as<bool>(referenceSEXP);
   const bool volume = Rcpp::as<bool>(volumeSEXP);
   const Rcpp::NumericVector labels(labelsSEXP);
   const Rcpp::NumericVector alphas(alphasSEXP);
   const Rcpp::NumericMatrix points(pointsSEXP);
-  result = Rcpp::wrap(alpha_sweep(points, alphas, labels, volume));
+  result = Rcpp::wrap(alpha_sweep(points, alphas, labels, volume, reference));
   return result;
   END_RCPP
 }
@@ -132,7 +133,7 @@ static const R_CallMethodDef CallEntries[] = {
     {"_TarnwickGeometry_mesh_topology", (DL_FUNC)&_TarnwickGeometry_mesh_topology, 5},
     {"_TarnwickGeometry_point_spacing", (DL_FUNC)&_TarnwickGeometry_point_spacing, 1},
     {"_TarnwickGeometry_alpha_spectrum", (DL_FUNC)&_TarnwickGeometry_alpha_spectrum, 1},
-    {"_TarnwickGeometry_alpha_sweep", (DL_FUNC)&_TarnwickGeometry_alpha_sweep, 4},
+    {"_TarnwickGeometry_alpha_sweep", (DL_FUNC)&_TarnwickGeometry_alpha_sweep, 5},
     {"_TarnwickGeometry_closed_prefix", (DL_FUNC)&_TarnwickGeometry_closed_prefix, 2},
     {"_TarnwickGeometry_pixel_owners", (DL_FUNC)&_TarnwickGeometry_pixel_owners, 3},
     {"_TarnwickGeometry_inside_shape", (DL_FUNC)&_TarnwickGeometry_inside_shape, 5},

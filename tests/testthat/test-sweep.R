@@ -41,3 +41,63 @@ test_that("sweep arguments: alpha vectors, bad values, empty shapes", {
   expect_warning(sw <- alpha_hull(p, alpha = c(0, 0.2)), "No facets found in alpha shape")
   expect_identical(ncol(sw[[1]]$vertices), 0L)
 })
+
+# A sweep classifies the one triangulation itself: each cell and facet is
+# ranked once against the sorted values. CGAL's fixed-alpha shape, built on
+# the same triangulation at each value the way a single call builds it,
+# must give the very same results: the triangles in the same order, each
+# with the same corner order, the same labels and the same volumes.
+# Separate single calls build their own triangulation, whose facets are
+# enumerated in an order that depends on memory layout: against them the
+# triangles are compared as sets, the volumes (the same cells, summed in the
+# same order) and the warnings bit for bit.
+test_that("a sweep gives what the single call's shape gives, bit for bit", {
+  set.seed(5)
+  cube <- matrix(runif(3 * 300), ncol = 3)
+  shell <- matrix(rnorm(3 * 400), ncol = 3)
+  shell <- shell / sqrt(rowSums(shell^2)) * (1 + rnorm(400, sd = 0.02))
+  # Cospherical cells everywhere, with squared radii 0.25, 0.5 and 0.75
+  # exactly on the values.
+  lattice <- as.matrix(expand.grid(0:3, 0:3, 0:3))
+  # Repeated points, and points closer than the labels' tolerance.
+  doubled <- rbind(cube[1:120, ], cube[1:30, ], cube[31:40, ] + 1e-12)
+  cases <- list(
+    list(name = "uniform cube", p = cube, alpha = c(0.2, 0.05, 0.1, 0.05, 0.12, 3)^2),
+    list(name = "noisy shell", p = shell, alpha = c(0.3, 0.15, 0.2, 0.5, 0.15, 0.25)^2),
+    list(name = "lattice", p = lattice,
+         alpha = c(0.75, 0.5, 0.25, 0.75, 0.75 - 1e-12, 0.5 + 1e-12, 0.3, 30)),
+    list(name = "duplicates", p = doubled, alpha = c(0.15, 0.3, 0.1)^2),
+    list(name = "flat", p = cbind(cube[, 1:2], 0), alpha = c(0.1, 1)),
+    list(name = "three points", p = cube[1:3, ], alpha = c(1, 2)),
+    list(name = "tetrahedron", p = rbind(diag(3), 0), alpha = c(1, 0.3, 0.6)),  # one solid, none, singular
+    list(name = "no facets", p = cube, alpha = c(1e-8, 0, 0.2^2))
+  )
+  for (case in cases) {
+    labels <- as.double(rev(seq_len(nrow(case$p))))
+    ran <- with_warnings(
+      TarnwickGeometry::alpha_sweep(t(case$p), case$alpha, labels, TRUE, reference = TRUE))
+    sw <- ran$value
+    ref <- attr(sw, "reference")
+    attributes(sw) <- NULL
+    expect_identical(sw, ref, info = case$name)
+
+    hulls <- with_warnings(alpha_hull(case$p, alpha = case$alpha, labels = labels,
+                                      volume = TRUE))
+    singles <- lapply(case$alpha, function(a) {
+      with_warnings(suppressMessages(alpha_hull(case$p, alpha = a, labels = labels,
+                                                volume = TRUE)))
+    })
+    expect_identical(hulls$warnings, unlist(lapply(singles, `[[`, "warnings")),
+                     info = case$name)
+    expect_identical(ran$warnings, hulls$warnings, info = case$name)
+    for (k in seq_along(case$alpha)) {
+      one <- singles[[k]]$value
+      h <- hulls$value[[k]]
+      info <- paste(case$name, "at alpha", case$alpha[k])
+      expect_identical(h$volume, one$volume, info = info)
+      expect_identical(sort(triangle_keys(h$vertices)), sort(triangle_keys(one$vertices)),
+                       info = info)
+      expect_identical(sort(h$vertex_labels), sort(one$vertex_labels), info = info)
+    }
+  }
+})

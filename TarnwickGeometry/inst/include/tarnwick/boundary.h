@@ -71,19 +71,22 @@ inline Facet facing(const AlphaShape& shape, const Facet& f) {
 }
 
 typedef AlphaShape::Vertex Vertex;
+typedef AlphaShape::Cell Cell;
 
-// A number for every vertex of the triangulation, dense from 0: its place
-// in the vertex container's order. CGAL's vertices carry no index, so the
-// number is found from the address: the container keeps its vertices in
-// blocks, each a run of consecutive addresses, and one binary search over
-// the runs (a few hundred, in cache) gives the block and the offset.
-class VertexNumbering {
+// A number for every element (vertex or cell) of the triangulation, dense
+// from 0: its place in its container's order. CGAL's elements carry no
+// index, so the number is found from the address: the container keeps its
+// elements in blocks, each a run of consecutive addresses, and one binary
+// search over the runs (a few hundred, in cache) gives the block and the
+// offset.
+template <class Element>
+class AddressNumbering {
  public:
-  explicit VertexNumbering(const AlphaShape& shape) : size_(0) {
-    const Tds& tds = shape.tds();
-    for (Tds::Vertex_iterator v = tds.vertices_begin(); v != tds.vertices_end(); ++v, ++size_) {
-      const std::uintptr_t a = address(&*v);
-      if (!runs_.empty() && runs_.back().first + runs_.back().count * sizeof(Vertex) == a) {
+  template <class Iterator>
+  AddressNumbering(Iterator first, Iterator last) : size_(0) {
+    for (Iterator e = first; e != last; ++e, ++size_) {
+      const std::uintptr_t a = address(&*e);
+      if (!runs_.empty() && runs_.back().first + runs_.back().count * sizeof(Element) == a) {
         ++runs_.back().count;
       } else {
         const Run r = {a, 1, size_};
@@ -96,9 +99,9 @@ class VertexNumbering {
 
   std::size_t size() const { return size_; }
 
-  // The vertex must be one of the triangulation's.
-  std::size_t operator()(const Vertex* v) const {
-    const std::uintptr_t a = address(v);
+  // The element must be one of the container's.
+  std::size_t operator()(const Element* e) const {
+    const std::uintptr_t a = address(e);
     std::size_t lo = 0, n = runs_.size();
     while (n > 1) {  // the last run starting at or before a
       const std::size_t half = n / 2;
@@ -106,7 +109,7 @@ class VertexNumbering {
       n -= half;
     }
     const Run& r = runs_[lo];
-    return r.number + (a - r.first) / sizeof(Vertex);
+    return r.number + (a - r.first) / sizeof(Element);
   }
 
  private:
@@ -115,9 +118,24 @@ class VertexNumbering {
     std::size_t count;
     std::size_t number;
   };
-  static std::uintptr_t address(const Vertex* v) { return reinterpret_cast<std::uintptr_t>(v); }
+  static std::uintptr_t address(const Element* e) { return reinterpret_cast<std::uintptr_t>(e); }
   std::vector<Run> runs_;
   std::size_t size_;
+};
+
+// Vertices numbered in the vertex container's order.
+class VertexNumbering : public AddressNumbering<Vertex> {
+ public:
+  explicit VertexNumbering(const Triangulation& tri)
+      : AddressNumbering<Vertex>(tri.tds().vertices_begin(), tri.tds().vertices_end()) {}
+};
+
+// Cells, infinite ones included, numbered in the cell container's order
+// (which is also the order of the finite cells' enumeration).
+class CellNumbering : public AddressNumbering<Cell> {
+ public:
+  explicit CellNumbering(const Triangulation& tri)
+      : AddressNumbering<Cell>(tri.tds().cells_begin(), tri.tds().cells_end()) {}
 };
 
 // The label of every vertex of the facets, looked up once per vertex, not
@@ -130,7 +148,7 @@ class VertexNumbering {
 class VertexLabels {
  public:
   template <class P>
-  VertexLabels(const AlphaShape& shape, const std::vector<Facet>& facets,
+  VertexLabels(const Triangulation& shape, const std::vector<Facet>& facets,
                const LabelMap<P>& label_map, double missing_label)
       : number_(shape) {
     std::vector<unsigned char> wanted(number_.size(), 0);
@@ -168,13 +186,15 @@ class VertexLabels {
   std::vector<double> label_;
 };
 
-// Writes the oriented triangle of every facet, in list order: its corners
-// as three columns (x, y, z) of `out` and their labels into `out_labels`.
-inline void write_triangles(const AlphaShape& shape, const std::vector<Facet>& facets,
-                            const VertexLabels& labels, double* out, double* out_labels) {
+// Writes the triangle of every facet, in list order, seen from the side
+// `face` turns it to (a facet on that side): its corners as three columns
+// (x, y, z) of `out` and their labels into `out_labels`.
+template <class Face>
+void write_faced_triangles(const Face& face, const std::vector<Facet>& facets,
+                           const VertexLabels& labels, double* out, double* out_labels) {
   const std::size_t m = facets.size();
   for (std::size_t f = 0; f < m; ++f) {
-    const Facet side = facing(shape, facets[f]);
+    const Facet side = face(facets[f]);
     const Cell_handle c = side.first;
     const int i = side.second;
     for (int k = 0; k < 3; ++k) {
@@ -187,6 +207,13 @@ inline void write_triangles(const AlphaShape& shape, const std::vector<Facet>& f
       out_labels[3 * f + k] = labels(v);
     }
   }
+}
+
+// Writes the oriented triangle of every facet of the shape, facing out.
+inline void write_triangles(const AlphaShape& shape, const std::vector<Facet>& facets,
+                            const VertexLabels& labels, double* out, double* out_labels) {
+  write_faced_triangles([&shape](const Facet& f) { return facing(shape, f); }, facets, labels,
+                        out, out_labels);
 }
 
 // The same, looking the labels up in `label_map` first.
