@@ -9,16 +9,29 @@ LIB := $(CURDIR)/.lib
 # them in parallel, on up to four cores (each compiler takes a GB or more).
 JOBS := MAKEFLAGS=-j$(shell n=$$(nproc 2>/dev/null || echo 2); [ "$$n" -gt 4 ] && n=4; echo $$n)
 
-.PHONY: deps install demo test check bench clean
+.PHONY: deps install doc demo test check bench clean
 
 deps:
 	@sh tools/install-deps.sh
 
 # R_LIBS: Tarnwick's configure and its LinkingTo find TarnwickGeometry there.
+# R CMD INSTALL reuses any object file in src/, but both packages' objects
+# depend on the shared headers: objects older than the newest header are
+# removed first, so a header change is never linked against stale code.
+HEADERS := $(wildcard TarnwickGeometry/inst/include/tarnwick/*.h TarnwickGeometry/src/*.h src/*.h)
 install: deps
 	@mkdir -p $(LIB)
+	@newest=$$(ls -t $(HEADERS) | head -n 1); \
+	  find src TarnwickGeometry/src -name '*.o' ! -newer "$$newest" -exec rm -f {} +
 	$(JOBS) R_LIBS=$(LIB) $(R) CMD INSTALL --no-test-load --library=$(LIB) TarnwickGeometry
 	$(JOBS) R_LIBS=$(LIB) $(R) CMD INSTALL --no-test-load --library=$(LIB) .
+
+# The help pages from the roxygen comments. Sourcing the R code is enough:
+# the default loader would compile debug objects into src/ (and Rcpp aborts
+# on a failed conversion when NDEBUG is unset).
+doc:
+	cd TarnwickGeometry && $(RSCRIPT) -e 'roxygen2::roxygenise(load_code = "source")'
+	$(RSCRIPT) -e 'roxygen2::roxygenise(load_code = "source")'
 
 demo: install
 	R_LIBS=$(LIB) $(RSCRIPT) tools/demo.R
