@@ -82,11 +82,13 @@ plan_tiles <- function(pts, alpha, tiles, min_points = auto_min_points,
   split
 }
 
-# One tile, on a worker: only the tile's points and labels travel. Errors
+# One tile, on a worker: only the tile's points and labels travel, and
+# back each used vertex once with the triangles' corners as indices into
+# them (about a third of the bytes of the corners written out). Errors
 # name the tile and keep the message.
 run_tile <- function(job, alpha, volume, progress = NULL) {
   res <- tryCatch(
-    TarnwickGeometry::alpha_tile(job$points, alpha, job$labels, volume, job$core),
+    TarnwickGeometry::alpha_tile_indexed(job$points, alpha, job$labels, volume, job$core),
     error = function(e) stop(tile_error(job$tile, job$of, conditionMessage(e))),
     interrupt = function(e) stop(tile_error(job$tile, job$of, "interrupted")))
   if (!is.null(progress)) progress()
@@ -170,22 +172,6 @@ tiled_alpha_hull <- function(pts, alpha, labels, volume, split) {
 }
 
 # The tiles' triangles in one list, every tile's regular ones first and then
-# every tile's singular ones, as the single call lists them.
-join_tiles <- function(parts) {
-  corners <- vapply(parts, function(p) ncol(p$vertices), 0L)
-  regular <- 3L * vapply(parts, function(p) as.integer(p$regular), 0L)
-  vertices <- matrix(0, 3L, sum(corners))
-  vertex_labels <- numeric(sum(corners))
-  at <- c(0L, sum(regular))
-  for (t in seq_along(parts)) {
-    for (s in 1:2) {
-      cols <- if (s == 1L) seq_len(regular[t]) else regular[t] + seq_len(corners[t] - regular[t])
-      if (!length(cols)) next
-      to <- at[s] + seq_along(cols)
-      vertices[, to] <- parts[[t]]$vertices[, cols, drop = FALSE]
-      vertex_labels[to] <- parts[[t]]$vertex_labels[cols]
-      at[s] <- at[s] + length(cols)
-    }
-  }
-  list(vertices = vertices, vertex_labels = vertex_labels)
-}
+# every tile's singular ones, as the single call lists them: expanded
+# natively from the indexed shares, straight into the result.
+join_tiles <- function(parts) TarnwickGeometry::join_tiles(parts)
