@@ -193,9 +193,7 @@ alpha_hull <- function(points, alpha, radius, labels, volume = FALSE, tiles = NU
   res <- if (is.null(split)) {
     fas_cpp_with_labels(pts, alpha, labels, volume)
   } else {
-    tiled <- tiled_alpha_hull(pts, alpha, labels, volume, split)
-    attr(tiled$vertices, "volume") <- tiled$volume
-    tiled[c("vertices", "vertex_labels")]
+    tiled_alpha_hull(pts, alpha, labels, volume, split)
   }
   if (!ncol(res$vertices)) no_facets_hint(pts, alpha)
   structure(

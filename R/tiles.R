@@ -151,10 +151,7 @@ tiled_alpha_hull <- function(pts, alpha, labels, volume, split) {
     parts[tiles] <- run_tiles(jobs, alpha, volume, progress = progress, first = first, of = k)
     rm(jobs)
   }
-  joined <- join_tiles(parts)
-  vertices <- joined$vertices
-  vertex_labels <- joined$vertex_labels
-  if (!ncol(vertices)) {
+  if (!sum(as.double(lengths(lapply(parts, `[[`, "corners"))))) {
     warning("No facets found in alpha shape", call. = FALSE)
     return(list(vertices = matrix(0, 3, 0), vertex_labels = numeric(0), volume = NULL))
   }
@@ -168,7 +165,14 @@ tiled_alpha_hull <- function(pts, alpha, labels, volume, split) {
     hull <- TarnwickGeometry::hull_volume(do.call(cbind, lapply(parts, `[[`, "hull")))
     vol <- c(exterior = max(0, hull - interior), interior = interior)
   }
-  list(vertices = vertices, vertex_labels = vertex_labels, volume = vol)
+  joined <- join_tiles(parts)
+  rm(parts)
+  # The volumes ride on the vertices, as in the single call's result. Set
+  # while the matrix has its one reference, R does not copy it (at 1e7
+  # points, 2.8 GB).
+  if (!is.null(vol)) attr(joined$vertices, "volume") <- vol
+  joined$volume <- vol
+  joined
 }
 
 # The tiles' triangles in one list, every tile's regular ones first and then

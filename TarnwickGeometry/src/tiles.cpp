@@ -248,8 +248,9 @@ Rcpp::List join_tiles(Rcpp::List parts) {
   if (total > static_cast<std::size_t>(INT_MAX)) {
     throw std::length_error("too many boundary triangles for an R matrix");
   }
-  Rcpp::NumericMatrix vertices(3, static_cast<int>(total));
-  Rcpp::NumericVector vertex_labels(total);
+  // Every element is written below: no zero fill first.
+  Rcpp::NumericMatrix vertices(Rcpp::no_init(3, static_cast<int>(total)));
+  Rcpp::NumericVector vertex_labels(Rcpp::no_init(total));
   double* out = REAL(vertices);
   double* out_labels = REAL(vertex_labels);
   // Every tile's regular triangles first, then every tile's singular ones,
@@ -298,15 +299,23 @@ struct Node {
   int leaf;      // tile number of a leaf
 };
 
+// A point of the split with its coordinates beside it: the k-d passes
+// (extent, quantile, partition) then run over one contiguous array instead
+// of chasing indices into the cloud, several times faster at 1e6 points.
+struct SplitPoint {
+  double c[3];
+};
+
 class Splitter {
  public:
   Splitter(const double* xyz, double min_thickness) : xyz_(xyz), thick_(min_thickness) {}
 
   double coord(int i, int d) const { return xyz_[3 * static_cast<std::size_t>(i) + d]; }
 
-  // Splits the points idx[begin, end) inside box [lo, hi) into about k
-  // tiles; returns the node index.
-  int split(std::vector<int>& idx, std::size_t begin, std::size_t end, int k, Core box) {
+  // Splits the points p[begin, end) inside box [lo, hi) into about k
+  // tiles; returns the node index. Only coordinates matter here (the
+  // tiles' point lists come from assign()), so the points may be moved.
+  int split(std::vector<SplitPoint>& p, std::size_t begin, std::size_t end, int k, Core box) {
     const int self = static_cast<int>(nodes_.size());
     nodes_.push_back(Node{-1, 0.0, {-1, -1}, -1});
     const std::size_t count = end - begin;
@@ -318,7 +327,7 @@ class Splitter {
       }
       for (std::size_t j = begin; j < end; ++j) {
         for (int d = 0; d < 3; ++d) {
-          const double v = coord(idx[j], d);
+          const double v = p[j].c[d];
           mn[d] = std::min(mn[d], v);
           mx[d] = std::max(mx[d], v);
         }
@@ -332,19 +341,19 @@ class Splitter {
         std::size_t rank = static_cast<std::size_t>(
             static_cast<double>(count) * k_left / k);
         if (rank >= count) rank = count - 1;
-        std::nth_element(idx.begin() + begin, idx.begin() + begin + rank, idx.begin() + end,
-                         [&](int a, int b) { return coord(a, d) < coord(b, d); });
-        double cut = coord(idx[begin + rank], d);
+        std::nth_element(p.begin() + begin, p.begin() + begin + rank, p.begin() + end,
+                         [d](const SplitPoint& a, const SplitPoint& b) { return a.c[d] < b.c[d]; });
+        double cut = p[begin + rank].c[d];
         // ... moved so that neither core is thinner than the minimum; the
         // extent of an outer core is that of its points.
         const double lo = std::max(box.lo[d], mn[d]);
         const double hi = std::min(box.hi[d], mx[d]);
         if (!(hi - lo >= 2 * thick_)) continue;
         cut = std::min(std::max(cut, lo + thick_), hi - thick_);
-        const std::vector<int>::iterator mid =
-            std::partition(idx.begin() + begin, idx.begin() + end,
-                           [&](int a) { return coord(a, d) < cut; });
-        const std::size_t left = static_cast<std::size_t>(mid - idx.begin());
+        const std::vector<SplitPoint>::iterator mid =
+            std::partition(p.begin() + begin, p.begin() + end,
+                           [d, cut](const SplitPoint& a) { return a.c[d] < cut; });
+        const std::size_t left = static_cast<std::size_t>(mid - p.begin());
         if (left == begin || left == end) continue;
         // Tiles follow the points when the cut had to move.
         int kl = static_cast<int>(std::lround(static_cast<double>(k) * (left - begin) / count));
@@ -352,8 +361,8 @@ class Splitter {
         Core lbox = box, rbox = box;
         lbox.hi[d] = cut;
         rbox.lo[d] = cut;
-        const int a = split(idx, begin, left, kl, lbox);
-        const int b = split(idx, left, end, k - kl, rbox);
+        const int a = split(p, begin, left, kl, lbox);
+        const int b = split(p, left, end, k - kl, rbox);
         nodes_[self].axis = d;
         nodes_[self].cut = cut;
         nodes_[self].child[0] = a;
@@ -451,15 +460,17 @@ Rcpp::List split_tiles(Rcpp::NumericMatrix points, double margin, int tiles,
   }
 
   Splitter splitter(xyz, min_thickness);
-  std::vector<int> idx(n);
-  for (int i = 0; i < n; ++i) idx[i] = i;
+  std::vector<SplitPoint> moved(n);
+  for (int i = 0; i < n; ++i) {
+    for (int d = 0; d < 3; ++d) moved[i].c[d] = xyz[3 * static_cast<std::size_t>(i) + d];
+  }
   Core all;
   for (int d = 0; d < 3; ++d) {
     all.lo[d] = -std::numeric_limits<double>::infinity();
     all.hi[d] = std::numeric_limits<double>::infinity();
   }
-  splitter.split(idx, 0, idx.size(), tiles, all);
-  std::vector<int>().swap(idx);
+  splitter.split(moved, 0, moved.size(), tiles, all);
+  std::vector<SplitPoint>().swap(moved);
   check_interrupt();
 
   std::vector<std::vector<int> > lists = splitter.assign(n, margin);
