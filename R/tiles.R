@@ -35,10 +35,27 @@ tile_margin <- function(alpha, pts) {
   2 * sqrt(alpha) * (1 + 1e-9) + 2e-9 + 8 * .Machine$double.eps * scale
 }
 
-# The clouds at which "auto" starts to tile, and its target per tile: one
-# call needs about 1.4 KB per point, so a tile of 1e6 points about 1.4 GB.
+# The clouds at which "auto" starts to tile, and its largest tile: a
+# tile's computation peaks at about 1.4 KB per point of the tile (measured
+# in a worker at 2e5 and 6e5 points, small radius, volume = TRUE), so a
+# tile of 1e6 points at about 1.4 GB.
 auto_min_points <- 2e5
 auto_tile_points <- 1e6
+# How many tile points all workers may hold at once: 4e6 points are some
+# 5.6 GB on top of about 80 MB per R worker, which leaves a 24 GiB machine
+# room for the master (the cloud, the shares and the result: 1e7 points at
+# the small radius, 29 million triangles, about 4.5 GB).
+auto_points_in_flight <- 4e6
+
+# The tile count of "auto": one tile per worker while the tiles stay
+# within both bounds; past that, whole rounds of one tile per worker, so
+# that no worker idles through a last, partial round.
+auto_tile_count <- function(n, workers) {
+  if (!is.finite(workers) || workers < 1) workers <- 1
+  per_tile <- min(auto_tile_points, auto_points_in_flight / workers)
+  k <- ceiling(n / per_tile)
+  if (k <= workers) workers else workers * ceiling(k / workers)
+}
 # "auto" gives up when the tiles hold more than this many times the points.
 auto_max_overlap <- 2
 
@@ -62,7 +79,7 @@ plan_tiles <- function(pts, alpha, tiles, min_points = auto_min_points,
   auto <- identical(tiles, "auto")
   if (auto) {
     if (!is.finite(workers)) workers <- 1
-    k <- max(workers, ceiling(n / auto_tile_points))
+    k <- auto_tile_count(n, workers)
     if (n < min_points || k < 2) return(NULL)
   } else {
     k <- as.integer(tiles)
