@@ -101,7 +101,7 @@ plan_tiles <- function(pts, alpha, tiles, min_points = auto_min_points,
 
 # One tile, on a worker: only the tile's points and labels travel, and
 # back each used vertex once with the triangles' corners as indices into
-# them (about a third of the bytes of the corners written out). Errors
+# them (about a quarter of the bytes of the corners written out). Errors
 # name the tile and keep the message.
 run_tile <- function(job, alpha, volume, progress = NULL) {
   res <- tryCatch(

@@ -33,7 +33,7 @@
 #' @param tiles The number of tiles wanted.
 #' @param min_thickness No core is cut thinner than this.
 #' `alpha_tile_indexed()` returns the same share with each used vertex once
-#' (a third of the bytes, for a worker to send back), and `join_tiles()`
+#' (about a quarter of the bytes, for a worker to send back), and `join_tiles()`
 #' expands a list of such shares into the corners `alpha_tile()` would give,
 #' joined as one call lists them: every tile's regular triangles, then every
 #' tile's singular ones. The expansion only copies numbers, so coordinates

@@ -40,7 +40,7 @@ belong to its tile.}
 
 \item{min_thickness}{No core is cut thinner than this.
 \code{alpha_tile_indexed()} returns the same share with each used vertex once
-(a third of the bytes, for a worker to send back), and \code{join_tiles()}
+(about a quarter of the bytes, for a worker to send back), and \code{join_tiles()}
 expands a list of such shares into the corners \code{alpha_tile()} would give,
 joined as one call lists them: every tile's regular triangles, then every
 tile's singular ones. The expansion only copies numbers, so coordinates

@@ -179,8 +179,8 @@ Rcpp::List alpha_tile_indexed(Rcpp::NumericMatrix points, double alpha,
   const std::vector<tarnwick::Facet>& facets = tile.facets;
   const int m = static_cast<int>(facets.size());
   // The same corners, in the same order, with the same labels as
-  // write_triangles() gives, but each vertex written once: about a third
-  // of the bytes to send back from a worker.
+  // write_triangles() gives, but each vertex written once: about a
+  // quarter of the bytes to send back from a worker.
   const tarnwick::VertexLabels vertex_label(shape, facets, tile.label_map, NA_REAL);
   const tarnwick::VertexNumbering number(shape);
   std::vector<int> slot(number.size(), -1);
