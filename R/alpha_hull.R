@@ -88,11 +88,18 @@
 #' call with an error of class `"tarnwick_error_tile"` that names the tile
 #' and keeps the underlying message; nothing partial is returned.
 #'
-#' `tiles = "auto"` tiles clouds of at least 200,000 points into as many
-#' tiles as there are workers, or more when a tile would hold more than
-#' about 1e6 points; it makes the single call when that is pointless, and
-#' says so with a message when the reason is a radius large against the
-#' cloud (the tiles would hold more than twice the points). A number asks
+#' `tiles = "auto"` tiles clouds of at least 200,000 points: one tile per
+#' worker while a tile holds at most 1e6 points and all workers' tiles
+#' together at most 4e6, and past that whole rounds of one tile per worker.
+#' The memory this bounds is measured: a tile's computation peaks at about
+#' 1.4 KB per point of the tile (its core's points plus the margin's),
+#' plus about 80 MB per R worker; the session that calls keeps the cloud,
+#' the tiles' results and the joined result (about 4.5 GB for 1e7 points
+#' at a small radius, 29 million triangles). So 1e7 points give 45 tiles
+#' on 15 workers and 10 tiles on 2 workers or with `plan(sequential)`. It
+#' makes the single call when tiling is pointless, and says so with a
+#' message when the reason is a radius large against the cloud (the tiles
+#' would hold more than twice the points). A number asks
 #' for about that many tiles: cores are cut k-d fashion at quantiles of
 #' the longest axis, never thinner than the margin, so a cloud can give
 #' fewer. The packages future and future.apply must be installed (and
@@ -196,9 +203,7 @@ alpha_hull <- function(points, alpha, radius, labels, volume = FALSE, tiles = NU
   res <- if (is.null(split)) {
     fas_cpp_with_labels(pts, alpha, labels, volume)
   } else {
-    tiled <- tiled_alpha_hull(pts, alpha, labels, volume, split)
-    attr(tiled$vertices, "volume") <- tiled$volume
-    tiled[c("vertices", "vertex_labels")]
+    tiled_alpha_hull(pts, alpha, labels, volume, split)
   }
   if (!ncol(res$vertices)) no_facets_hint(pts, alpha)
   structure(

@@ -35,10 +35,27 @@ tile_margin <- function(alpha, pts) {
   2 * sqrt(alpha) * (1 + 1e-9) + 2e-9 + 8 * .Machine$double.eps * scale
 }
 
-# The clouds at which "auto" starts to tile, and its target per tile: one
-# call needs about 1.4 KB per point, so a tile of 1e6 points about 1.4 GB.
+# The clouds at which "auto" starts to tile, and its largest tile: a
+# tile's computation peaks at about 1.4 KB per point of the tile (measured
+# in a worker at 2e5 and 6e5 points, small radius, volume = TRUE), so a
+# tile of 1e6 points at about 1.4 GB.
 auto_min_points <- 2e5
 auto_tile_points <- 1e6
+# How many tile points all workers may hold at once: 4e6 points are some
+# 5.6 GB on top of about 80 MB per R worker, which leaves a 24 GiB machine
+# room for the master (the cloud, the shares and the result: 1e7 points at
+# the small radius, 29 million triangles, about 4.5 GB).
+auto_points_in_flight <- 4e6
+
+# The tile count of "auto": one tile per worker while the tiles stay
+# within both bounds; past that, whole rounds of one tile per worker, so
+# that no worker idles through a last, partial round.
+auto_tile_count <- function(n, workers) {
+  if (!is.finite(workers) || workers < 1) workers <- 1
+  per_tile <- min(auto_tile_points, auto_points_in_flight / workers)
+  k <- ceiling(n / per_tile)
+  if (k <= workers) workers else workers * ceiling(k / workers)
+}
 # "auto" gives up when the tiles hold more than this many times the points.
 auto_max_overlap <- 2
 
@@ -62,7 +79,7 @@ plan_tiles <- function(pts, alpha, tiles, min_points = auto_min_points,
   auto <- identical(tiles, "auto")
   if (auto) {
     if (!is.finite(workers)) workers <- 1
-    k <- max(workers, ceiling(n / auto_tile_points))
+    k <- auto_tile_count(n, workers)
     if (n < min_points || k < 2) return(NULL)
   } else {
     k <- as.integer(tiles)
@@ -82,11 +99,13 @@ plan_tiles <- function(pts, alpha, tiles, min_points = auto_min_points,
   split
 }
 
-# One tile, on a worker: only the tile's points and labels travel. Errors
+# One tile, on a worker: only the tile's points and labels travel, and
+# back each used vertex once with the triangles' corners as indices into
+# them (about a quarter of the bytes of the corners written out). Errors
 # name the tile and keep the message.
 run_tile <- function(job, alpha, volume, progress = NULL) {
   res <- tryCatch(
-    TarnwickGeometry::alpha_tile(job$points, alpha, job$labels, volume, job$core),
+    TarnwickGeometry::alpha_tile_indexed(job$points, alpha, job$labels, volume, job$core),
     error = function(e) stop(tile_error(job$tile, job$of, conditionMessage(e))),
     interrupt = function(e) stop(tile_error(job$tile, job$of, "interrupted")))
   if (!is.null(progress)) progress()
@@ -149,10 +168,7 @@ tiled_alpha_hull <- function(pts, alpha, labels, volume, split) {
     parts[tiles] <- run_tiles(jobs, alpha, volume, progress = progress, first = first, of = k)
     rm(jobs)
   }
-  joined <- join_tiles(parts)
-  vertices <- joined$vertices
-  vertex_labels <- joined$vertex_labels
-  if (!ncol(vertices)) {
+  if (!sum(as.double(lengths(lapply(parts, `[[`, "corners"))))) {
     warning("No facets found in alpha shape", call. = FALSE)
     return(list(vertices = matrix(0, 3, 0), vertex_labels = numeric(0), volume = NULL))
   }
@@ -166,26 +182,17 @@ tiled_alpha_hull <- function(pts, alpha, labels, volume, split) {
     hull <- TarnwickGeometry::hull_volume(do.call(cbind, lapply(parts, `[[`, "hull")))
     vol <- c(exterior = max(0, hull - interior), interior = interior)
   }
-  list(vertices = vertices, vertex_labels = vertex_labels, volume = vol)
+  joined <- join_tiles(parts)
+  rm(parts)
+  # The volumes ride on the vertices, as in the single call's result. Set
+  # while the matrix has its one reference, R does not copy it (at 1e7
+  # points, 2.8 GB).
+  if (!is.null(vol)) attr(joined$vertices, "volume") <- vol
+  joined$volume <- vol
+  joined
 }
 
 # The tiles' triangles in one list, every tile's regular ones first and then
-# every tile's singular ones, as the single call lists them.
-join_tiles <- function(parts) {
-  corners <- vapply(parts, function(p) ncol(p$vertices), 0L)
-  regular <- 3L * vapply(parts, function(p) as.integer(p$regular), 0L)
-  vertices <- matrix(0, 3L, sum(corners))
-  vertex_labels <- numeric(sum(corners))
-  at <- c(0L, sum(regular))
-  for (t in seq_along(parts)) {
-    for (s in 1:2) {
-      cols <- if (s == 1L) seq_len(regular[t]) else regular[t] + seq_len(corners[t] - regular[t])
-      if (!length(cols)) next
-      to <- at[s] + seq_along(cols)
-      vertices[, to] <- parts[[t]]$vertices[, cols, drop = FALSE]
-      vertex_labels[to] <- parts[[t]]$vertex_labels[cols]
-      at[s] <- at[s] + length(cols)
-    }
-  }
-  list(vertices = vertices, vertex_labels = vertex_labels)
-}
+# every tile's singular ones, as the single call lists them: expanded
+# natively from the indexed shares, straight into the result.
+join_tiles <- function(parts) TarnwickGeometry::join_tiles(parts)

@@ -7,6 +7,9 @@
 #   BENCH_FULL=1 Rscript ...         also 1e7 (single call and all cores only)
 #   BENCH_REPS=N                     runs per configuration (default 2)
 #   BENCH_N=n                        only this size (e.g. 1e5 for a quick try)
+#   BENCH_RADII=small                only these radii (small, 0.02; default both)
+#   BENCH_MAX_MB=m                   stop a run whose processes pass m MB in all
+#                                    (default 20000: the machine has no swap)
 #
 # Heavy: on a shared machine run it under a lock such as flock(1)
 # (make bench-tiles BENCH_LOCK=file does). Writes bench/build/tiles.md, which
@@ -51,17 +54,22 @@ cat(sprintf("seconds=%.3f cold=%.3f facets=%d interior=%.17g exterior=%.17g labe
 child_file <- file.path(build, "tiles-child.R")
 writeLines(child, child_file)
 
+max_kb <- 1024 * as.numeric(Sys.getenv("BENCH_MAX_MB", "20000"))
+
 # Runs a command in its own session and samples the summed RSS of the
-# session's processes every 0.2 s.
+# session's processes every 0.2 s; a session past max_kb is stopped (its
+# own process group only) before the machine runs out of memory.
 run <- function(path, alpha, workers, tiles) {
   out <- tempfile()
   cmd <- sprintf(paste(
     "setsid %s --vanilla %s %s %s %d %s > %s 2>&1 & pid=$!; peak=0;",
     "while kill -0 $pid 2>/dev/null; do",
     "s=$(ps -o rss= -s $pid 2>/dev/null | awk '{t+=$1} END {print t+0}');",
-    "[ \"$s\" -gt \"$peak\" ] && peak=$s; sleep 0.2; done; wait $pid; echo peak_kb=$peak"),
+    "[ \"$s\" -gt \"$peak\" ] && peak=$s;",
+    "[ \"$s\" -gt %.0f ] && { kill -9 -$pid; echo stopped_over_limit >> %s; };",
+    "sleep 0.2; done; wait $pid; echo peak_kb=$peak"),
     rscript, shQuote(child_file), shQuote(path), format(alpha, digits = 17), workers, tiles,
-    shQuote(out))
+    shQuote(out), max_kb, shQuote(out))
   peak <- system2("sh", c("-c", shQuote(cmd)), stdout = TRUE,
                   env = c(paste0("R_LIBS=", paste(c(pkg_lib, .libPaths()), collapse = ":")),
                           paste0("BENCH_DIR=", bench_dir), "OMP_NUM_THREADS=1"))
@@ -100,7 +108,11 @@ for (n in sizes) {
   write_points(pts, path)
   rm(pts)
   h <- n^(-1 / 3)
-  for (r in c(small = 0.9 * h, `0.02` = 0.02)) {
+  radii <- c(small = 0.9 * h, `0.02` = 0.02)
+  if (nzchar(Sys.getenv("BENCH_RADII"))) {
+    radii <- radii[strsplit(Sys.getenv("BENCH_RADII"), ",")[[1]]]
+  }
+  for (r in radii) {
     alpha <- r^2
     for (cf in configs(n)) {
       res <- lapply(seq_len(reps), function(i) run(path, alpha, cf$workers, cf$tiles))

@@ -32,13 +32,25 @@
 #'   belong to its tile.
 #' @param tiles The number of tiles wanted.
 #' @param min_thickness No core is cut thinner than this.
+#' `alpha_tile_indexed()` returns the same share with each used vertex once
+#' (about a quarter of the bytes, for a worker to send back), and `join_tiles()`
+#' expands a list of such shares into the corners `alpha_tile()` would give,
+#' joined as one call lists them: every tile's regular triangles, then every
+#' tile's singular ones. The expansion only copies numbers, so coordinates
+#' and labels are bit for bit those of `alpha_tile()`.
+#'
+#' @param parts A list of `alpha_tile_indexed()` results.
 #' @return `alpha_tile()`: a list with `vertices` (3 x 3m, the owned
 #'   oriented triangles, regular ones first), `vertex_labels`, `regular`
 #'   (how many of them are regular), and with `volume` also `interior`
 #'   (the owned interior volume) and `hull` (3 x h). `split_tiles()`: a list
 #'   with `index` (one integer vector of point columns per tile, ascending),
 #'   `core` (6 x k: lower x, y, z, upper x, y, z) and `core_size` (the points
-#'   in each core). `hull_volume()`: one number.
+#'   in each core). `alpha_tile_indexed()`: a list with `points` (3 x v, the
+#'   triangles' vertices), `labels` (v), `corners` (integer, 3 per triangle,
+#'   0-based columns of `points`), `regular`, and with `volume` `interior`
+#'   and `hull`. `join_tiles()`: a list with `vertices` and `vertex_labels`.
+#'   `hull_volume()`: one number.
 #' @examples
 #' set.seed(1)
 #' p <- matrix(runif(3 * 2000), 3)
@@ -50,11 +62,31 @@
 #' })
 #' sum(vapply(parts, function(x) ncol(x$vertices), 0)) / 3
 #' hull_volume(p)
+#' shares <- lapply(seq_along(s$index), function(t) {
+#'   i <- s$index[[t]]
+#'   alpha_tile_indexed(p[, i], 0.01, as.double(i), FALSE, s$core[, t])
+#' })
+#' identical(join_tiles(shares)$vertices, do.call(cbind, lapply(parts, `[[`, "vertices")))
 #' @export
 alpha_tile <- function(points, alpha, labels, volume, core) {
   check_points3(points)
   .Call(`_TarnwickGeometry_alpha_tile`, points, alpha, as.double(labels), volume,
         as.double(core))
+}
+
+#' @rdname alpha_tile
+#' @export
+alpha_tile_indexed <- function(points, alpha, labels, volume, core) {
+  check_points3(points)
+  .Call(`_TarnwickGeometry_alpha_tile_indexed`, points, alpha, as.double(labels), volume,
+        as.double(core))
+}
+
+#' @rdname alpha_tile
+#' @export
+join_tiles <- function(parts) {
+  if (!is.list(parts)) stop("`parts` must be a list of alpha_tile_indexed() results.", call. = FALSE)
+  .Call(`_TarnwickGeometry_join_tiles`, parts)
 }
 
 #' @rdname alpha_tile

@@ -2,11 +2,17 @@
 % Please edit documentation in R/tiles.R
 \name{alpha_tile}
 \alias{alpha_tile}
+\alias{alpha_tile_indexed}
+\alias{join_tiles}
 \alias{split_tiles}
 \alias{hull_volume}
 \title{Tiles of an alpha-shape computation}
 \usage{
 alpha_tile(points, alpha, labels, volume, core)
+
+alpha_tile_indexed(points, alpha, labels, volume, core)
+
+join_tiles(parts)
 
 split_tiles(points, margin, tiles, min_thickness)
 
@@ -25,12 +31,20 @@ tile's hull vertices inside the core.}
 \item{core}{The core box: \verb{c(lower x, y, z, upper x, y, z)}; bounds may be
 infinite.}
 
+\item{parts}{A list of \code{alpha_tile_indexed()} results.}
+
 \item{margin}{Points within this distance of a core (per axis, closed)
 belong to its tile.}
 
 \item{tiles}{The number of tiles wanted.}
 
-\item{min_thickness}{No core is cut thinner than this.}
+\item{min_thickness}{No core is cut thinner than this.
+\code{alpha_tile_indexed()} returns the same share with each used vertex once
+(about a quarter of the bytes, for a worker to send back), and \code{join_tiles()}
+expands a list of such shares into the corners \code{alpha_tile()} would give,
+joined as one call lists them: every tile's regular triangles, then every
+tile's singular ones. The expansion only copies numbers, so coordinates
+and labels are bit for bit those of \code{alpha_tile()}.}
 }
 \value{
 \code{alpha_tile()}: a list with \code{vertices} (3 x 3m, the owned
@@ -39,7 +53,11 @@ oriented triangles, regular ones first), \code{vertex_labels}, \code{regular}
 (the owned interior volume) and \code{hull} (3 x h). \code{split_tiles()}: a list
 with \code{index} (one integer vector of point columns per tile, ascending),
 \code{core} (6 x k: lower x, y, z, upper x, y, z) and \code{core_size} (the points
-in each core). \code{hull_volume()}: one number.
+in each core). \code{alpha_tile_indexed()}: a list with \code{points} (3 x v, the
+triangles' vertices), \code{labels} (v), \code{corners} (integer, 3 per triangle,
+0-based columns of \code{points}), \code{regular}, and with \code{volume} \code{interior}
+and \code{hull}. \code{join_tiles()}: a list with \code{vertices} and \code{vertex_labels}.
+\code{hull_volume()}: one number.
 }
 \description{
 Building blocks of 'Tarnwick''s \code{alpha_hull(..., tiles = )}: split a
@@ -75,4 +93,9 @@ parts <- lapply(seq_along(s$index), function(t) {
 })
 sum(vapply(parts, function(x) ncol(x$vertices), 0)) / 3
 hull_volume(p)
+shares <- lapply(seq_along(s$index), function(t) {
+  i <- s$index[[t]]
+  alpha_tile_indexed(p[, i], 0.01, as.double(i), FALSE, s$core[, t])
+})
+identical(join_tiles(shares)$vertices, do.call(cbind, lapply(parts, `[[`, "vertices")))
 }

@@ -72,4 +72,16 @@ Rcpp::List split_tiles(Rcpp::NumericMatrix points, double margin, int tiles,
 // Volume of the convex hull of the points (3 x n).
 double hull_volume(Rcpp::NumericMatrix points);
 
+// The same share of one tile, each used vertex once: `points` (3 x v) and
+// `labels` (v) of the vertices, `corners` (3 per triangle, 0-based into
+// them), `regular`, and with `volume` `interior` and `hull`.
+Rcpp::List alpha_tile_indexed(Rcpp::NumericMatrix points, double alpha,
+                              Rcpp::NumericVector labels, bool volume,
+                              Rcpp::NumericVector core_box);
+
+// The indexed shares of the tiles expanded into one list of corners
+// (`vertices`, 3 x 3m, and `vertex_labels`): every tile's regular triangles,
+// then every tile's singular ones.
+Rcpp::List join_tiles(Rcpp::List parts);
+
 #endif

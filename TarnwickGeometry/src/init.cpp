@@ -129,6 +129,32 @@ extern "C" SEXP _TarnwickGeometry_hull_volume(SEXP pointsSEXP) {
   END_RCPP
 }
 
+extern "C" SEXP _TarnwickGeometry_alpha_tile_indexed(SEXP pointsSEXP, SEXP alphaSEXP,
+                                                     SEXP labelsSEXP, SEXP volumeSEXP,
+                                                     SEXP coreSEXP) {
+  BEGIN_RCPP
+  Rcpp::RObject result;
+  Rcpp::RNGScope rngScope;
+  const Rcpp::NumericVector core(coreSEXP);
+  const bool volume = Rcpp::as<bool>(volumeSEXP);
+  const Rcpp::NumericVector labels(labelsSEXP);
+  const double alpha = Rcpp::as<double>(alphaSEXP);
+  const Rcpp::NumericMatrix points(pointsSEXP);
+  result = Rcpp::wrap(alpha_tile_indexed(points, alpha, labels, volume, core));
+  return result;
+  END_RCPP
+}
+
+extern "C" SEXP _TarnwickGeometry_join_tiles(SEXP partsSEXP) {
+  BEGIN_RCPP
+  Rcpp::RObject result;
+  Rcpp::RNGScope rngScope;
+  const Rcpp::List parts(partsSEXP);
+  result = Rcpp::wrap(join_tiles(parts));
+  return result;
+  END_RCPP
+}
+
 static const R_CallMethodDef CallEntries[] = {
     {"_TarnwickGeometry_mesh_topology", (DL_FUNC)&_TarnwickGeometry_mesh_topology, 5},
     {"_TarnwickGeometry_point_spacing", (DL_FUNC)&_TarnwickGeometry_point_spacing, 1},
@@ -140,6 +166,8 @@ static const R_CallMethodDef CallEntries[] = {
     {"_TarnwickGeometry_alpha_tile", (DL_FUNC)&_TarnwickGeometry_alpha_tile, 5},
     {"_TarnwickGeometry_split_tiles", (DL_FUNC)&_TarnwickGeometry_split_tiles, 4},
     {"_TarnwickGeometry_hull_volume", (DL_FUNC)&_TarnwickGeometry_hull_volume, 1},
+    {"_TarnwickGeometry_alpha_tile_indexed", (DL_FUNC)&_TarnwickGeometry_alpha_tile_indexed, 5},
+    {"_TarnwickGeometry_join_tiles", (DL_FUNC)&_TarnwickGeometry_join_tiles, 1},
     {NULL, NULL, 0}};
 
 extern "C" void R_init_TarnwickGeometry(DllInfo* dll) {

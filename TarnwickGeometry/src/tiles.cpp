@@ -12,9 +12,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <climits>
 #include <cstddef>
 #include <iterator>
 #include <limits>
+#include <memory>
 #include <stdexcept>
 #include <vector>
 
@@ -100,56 +102,177 @@ Rcpp::NumericMatrix points_matrix(const std::vector<Point>& pts) {
 
 }  // namespace
 
+namespace {
+
+// The tile's shape at `alpha`, built from its points in the order given
+// (the label map follows that order), and the boundary facets its core owns.
+struct TileShape {
+  tarnwick::PointLabels label_map;
+  std::unique_ptr<AlphaShape> shape;
+  std::vector<tarnwick::Facet> facets;
+  int regular;  // the owned facets list the regular ones first: how many
+
+  TileShape(const Rcpp::NumericMatrix& points, double alpha, const Rcpp::NumericVector& labels,
+            const Core& core) {
+    std::vector<Point> seq;
+    tarnwick::intake(points, labels, seq, label_map);
+    tarnwick::check_alpha(alpha);
+    check_interrupt();
+    shape.reset(new AlphaShape(seq.begin(), seq.end(), alpha));
+    std::vector<Point>().swap(seq);
+    check_interrupt();
+    tarnwick::boundary_facets(*shape, facets, OwnedFacet{core});
+    tarnwick::triangle_count(facets);
+    regular = 0;
+    const int m = static_cast<int>(facets.size());
+    while (regular < m && shape->classify(facets[regular]) == AlphaShape::REGULAR) ++regular;
+  }
+};
+
+// With `volume`: the owned interior cells' volume, and the vertices of the
+// tile's convex hull that its core holds. Every vertex of the cloud's hull
+// is a hull vertex of the one tile whose core holds it, so these points,
+// over all tiles, span the cloud's hull.
+void add_volume(const AlphaShape& shape, const Core& core, Rcpp::List& out) {
+  out["interior"] = tarnwick::summed_volume(shape, AlphaShape::INTERIOR, OwnedCell{core});
+  std::vector<Point> hull;
+  if (shape.dimension() == 3) {
+    std::vector<AlphaShape::Vertex_handle> adjacent;
+    shape.adjacent_vertices(shape.infinite_vertex(), std::back_inserter(adjacent));
+    for (std::size_t k = 0; k < adjacent.size(); ++k) {
+      if (core.holds(adjacent[k]->point())) hull.push_back(adjacent[k]->point());
+    }
+  } else {
+    for (AlphaShape::Finite_vertices_iterator v = shape.finite_vertices_begin();
+         v != shape.finite_vertices_end(); ++v) {
+      if (core.holds(v->point())) hull.push_back(v->point());
+    }
+  }
+  out["hull"] = points_matrix(hull);
+}
+
+}  // namespace
+
 Rcpp::List alpha_tile(Rcpp::NumericMatrix points, double alpha, Rcpp::NumericVector labels,
                       bool volume, Rcpp::NumericVector core_box) {
   const Core core = read_core(core_box);
-  std::vector<Point> seq;
-  tarnwick::PointLabels label_map;
-  tarnwick::intake(points, labels, seq, label_map);
-  tarnwick::check_alpha(alpha);
-  check_interrupt();
-
-  AlphaShape shape(seq.begin(), seq.end(), alpha);
-  std::vector<Point>().swap(seq);
-  check_interrupt();
-
-  std::vector<tarnwick::Facet> facets;
-  tarnwick::boundary_facets(shape, facets, OwnedFacet{core});
-  const int m = tarnwick::triangle_count(facets);
+  TileShape tile(points, alpha, labels, core);
+  const int m = static_cast<int>(tile.facets.size());
   Rcpp::NumericMatrix vertices(3, 3 * m);
   Rcpp::NumericVector vertex_labels(3 * m);
-  tarnwick::write_triangles(shape, facets, label_map, NA_REAL, REAL(vertices),
+  tarnwick::write_triangles(*tile.shape, tile.facets, tile.label_map, NA_REAL, REAL(vertices),
                             REAL(vertex_labels));
   check_interrupt();
-
-  // Regular facets come first: how many, so that the tiles' lists can be
-  // joined regular before singular, as the single call lists them.
-  int regular = 0;
-  while (regular < m && shape.classify(facets[regular]) == AlphaShape::REGULAR) ++regular;
   Rcpp::List out = Rcpp::List::create(Rcpp::Named("vertices") = vertices,
                                       Rcpp::Named("vertex_labels") = vertex_labels,
-                                      Rcpp::Named("regular") = regular);
-  if (volume) {
-    out["interior"] = tarnwick::summed_volume(shape, AlphaShape::INTERIOR, OwnedCell{core});
-    // The vertices of the tile's convex hull that its core holds: every
-    // vertex of the cloud's hull is a hull vertex of the one tile whose core
-    // holds it, so these points, over all tiles, span the cloud's hull.
-    std::vector<Point> hull;
-    if (shape.dimension() == 3) {
-      std::vector<AlphaShape::Vertex_handle> adjacent;
-      shape.adjacent_vertices(shape.infinite_vertex(), std::back_inserter(adjacent));
-      for (std::size_t k = 0; k < adjacent.size(); ++k) {
-        if (core.holds(adjacent[k]->point())) hull.push_back(adjacent[k]->point());
-      }
-    } else {
-      for (AlphaShape::Finite_vertices_iterator v = shape.finite_vertices_begin();
-           v != shape.finite_vertices_end(); ++v) {
-        if (core.holds(v->point())) hull.push_back(v->point());
-      }
-    }
-    out["hull"] = points_matrix(hull);
-  }
+                                      Rcpp::Named("regular") = tile.regular);
+  if (volume) add_volume(*tile.shape, core, out);
   return out;
+}
+
+Rcpp::List alpha_tile_indexed(Rcpp::NumericMatrix points, double alpha,
+                              Rcpp::NumericVector labels, bool volume,
+                              Rcpp::NumericVector core_box) {
+  const Core core = read_core(core_box);
+  TileShape tile(points, alpha, labels, core);
+  const AlphaShape& shape = *tile.shape;
+  const std::vector<tarnwick::Facet>& facets = tile.facets;
+  const int m = static_cast<int>(facets.size());
+  // The same corners, in the same order, with the same labels as
+  // write_triangles() gives, but each vertex written once: about a
+  // quarter of the bytes to send back from a worker.
+  const tarnwick::VertexLabels vertex_label(shape, facets, tile.label_map, NA_REAL);
+  const tarnwick::VertexNumbering number(shape);
+  std::vector<int> slot(number.size(), -1);
+  std::vector<const tarnwick::Vertex*> used;
+  Rcpp::IntegerVector corners(3 * m);
+  int* corner = INTEGER(corners);
+  for (int f = 0; f < m; ++f) {
+    const tarnwick::Facet side = tarnwick::facing(shape, facets[f]);
+    for (int k = 0; k < 3; ++k) {
+      const tarnwick::Vertex* v = &*side.first->vertex(tarnwick::corner_index[side.second][k]);
+      int& s = slot[number(v)];
+      if (s < 0) {
+        s = static_cast<int>(used.size());
+        used.push_back(v);
+      }
+      corner[3 * f + k] = s;
+    }
+  }
+  Rcpp::NumericMatrix xyz(3, static_cast<int>(used.size()));
+  Rcpp::NumericVector xyz_labels(used.size());
+  double* o = REAL(xyz);
+  for (std::size_t j = 0; j < used.size(); ++j) {
+    const Point& p = used[j]->point();
+    o[3 * j] = p.x();
+    o[3 * j + 1] = p.y();
+    o[3 * j + 2] = p.z();
+    xyz_labels[j] = vertex_label(used[j]);
+  }
+  check_interrupt();
+  Rcpp::List out = Rcpp::List::create(Rcpp::Named("points") = xyz,
+                                      Rcpp::Named("labels") = xyz_labels,
+                                      Rcpp::Named("corners") = corners,
+                                      Rcpp::Named("regular") = tile.regular);
+  if (volume) add_volume(shape, core, out);
+  return out;
+}
+
+Rcpp::List join_tiles(Rcpp::List parts) {
+  const R_xlen_t k = parts.size();
+  std::vector<Rcpp::NumericMatrix> xyz;
+  std::vector<Rcpp::NumericVector> lab;
+  std::vector<Rcpp::IntegerVector> corners;
+  std::vector<std::size_t> regular;
+  std::size_t total = 0, total_regular = 0;
+  for (R_xlen_t t = 0; t < k; ++t) {
+    const Rcpp::List part(parts[t]);
+    xyz.push_back(Rcpp::NumericMatrix(Rcpp::as<Rcpp::NumericMatrix>(part["points"])));
+    lab.push_back(Rcpp::as<Rcpp::NumericVector>(part["labels"]));
+    corners.push_back(Rcpp::as<Rcpp::IntegerVector>(part["corners"]));
+    const int r = Rcpp::as<int>(part["regular"]);
+    const std::size_t c = corners.back().size();
+    const R_xlen_t v = xyz.back().ncol();
+    if (xyz.back().nrow() != 3 || lab.back().size() != v || c % 3 != 0 || r < 0 ||
+        3 * static_cast<std::size_t>(r) > c) {
+      throw std::invalid_argument("a tile's part is malformed");
+    }
+    const int* ci = corners.back().begin();
+    for (std::size_t j = 0; j < c; ++j) {
+      if (ci[j] < 0 || ci[j] >= v) throw std::invalid_argument("a tile's corner index is out of range");
+    }
+    regular.push_back(3 * static_cast<std::size_t>(r));
+    total += c;
+    total_regular += 3 * static_cast<std::size_t>(r);
+  }
+  if (total > static_cast<std::size_t>(INT_MAX)) {
+    throw std::length_error("too many boundary triangles for an R matrix");
+  }
+  // Every element is written below: no zero fill first.
+  Rcpp::NumericMatrix vertices(Rcpp::no_init(3, static_cast<int>(total)));
+  Rcpp::NumericVector vertex_labels(Rcpp::no_init(total));
+  double* out = REAL(vertices);
+  double* out_labels = REAL(vertex_labels);
+  // Every tile's regular triangles first, then every tile's singular ones,
+  // as the single call lists them.
+  std::size_t at[2] = {0, total_regular};
+  for (R_xlen_t t = 0; t < k; ++t) {
+    const double* p = REAL(xyz[t]);
+    const double* l = REAL(lab[t]);
+    const int* ci = corners[t].begin();
+    const std::size_t c = corners[t].size();
+    for (std::size_t j = 0; j < c; ++j) {
+      std::size_t& to = at[j < regular[t] ? 0 : 1];
+      const double* q = p + 3 * static_cast<std::size_t>(ci[j]);
+      out[3 * to] = q[0];
+      out[3 * to + 1] = q[1];
+      out[3 * to + 2] = q[2];
+      out_labels[to] = l[ci[j]];
+      ++to;
+    }
+  }
+  return Rcpp::List::create(Rcpp::Named("vertices") = vertices,
+                            Rcpp::Named("vertex_labels") = vertex_labels);
 }
 
 double hull_volume(Rcpp::NumericMatrix points) {
@@ -176,15 +299,23 @@ struct Node {
   int leaf;      // tile number of a leaf
 };
 
+// A point of the split with its coordinates beside it: the k-d passes
+// (extent, quantile, partition) then run over one contiguous array instead
+// of chasing indices into the cloud, several times faster at 1e6 points.
+struct SplitPoint {
+  double c[3];
+};
+
 class Splitter {
  public:
   Splitter(const double* xyz, double min_thickness) : xyz_(xyz), thick_(min_thickness) {}
 
   double coord(int i, int d) const { return xyz_[3 * static_cast<std::size_t>(i) + d]; }
 
-  // Splits the points idx[begin, end) inside box [lo, hi) into about k
-  // tiles; returns the node index.
-  int split(std::vector<int>& idx, std::size_t begin, std::size_t end, int k, Core box) {
+  // Splits the points p[begin, end) inside box [lo, hi) into about k
+  // tiles; returns the node index. Only coordinates matter here (the
+  // tiles' point lists come from assign()), so the points may be moved.
+  int split(std::vector<SplitPoint>& p, std::size_t begin, std::size_t end, int k, Core box) {
     const int self = static_cast<int>(nodes_.size());
     nodes_.push_back(Node{-1, 0.0, {-1, -1}, -1});
     const std::size_t count = end - begin;
@@ -196,7 +327,7 @@ class Splitter {
       }
       for (std::size_t j = begin; j < end; ++j) {
         for (int d = 0; d < 3; ++d) {
-          const double v = coord(idx[j], d);
+          const double v = p[j].c[d];
           mn[d] = std::min(mn[d], v);
           mx[d] = std::max(mx[d], v);
         }
@@ -210,19 +341,19 @@ class Splitter {
         std::size_t rank = static_cast<std::size_t>(
             static_cast<double>(count) * k_left / k);
         if (rank >= count) rank = count - 1;
-        std::nth_element(idx.begin() + begin, idx.begin() + begin + rank, idx.begin() + end,
-                         [&](int a, int b) { return coord(a, d) < coord(b, d); });
-        double cut = coord(idx[begin + rank], d);
+        std::nth_element(p.begin() + begin, p.begin() + begin + rank, p.begin() + end,
+                         [d](const SplitPoint& a, const SplitPoint& b) { return a.c[d] < b.c[d]; });
+        double cut = p[begin + rank].c[d];
         // ... moved so that neither core is thinner than the minimum; the
         // extent of an outer core is that of its points.
         const double lo = std::max(box.lo[d], mn[d]);
         const double hi = std::min(box.hi[d], mx[d]);
         if (!(hi - lo >= 2 * thick_)) continue;
         cut = std::min(std::max(cut, lo + thick_), hi - thick_);
-        const std::vector<int>::iterator mid =
-            std::partition(idx.begin() + begin, idx.begin() + end,
-                           [&](int a) { return coord(a, d) < cut; });
-        const std::size_t left = static_cast<std::size_t>(mid - idx.begin());
+        const std::vector<SplitPoint>::iterator mid =
+            std::partition(p.begin() + begin, p.begin() + end,
+                           [d, cut](const SplitPoint& a) { return a.c[d] < cut; });
+        const std::size_t left = static_cast<std::size_t>(mid - p.begin());
         if (left == begin || left == end) continue;
         // Tiles follow the points when the cut had to move.
         int kl = static_cast<int>(std::lround(static_cast<double>(k) * (left - begin) / count));
@@ -230,8 +361,8 @@ class Splitter {
         Core lbox = box, rbox = box;
         lbox.hi[d] = cut;
         rbox.lo[d] = cut;
-        const int a = split(idx, begin, left, kl, lbox);
-        const int b = split(idx, left, end, k - kl, rbox);
+        const int a = split(p, begin, left, kl, lbox);
+        const int b = split(p, left, end, k - kl, rbox);
         nodes_[self].axis = d;
         nodes_[self].cut = cut;
         nodes_[self].child[0] = a;
@@ -329,15 +460,17 @@ Rcpp::List split_tiles(Rcpp::NumericMatrix points, double margin, int tiles,
   }
 
   Splitter splitter(xyz, min_thickness);
-  std::vector<int> idx(n);
-  for (int i = 0; i < n; ++i) idx[i] = i;
+  std::vector<SplitPoint> moved(n);
+  for (int i = 0; i < n; ++i) {
+    for (int d = 0; d < 3; ++d) moved[i].c[d] = xyz[3 * static_cast<std::size_t>(i) + d];
+  }
   Core all;
   for (int d = 0; d < 3; ++d) {
     all.lo[d] = -std::numeric_limits<double>::infinity();
     all.hi[d] = std::numeric_limits<double>::infinity();
   }
-  splitter.split(idx, 0, idx.size(), tiles, all);
-  std::vector<int>().swap(idx);
+  splitter.split(moved, 0, moved.size(), tiles, all);
+  std::vector<SplitPoint>().swap(moved);
   check_interrupt();
 
   std::vector<std::vector<int> > lists = splitter.assign(n, margin);

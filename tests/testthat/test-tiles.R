@@ -233,3 +233,30 @@ test_that("progress is reported per tile through progressr", {
     progression = function(p) if (identical(p$type, "update")) n <<- n + 1)
   expect_equal(n, 3)
 })
+
+test_that("auto: one tile per worker, then whole rounds, with bounded memory", {
+  # n, workers, tiles: the worked cases of ?alpha_hull (1e7 points on the
+  # 15-core machine; a 2-core CI machine; plan(sequential)).
+  cases <- data.frame(
+    n = c(2e5, 1e6, 1e6, 1e6, 1e7, 1e7, 1e7, 3e6, 5e6),
+    workers = c(15, 1, 4, 15, 15, 2, 1, 4, 64),
+    tiles = c(15, 1, 4, 15, 45, 10, 10, 4, 128))
+  in_flight <- Tarnwick:::auto_points_in_flight
+  largest <- Tarnwick:::auto_tile_points
+  for (i in seq_len(nrow(cases))) {
+    n <- cases$n[i]
+    w <- cases$workers[i]
+    k <- Tarnwick:::auto_tile_count(n, w)
+    lbl <- sprintf("n = %g on %g workers", n, w)
+    expect_equal(k, cases$tiles[i], label = lbl)
+    # whole rounds, and no worker holds more than its share of the bound
+    expect_equal(k %% w, 0, label = lbl)
+    bound <- min(largest, in_flight / w)
+    if (k > w) {
+      expect_lte(n / k, bound, label = lbl)
+      expect_gt(n / (k - w), bound, label = lbl)  # one round fewer would not do
+    }
+  }
+  # a backend with no worker count tiles as one worker would
+  expect_equal(Tarnwick:::auto_tile_count(1e7, Inf), Tarnwick:::auto_tile_count(1e7, 1))
+})

@@ -129,3 +129,88 @@ test_that("bad arguments are refused", {
   expect_error(alpha_tile(q, 0.1, as.double(1:10), FALSE, rep(c(-Inf, Inf), each = 3)),
                "non-finite y coordinate")
 })
+
+test_that("indexed shares hold the written triangles, and join regular before singular", {
+  set.seed(4)
+  shell <- matrix(rnorm(3 * 2000), 3)
+  shell <- sweep(shell, 2, sqrt(colSums(shell^2)), `/`) * (1 + rnorm(2000, sd = 0.02))
+  lat <- t(as.matrix(expand.grid(x = 1:7, y = 1:7, z = 1:7))) + 0
+  cases <- list(
+    # singular triangles mixed with regular ones
+    cube_small = list(pts = matrix(runif(3 * 2000), 3), alpha = 0.06^2, cut = 0.5),
+    shell = list(pts = shell, alpha = 0.15^2, cut = 0),
+    # ties everywhere; duplicates and missing labels share vertices
+    lattice = list(pts = cbind(lat, lat[, 1:40]), alpha = 1, cut = 4,
+                   labels = c(seq_len(ncol(lat)), rep(NA, 40)))
+  )
+  # A triangle as its corners (coordinates and label), from its smallest
+  # corner on (keeping the orientation) or sorted.
+  key <- function(v, l, oriented) {
+    if (!length(l)) return(character(0))
+    corner <- paste(v[1, ], v[2, ], v[3, ], l)
+    vapply(seq_len(length(l) / 3), function(f) {
+      c3 <- corner[3 * f - 2:0]
+      first <- which.min(rank(c3, ties.method = "first"))
+      paste(if (oriented) c3[(first + 0:2 - 1) %% 3 + 1] else sort(c3), collapse = "|")
+    }, "")
+  }
+  # The regular triangles, then the singular ones; within each block the
+  # order follows the triangulation's memory layout, which differs from
+  # call to call, and so does the side a singular triangle faces.
+  blocks <- function(v, l, regular) {
+    r <- seq_len(3 * regular)
+    list(regular = sort(key(v[, r, drop = FALSE], l[r], TRUE)),
+         singular = sort(key(v[, -r, drop = FALSE], l[-r], FALSE)))
+  }
+  for (nm in names(cases)) {
+    k <- cases[[nm]]
+    labels <- if (is.null(k$labels)) as.double(seq_len(ncol(k$pts))) else as.double(k$labels)
+    cores <- list(c(-Inf, -Inf, -Inf, k$cut, Inf, Inf), c(k$cut, -Inf, -Inf, Inf, Inf, Inf))
+    written <- lapply(cores, function(cb) alpha_tile(k$pts, k$alpha, labels, TRUE, cb))
+    shares <- lapply(cores, function(cb) alpha_tile_indexed(k$pts, k$alpha, labels, TRUE, cb))
+    for (t in 1:2) {
+      s <- shares[[t]]
+      w <- written[[t]]
+      # each vertex once and every one used
+      expect_false(anyDuplicated(t(s$points)) > 0, label = nm)
+      expect_setequal(s$corners, seq_len(ncol(s$points)) - 1L)
+      expect_identical(blocks(s$points[, s$corners + 1L, drop = FALSE], s$labels[s$corners + 1L],
+                              s$regular),
+                       blocks(w$vertices, w$vertex_labels, w$regular), label = nm)
+      expect_identical(s[c("regular", "interior")], w[c("regular", "interior")])
+      expect_setequal(paste(s$hull[1, ], s$hull[2, ], s$hull[3, ]),
+                      paste(w$hull[1, ], w$hull[2, ], w$hull[3, ]))
+    }
+    if (nm == "cube_small") {
+      expect_gt(sum(vapply(shares, function(s) length(s$corners) / 3 - s$regular, 0)), 0,
+                label = "singular triangles in the small cube")
+    }
+    # The join: both tiles' regular corners, then both tiles' singular ones.
+    part <- function(s, regular) {
+      r <- seq_len(3 * s$regular)
+      i <- if (regular) s$corners[r] + 1L else s$corners[-r] + 1L
+      list(v = s$points[, i, drop = FALSE], l = s$labels[i])
+    }
+    pieces <- c(lapply(shares, part, TRUE), lapply(shares, part, FALSE))
+    joined <- join_tiles(shares)
+    expect_identical(joined$vertices, do.call(cbind, lapply(pieces, `[[`, "v")), label = nm)
+    expect_identical(joined$vertex_labels, unlist(lapply(pieces, `[[`, "l")), label = nm)
+  }
+  empty <- join_tiles(list())
+  expect_identical(dim(empty$vertices), c(3L, 0L))
+  expect_length(empty$vertex_labels, 0)
+})
+
+test_that("join_tiles() refuses malformed shares", {
+  good <- alpha_tile_indexed(matrix(runif(300), 3), 0.3^2, as.double(1:100), FALSE,
+                             rep(c(-Inf, Inf), each = 3))
+  bad <- list(
+    out_of_range = within(good, corners[1] <- ncol(points)),
+    negative = within(good, corners[2] <- -1L),
+    not_triples = within(good, corners <- corners[-1]),
+    too_many_regular = within(good, regular <- length(corners) %/% 3L + 1L),
+    short_labels = within(good, labels <- labels[-1])
+  )
+  for (nm in names(bad)) expect_error(join_tiles(list(good, bad[[nm]])), "tile", label = nm)
+  expect_error(join_tiles("no"), "list")
+})
