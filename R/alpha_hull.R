@@ -92,7 +92,7 @@
 #' worker while a tile holds at most 1e6 points and all workers' tiles
 #' together at most 4e6, and past that whole rounds of one tile per worker.
 #' The memory this bounds is measured: a tile's computation peaks at about
-#' 1.4 KB per point of the tile (its core's points plus the margin's),
+#' 0.9 KB per point of the tile (its core's points plus the margin's),
 #' plus about 80 MB per R worker; the session that calls keeps the cloud,
 #' the tiles' results and the joined result (about 4.5 GB for 1e7 points
 #' at a small radius, 29 million triangles). So 1e7 points give 45 tiles

@@ -36,13 +36,13 @@ tile_margin <- function(alpha, pts) {
 }
 
 # The clouds at which "auto" starts to tile, and its largest tile: a
-# tile's computation peaks at about 1.4 KB per point of the tile (measured
-# in a worker at 2e5 and 6e5 points, small radius, volume = TRUE), so a
-# tile of 1e6 points at about 1.4 GB.
+# tile's computation peaks at about 0.9 KB per point of the tile (measured
+# at 6e5 points, small radius, volume = TRUE, its result included), so a
+# tile of 1e6 points at about 0.9 GB.
 auto_min_points <- 2e5
 auto_tile_points <- 1e6
 # How many tile points all workers may hold at once: 4e6 points are some
-# 5.6 GB on top of about 80 MB per R worker, which leaves a 24 GiB machine
+# 3.7 GB on top of about 80 MB per R worker, which leaves a 24 GiB machine
 # room for the master (the cloud, the shares and the result: 1e7 points at
 # the small radius, 29 million triangles, about 4.5 GB).
 auto_points_in_flight <- 4e6

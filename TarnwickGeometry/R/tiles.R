@@ -5,10 +5,12 @@
 #' convex hull. Users call `Tarnwick::alpha_hull()`, which chooses the
 #' margin that makes the union of the tiles' shares the one-call result.
 #'
-#' `alpha_tile()` runs the computation of 'Tarnwick''s native routine (the
-#' same shared headers: intake, alpha shape, oriented boundary triangles,
-#' labels, cell volumes) on the points of one tile and keeps only what the
-#' tile owns: the triangles, and with `volume` the interior cells, whose
+#' `alpha_tile()` gives, on the points of one tile, the boundary
+#' 'Tarnwick''s native routine gives (the same shared headers for intake,
+#' oriented boundary triangles, labels and cell volumes; the cells and
+#' facets are ranked at the one alpha on the Delaunay triangulation, which
+#' lists the same facets as CGAL's fixed-alpha shape at a fraction of its
+#' cost) and keeps only what the tile owns: the triangles, and with `volume` the interior cells, whose
 #' lexicographically smallest corner (x, then y, then z) lies in the
 #' half-open core box `[lo, hi)`. Labels come from the tile's own label
 #' map, built in the order of the tile's points.

@@ -1,5 +1,5 @@
-// Tiled alpha shapes: one tile's share of the boundary (the very same
-// computation as Tarnwick's one routine, on the tile's points, keeping what
+// Tiled alpha shapes: one tile's share of the boundary (the triangles and
+// labels Tarnwick's one routine gives on the tile's points, keeping what
 // the tile's core owns), the split of a cloud into tiles in one native pass,
 // and the volume of a convex hull.
 //
@@ -9,6 +9,7 @@
 // around each core makes the owned part exactly the one-call result is
 // argued where the margin is chosen (Tarnwick's R/tiles.R).
 #include "geometry.h"
+#include "ranked_boundary.h"
 
 #include <algorithm>
 #include <cmath>
@@ -27,8 +28,8 @@
 
 namespace {
 
-using tarnwick::AlphaShape;
 using tarnwick::Point;
+using tarnwick::Triangulation;
 
 void check_interrupt() { Rcpp::checkUserInterrupt(); }
 
@@ -64,7 +65,7 @@ struct OwnedFacet {
 
 struct OwnedCell {
   const Core& core;
-  bool operator()(const AlphaShape::Cell_handle& c) const {
+  bool operator()(const tarnwick::Cell_handle& c) const {
     const Point* least = &c->vertex(0)->point();
     for (int k = 1; k < 4; ++k) {
       const Point& p = c->vertex(k)->point();
@@ -104,28 +105,54 @@ Rcpp::NumericMatrix points_matrix(const std::vector<Point>& pts) {
 
 namespace {
 
-// The tile's shape at `alpha`, built from its points in the order given
-// (the label map follows that order), and the boundary facets its core owns.
+// The tile's boundary at `alpha`: the Delaunay triangulation of its points,
+// inserted in the order given as the single call inserts them (the label
+// map follows that order), ranked at that one alpha (ranked_boundary.h:
+// the same facets, in the same order and facing, as the single call's
+// fixed-alpha shape, at a fraction of its cost), and the facets its core
+// owns, each turned to the side it faces.
 struct TileShape {
   tarnwick::PointLabels label_map;
-  std::unique_ptr<AlphaShape> shape;
+  Triangulation dt;
+  std::unique_ptr<tarnwick::ranked::Group> group;
   std::vector<tarnwick::Facet> facets;
   int regular;  // the owned facets list the regular ones first: how many
 
   TileShape(const Rcpp::NumericMatrix& points, double alpha, const Rcpp::NumericVector& labels,
-            const Core& core) {
+            const Core& core)
+      : regular(0) {
     std::vector<Point> seq;
     tarnwick::intake(points, labels, seq, label_map);
     tarnwick::check_alpha(alpha);
     check_interrupt();
-    shape.reset(new AlphaShape(seq.begin(), seq.end(), alpha));
+    dt.insert(seq.begin(), seq.end());
     std::vector<Point>().swap(seq);
     check_interrupt();
-    tarnwick::boundary_facets(*shape, facets, OwnedFacet{core});
+    if (dt.dimension() != 3) return;  // flat, collinear or tiny: no boundary
+    group.reset(new tarnwick::ranked::Group(dt, &alpha, 1, false, check_interrupt));
+    check_interrupt();
+    const std::size_t all_regular = group->boundary(0, facets);
+    const OwnedFacet owned{core};
+    std::size_t kept = 0;
+    for (std::size_t f = 0; f < facets.size(); ++f) {
+      if (!owned(facets[f])) continue;
+      if (f < all_regular) ++regular;
+      facets[kept++] = facets[f];
+    }
+    facets.erase(facets.begin() + kept, facets.end());
     tarnwick::triangle_count(facets);
-    regular = 0;
-    const int m = static_cast<int>(facets.size());
-    while (regular < m && shape->classify(facets[regular]) == AlphaShape::REGULAR) ++regular;
+  }
+
+  // The owned interior cells' volume, summed in the finite cells' order.
+  double interior_volume(const Core& core) const {
+    double sum = 0.0;
+    if (!group) return sum;
+    const OwnedCell owned{core};
+    for (Triangulation::Finite_cells_iterator c = dt.finite_cells_begin();
+         c != dt.finite_cells_end(); ++c) {
+      if (group->interior(0, c) && owned(c)) sum = sum + tarnwick::cell_volume(c);
+    }
+    return sum;
   }
 };
 
@@ -133,18 +160,19 @@ struct TileShape {
 // tile's convex hull that its core holds. Every vertex of the cloud's hull
 // is a hull vertex of the one tile whose core holds it, so these points,
 // over all tiles, span the cloud's hull.
-void add_volume(const AlphaShape& shape, const Core& core, Rcpp::List& out) {
-  out["interior"] = tarnwick::summed_volume(shape, AlphaShape::INTERIOR, OwnedCell{core});
+void add_volume(const TileShape& tile, const Core& core, Rcpp::List& out) {
+  const Triangulation& dt = tile.dt;
+  out["interior"] = tile.interior_volume(core);
   std::vector<Point> hull;
-  if (shape.dimension() == 3) {
-    std::vector<AlphaShape::Vertex_handle> adjacent;
-    shape.adjacent_vertices(shape.infinite_vertex(), std::back_inserter(adjacent));
+  if (dt.dimension() == 3) {
+    std::vector<Triangulation::Vertex_handle> adjacent;
+    dt.adjacent_vertices(dt.infinite_vertex(), std::back_inserter(adjacent));
     for (std::size_t k = 0; k < adjacent.size(); ++k) {
       if (core.holds(adjacent[k]->point())) hull.push_back(adjacent[k]->point());
     }
   } else {
-    for (AlphaShape::Finite_vertices_iterator v = shape.finite_vertices_begin();
-         v != shape.finite_vertices_end(); ++v) {
+    for (Triangulation::Finite_vertices_iterator v = dt.finite_vertices_begin();
+         v != dt.finite_vertices_end(); ++v) {
       if (core.holds(v->point())) hull.push_back(v->point());
     }
   }
@@ -160,13 +188,14 @@ Rcpp::List alpha_tile(Rcpp::NumericMatrix points, double alpha, Rcpp::NumericVec
   const int m = static_cast<int>(tile.facets.size());
   Rcpp::NumericMatrix vertices(3, 3 * m);
   Rcpp::NumericVector vertex_labels(3 * m);
-  tarnwick::write_triangles(*tile.shape, tile.facets, tile.label_map, NA_REAL, REAL(vertices),
-                            REAL(vertex_labels));
+  const tarnwick::VertexLabels corner_labels(tile.dt, tile.facets, tile.label_map, NA_REAL);
+  tarnwick::write_faced_triangles([](const tarnwick::Facet& f) { return f; }, tile.facets,
+                                  corner_labels, REAL(vertices), REAL(vertex_labels));
   check_interrupt();
   Rcpp::List out = Rcpp::List::create(Rcpp::Named("vertices") = vertices,
                                       Rcpp::Named("vertex_labels") = vertex_labels,
                                       Rcpp::Named("regular") = tile.regular);
-  if (volume) add_volume(*tile.shape, core, out);
+  if (volume) add_volume(tile, core, out);
   return out;
 }
 
@@ -175,7 +204,7 @@ Rcpp::List alpha_tile_indexed(Rcpp::NumericMatrix points, double alpha,
                               Rcpp::NumericVector core_box) {
   const Core core = read_core(core_box);
   TileShape tile(points, alpha, labels, core);
-  const AlphaShape& shape = *tile.shape;
+  const Triangulation& shape = tile.dt;
   const std::vector<tarnwick::Facet>& facets = tile.facets;
   const int m = static_cast<int>(facets.size());
   // The same corners, in the same order, with the same labels as
@@ -188,7 +217,7 @@ Rcpp::List alpha_tile_indexed(Rcpp::NumericMatrix points, double alpha,
   Rcpp::IntegerVector corners(3 * m);
   int* corner = INTEGER(corners);
   for (int f = 0; f < m; ++f) {
-    const tarnwick::Facet side = tarnwick::facing(shape, facets[f]);
+    const tarnwick::Facet& side = facets[f];
     for (int k = 0; k < 3; ++k) {
       const tarnwick::Vertex* v = &*side.first->vertex(tarnwick::corner_index[side.second][k]);
       int& s = slot[number(v)];
@@ -214,7 +243,7 @@ Rcpp::List alpha_tile_indexed(Rcpp::NumericMatrix points, double alpha,
                                       Rcpp::Named("labels") = xyz_labels,
                                       Rcpp::Named("corners") = corners,
                                       Rcpp::Named("regular") = tile.regular);
-  if (volume) add_volume(shape, core, out);
+  if (volume) add_volume(tile, core, out);
   return out;
 }
 
