@@ -79,3 +79,11 @@ surface_facts <- function(res) {
   counts <- table(paste(e[, 1], e[, 2]))
   list(triangles = m, closed = all(counts %% 2 == 0))
 }
+
+# Elapsed seconds of evaluating `expr`, after a garbage collection.
+time_of <- function(expr) {
+  gc()
+  t0 <- proc.time()[["elapsed"]]
+  force(expr)
+  proc.time()[["elapsed"]] - t0
+}

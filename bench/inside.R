@@ -13,13 +13,6 @@ here <- dirname(sub("^--file=", "", grep("^--file=", commandArgs(), value = TRUE
 source(file.path(here, "inputs.R"))
 suppressPackageStartupMessages(library(Tarnwick))
 
-time_of <- function(expr) {
-  gc()
-  t0 <- proc.time()[["elapsed"]]
-  force(expr)
-  proc.time()[["elapsed"]] - t0
-}
-
 inputs <- list(
   cube = list(make = function() gen_cube(n), h = n^(-1 / 3), k = 10),
   shell = list(make = function() gen_shell(n), h = sqrt(4 * pi / n), k = 10)

@@ -14,13 +14,6 @@ here <- dirname(sub("^--file=", "", grep("^--file=", commandArgs(), value = TRUE
 source(file.path(here, "inputs.R"))
 suppressPackageStartupMessages(library(Tarnwick))
 
-time_of <- function(expr) {
-  gc()
-  t0 <- proc.time()[["elapsed"]]
-  force(expr)
-  proc.time()[["elapsed"]] - t0
-}
-
 multiples <- c(1, 1.5, 2, 2.5, 3, 4, 5, 6)
 inputs <- list(shell = function() gen_shell(n), cube = function() gen_cube(n))
 rows <- character()
