@@ -64,19 +64,11 @@ Rcpp::List shape_hull(Triangulation& dt, double alpha, const tarnwick::PointLabe
   std::vector<Facet> facets;
   tarnwick::boundary_facets(shape, facets);
   if (facets.empty()) return empty_hull();
-  const int m = tarnwick::triangle_count(facets);
-  Rcpp::NumericMatrix vertices(3, 3 * m);
-  Rcpp::NumericVector vertex_labels(3 * m);
-  tarnwick::write_triangles(shape, facets, label_map, NA_REAL, REAL(vertices),
-                            REAL(vertex_labels));
-  if (volume) {
-    const double exterior = tarnwick::summed_volume(shape, AlphaShape::EXTERIOR);
-    const double interior = tarnwick::summed_volume(shape, AlphaShape::INTERIOR);
-    vertices.attr("volume") = Rcpp::NumericVector::create(Rcpp::Named("exterior") = exterior,
-                                                          Rcpp::Named("interior") = interior);
-  }
-  return Rcpp::List::create(Rcpp::Named("vertices") = vertices,
-                            Rcpp::Named("vertex_labels") = vertex_labels);
+  const tarnwick::VertexLabels labels(shape, facets, label_map, NA_REAL);
+  for (Facet& f : facets) f = tarnwick::facing(shape, f);
+  const double exterior = volume ? tarnwick::summed_volume(shape, AlphaShape::EXTERIOR) : 0.0;
+  const double interior = volume ? tarnwick::summed_volume(shape, AlphaShape::INTERIOR) : 0.0;
+  return hull(facets, labels, volume, exterior, interior);
 }
 
 }  // namespace
