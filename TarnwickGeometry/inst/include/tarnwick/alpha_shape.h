@@ -1,7 +1,18 @@
-// The CGAL configuration of the alpha shape: kernel, vertex and cell bases,
-// data structure and triangulation. Pure CGAL, no R. Every routine that
-// builds a shape, in either package, and the benchmark's bare program
-// include it, so all of them build exactly the same shape.
+// The CGAL configuration: kernel, vertex and cell bases, data structures
+// and triangulations. Pure CGAL, no R. Every routine that builds a shape,
+// in either package, and the benchmark's bare programs include it, so all
+// of them build exactly the same triangulation.
+//
+// `Delaunay` is what the routines compute on: CGAL's plain Delaunay
+// vertex and cell, the cell carrying seven bytes (its rank against the
+// alphas of a call, and its place in the cell container) where the plain
+// cell has padding, so it is no bigger.
+// `AlphaShape` is CGAL's fixed-alpha shape over the same kernel; it
+// classifies every simplex through a map of edges, at about four times
+// the cost of the triangulation, and is kept only as the reference the
+// tests hold the ranked classification to. Both triangulations insert the
+// same points in the same order into containers that grow alike, so they
+// enumerate their vertices, cells and facets in the same order.
 #ifndef TARNWICK_ALPHA_SHAPE_H
 #define TARNWICK_ALPHA_SHAPE_H
 
@@ -16,12 +27,15 @@
 
 #include "cgal_failures.h"  // before every other CGAL header
 
+#include <cstdint>
+
 #include <CGAL/Delaunay_triangulation_3.h>
 #include <CGAL/Delaunay_triangulation_cell_base_3.h>
 #include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
 #include <CGAL/Fixed_alpha_shape_3.h>
 #include <CGAL/Fixed_alpha_shape_cell_base_3.h>
 #include <CGAL/Fixed_alpha_shape_vertex_base_3.h>
+#include <CGAL/Triangulation_cell_base_with_info_3.h>
 #include <CGAL/Triangulation_data_structure_3.h>
 #include <CGAL/Triangulation_vertex_base_3.h>
 
@@ -36,6 +50,17 @@ typedef CGAL::Triangulation_data_structure_3<Vb, Cb, CGAL::Sequential_tag> Tds;
 typedef CGAL::Delaunay_triangulation_3<K, Tds> Triangulation;
 typedef CGAL::Fixed_alpha_shape_3<Triangulation> AlphaShape;
 typedef K::Point_3 Point;
+
+// What a cell of `Delaunay` carries: bytes only, so that it fits the
+// padding after the plain cell's 65 bytes (a 72-byte cell either way).
+struct CellTag {
+  std::uint8_t rank;      // against the sorted alphas of a call
+  std::uint8_t place[6];  // in the cell container, little end first
+};
+
+typedef CGAL::Triangulation_cell_base_with_info_3<CellTag, K, Cb0> DCb;
+typedef CGAL::Triangulation_data_structure_3<Vb0, DCb, CGAL::Sequential_tag> DTds;
+typedef CGAL::Delaunay_triangulation_3<K, DTds> Delaunay;
 
 }  // namespace tarnwick
 
