@@ -7,6 +7,7 @@
 #ifndef TARNWICK_LABEL_MAP_H
 #define TARNWICK_LABEL_MAP_H
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdlib>
@@ -207,6 +208,129 @@ class LabelMap {
 
  private:
   Map map_;
+};
+
+// The labels of a call's points, answering every lookup as a LabelMap
+// filled with the points in column order would. Built from the points in
+// coordinate order: one sort of n records instead of n inserts into a
+// growing tree, and 32 bytes per distinct point instead of a tree node.
+//
+// The sorted records answer alike when the tolerant order is the plain
+// lexicographic order on the data: then every distinct point is a key of
+// its own, exact repeats share one with the last column's label, and the
+// exact search for a data point always finds it. That holds when, between
+// consecutive distinct points in lexicographic order, the first coordinate
+// that differs differs by more than the tolerance: the sorted coordinates
+// of each axis (within a run of equal leading coordinates) are then all
+// more than 1e-9 apart, so the tolerant comparison never looks past the
+// coordinate that decides the plain one. One pass over the sorted records
+// checks it. Where it fails (points within 1e-9 of each other that are not
+// equal), the labels go into a LabelMap in column order, as always.
+template <class P>
+class PointLabels {
+ public:
+  // Column j of `data` (`nrow` doubles per column, x, y, z first) has the
+  // label `labels[j]`, or `missing` when j >= nlab.
+  PointLabels(const double* data, std::size_t nrow, std::size_t n, const double* labels,
+              std::size_t nlab, double missing) {
+    sorted_.resize(n);
+    for (std::size_t j = 0; j < n; ++j) {
+      const double* c = data + j * nrow;
+      const Record r = {c[0], c[1], c[2], static_cast<double>(j)};
+      sorted_[j] = r;
+    }
+    // Repeats in column order, so that the last of each run has the label.
+    std::sort(sorted_.begin(), sorted_.end(), [](const Record& a, const Record& b) {
+      if (a.x != b.x) return a.x < b.x;
+      if (a.y != b.y) return a.y < b.y;
+      if (a.z != b.z) return a.z < b.z;
+      return a.label < b.label;
+    });
+    std::size_t kept = 0;
+    bool plain = true;
+    for (std::size_t k = 0; k < n; ++k) {
+      const Record& r = sorted_[k];
+      if (kept > 0 && same(sorted_[kept - 1], r)) {
+        sorted_[kept - 1].label = r.label;
+        continue;
+      }
+      if (kept > 0 && !apart(sorted_[kept - 1], r)) plain = false;
+      sorted_[kept++] = r;
+    }
+    sorted_.resize(kept);
+    if (plain) {
+      for (std::size_t k = 0; k < kept; ++k) {
+        const std::size_t j = static_cast<std::size_t>(sorted_[k].label);
+        sorted_[k].label = j < nlab ? labels[j] : missing;
+      }
+      return;
+    }
+    std::vector<Record>().swap(sorted_);
+    tree_.reset(new LabelMap<P>());
+    for (std::size_t j = 0; j < n; ++j) {
+      const double* c = data + j * nrow;
+      tree_->record(P{c[0], c[1], c[2]}, j < nlab ? labels[j] : missing);
+    }
+  }
+
+  // Whether the sorted records answer (else the tree does).
+  bool sorted() const { return !tree_; }
+
+  double lookup(const P& q, double missing) const {
+    if (tree_) return tree_->lookup(q, missing);
+    const Record key = {q.x(), q.y(), q.z(), 0.0};
+    const typename std::vector<Record>::const_iterator it = std::lower_bound(
+        sorted_.begin(), sorted_.end(), key,
+        [](const Record& a, const Record& b) { return before(a, b); });
+    if (it != sorted_.end() && same(*it, key)) return it->label;
+    // Not a data point: the nearest record, in the map's order.
+    double result = missing;
+    double best = std::numeric_limits<double>::max();
+    for (std::size_t k = 0; k < sorted_.size(); ++k) {
+      const double dx = q.x() - sorted_[k].x;
+      const double dy = q.y() - sorted_[k].y;
+      const double dz = q.z() - sorted_[k].z;
+      const double dxx = dx * dx;
+      const double dyy = dy * dy;
+      const double dzz = dz * dz;
+      const double d = (dxx + dyy) + dzz;
+      if (d < best) {
+        best = d;
+        result = sorted_[k].label;
+      }
+    }
+    return result;
+  }
+
+  // Gives the memory back.
+  void release() {
+    std::vector<Record>().swap(sorted_);
+    tree_.reset();
+  }
+
+ private:
+  struct Record {
+    double x, y, z, label;  // while sorting, `label` holds the column
+  };
+  static bool same(const Record& a, const Record& b) {
+    return a.x == b.x && a.y == b.y && a.z == b.z;
+  }
+  static bool before(const Record& a, const Record& b) {
+    if (a.x != b.x) return a.x < b.x;
+    if (a.y != b.y) return a.y < b.y;
+    return a.z < b.z;
+  }
+  // Consecutive distinct records: the first coordinate that differs
+  // differs by more than the tolerance, computed as the comparator does.
+  static bool apart(const Record& a, const Record& b) {
+    const double tol = 1e-9;
+    if (a.x != b.x) return std::fabs(a.x - b.x) > tol;
+    if (a.y != b.y) return std::fabs(a.y - b.y) > tol;
+    return std::fabs(a.z - b.z) > tol;
+  }
+
+  std::vector<Record> sorted_;
+  std::unique_ptr<LabelMap<P> > tree_;
 };
 
 }  // namespace tarnwick
