@@ -42,23 +42,37 @@ inline bool point_less(const Point& p, const Point& q) {
   return p.z() < q.z();
 }
 
-// Looks up the label of each vertex once, in coordinate order: consecutive
-// lookups then walk nearly the same part of the label map, which stays in
-// cache (at 1e6 points four times faster than in the triangles' order).
-// The map does not change meanwhile, so each answer is the one every
-// corner at the vertex would get. `put(k, label)` receives the answer for
-// vertices[k].
-template <class Labels, class Put>
-void look_up_labels(const std::vector<const Vertex*>& vertices, const Labels& labels,
-                    double missing, const Put& put) {
-  std::vector<std::uint32_t> order(vertices.size());
-  for (std::size_t k = 0; k < order.size(); ++k) order[k] = static_cast<std::uint32_t>(k);
-  std::sort(order.begin(), order.end(), [&vertices](std::uint32_t a, std::uint32_t b) {
-    return point_less(vertices[a]->point(), vertices[b]->point());
-  });
-  for (std::size_t k = 0; k < order.size(); ++k) {
-    put(order[k], labels.lookup(vertices[order[k]]->point(), missing));
+// Looks up the label of each of some points once, in coordinate order:
+// consecutive lookups then walk the label map in order, which stays in
+// cache (at 1e6 points four times faster than in the triangles' order). The
+// map does not change meanwhile, so each answer is the one every corner at
+// the point would get. `point(k)` is the k-th point (k < count), and
+// `put(k, label)` receives its answer.
+template <class Labels, class PointOf, class Put>
+void look_up_labels(std::size_t count, const PointOf& point, const Labels& labels, double missing,
+                    const Put& put) {
+  // (x, y, z and the point's number, for a sort by value: the points
+  // themselves may lie anywhere in memory.)
+  struct Query {
+    double px, py, pz;
+    std::uint32_t k;
+    double x() const { return px; }
+    double y() const { return py; }
+    double z() const { return pz; }
+  };
+  std::vector<Query> queries(count);
+  for (std::size_t k = 0; k < count; ++k) {
+    const Point p = point(k);
+    const Query q = {p.x(), p.y(), p.z(), static_cast<std::uint32_t>(k)};
+    queries[k] = q;
   }
+  std::sort(queries.begin(), queries.end(), [](const Query& a, const Query& b) {
+    if (a.px != b.px) return a.px < b.px;
+    if (a.py != b.py) return a.py < b.py;
+    return a.pz < b.pz;
+  });
+  labels.lookup_in_order(queries.begin(), queries.end(), missing,
+                         [&put](const Query& q, double label) { put(q.k, label); });
 }
 
 // Boundary triangles with each vertex once: the vertices' coordinates and
@@ -109,7 +123,10 @@ void collect_surface(const Delaunay& dt, const std::vector<Facet>& faced, const 
     s.xyz[3 * k + 2] = p.z();
   }
   s.label.resize(used.size());
-  look_up_labels(used, labels, missing, [&s](std::uint32_t k, double l) { s.label[k] = l; });
+  look_up_labels(
+      used.size(),
+      [&s](std::size_t k) { return Point(s.xyz[3 * k], s.xyz[3 * k + 1], s.xyz[3 * k + 2]); },
+      labels, missing, [&s](std::uint32_t k, double l) { s.label[k] = l; });
 }
 
 // Writes a Surface's corners as three columns (x, y, z) of `out` per
@@ -153,7 +170,9 @@ class VertexLabels {
     }
     std::vector<unsigned char>().swap(wanted);
     label_.resize(number_.size());
-    look_up_labels(seen, labels, missing, [&](std::uint32_t k, double l) { label_[at[k]] = l; });
+    look_up_labels(
+        seen.size(), [&seen](std::size_t k) { return seen[k]->point(); }, labels,
+        missing, [&](std::uint32_t k, double l) { label_[at[k]] = l; });
   }
 
   // The vertex must be one of the facets'.

@@ -20,6 +20,7 @@
 #include "delaunay.h"
 #include "intake.h"
 #include "label_map.h"
+#include "points.h"
 #include "ranked_boundary.h"
 #include "warning.h"
 

@@ -65,8 +65,16 @@ Rank first_in(const double* a, std::size_t m, const In& in) {
 inline void rank_cells(Delaunay& dt, const double* a, std::size_t m, double* exterior,
                        double* interior) {
   const K::Compare_squared_radius_3 compare = dt.geom_traits().compare_squared_radius_3_object();
+  // The vertices lie anywhere in memory: asked for a few cells ahead.
+  const int ahead = 8;
+  Delaunay::Cell_iterator next = dt.tds().cells_begin();
+  for (int j = 0; j < ahead && next != dt.tds().cells_end(); ++j) ++next;
   std::uint64_t k = 0;
   for (Delaunay::Cell_iterator c = dt.tds().cells_begin(); c != dt.tds().cells_end(); ++c, ++k) {
+    if (next != dt.tds().cells_end()) {
+      for (int i = 0; i < 4; ++i) prefetch(&next->vertex(i)->point());
+      ++next;
+    }
     set_place(*c, k);
     if (dt.is_infinite(c)) {
       set_rank(*c, kNever);
