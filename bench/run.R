@@ -1,11 +1,17 @@
-# The benchmark harness: builds the bare CGAL program, runs every contender
-# in its own process under GNU time, prints a table and writes RESULTS.md.
+# The benchmark harness: builds the C++ programs (programs.R), runs every
+# contender in its own process under GNU time, prints a table and writes
+# RESULTS.md.
 #
 #   Rscript bench/run.R            1e4 and 1e5 points, plus the scans
 #   BENCH_FULL=1 ...               also 1e6 points, and 1e7 uniform points
 #   BENCH_SMOKE=1 ...              2000 points, one run each: proves the
 #                                  harness works, writes build/RESULTS-smoke.md
-#   BENCH_REPS=N ...               runs per contender (default 5, 3 at 1e6; medians)
+#   BENCH_REPS=N ...               runs per contender (default 5, 3 at 1e6,
+#                                  1 at 1e7 and past; medians)
+#   BENCH_SIZES=1e6,2e7 ...        only these sizes (the cube past 1e6, the
+#                                  scans not at all): writes
+#                                  build/RESULTS-sizes.md, not RESULTS.md
+#   BENCH_INPUTS=cube ...          only these inputs
 #
 # Expects the package installed in bench/build/lib (make bench does that).
 
@@ -22,15 +28,21 @@ reps_default <- as.integer(Sys.getenv("BENCH_REPS", if (smoke) "1" else "5"))
 # BENCH_REPS says otherwise.
 reps_for <- function(n) {
   if (nzchar(Sys.getenv("BENCH_REPS")) || n < 1e6) return(reps_default)
-  # 1e7 points take minutes and about 14 GB per package call: one run.
+  # 1e7 points take minutes per contender (the bare program 12 GB): one run.
   if (n >= 1e7) 1L else 3L
 }
-sizes <- if (smoke) 2000 else if (full) c(1e4, 1e5, 1e6, 1e7) else c(1e4, 1e5)
+chosen_sizes <- nzchar(Sys.getenv("BENCH_SIZES"))
+sizes <- if (smoke) 2000 else if (chosen_sizes) {
+  as.numeric(strsplit(Sys.getenv("BENCH_SIZES"), ",")[[1]])
+} else if (full) c(1e4, 1e5, 1e6, 1e7) else c(1e4, 1e5)
 # qhull's tetrahedra and the assertion build are context, not goals: past
 # these sizes they are left out (at 1e7 qhull alone would need most of a
 # 24 GB machine). The shell stops at 1e6; 1e7 points are the uniform cube.
 qhull_max_n <- as.numeric(Sys.getenv("BENCH_QHULL_MAX_N", "1e6"))
 assert_max_n <- as.numeric(Sys.getenv("BENCH_ASSERT_MAX_N", "1e6"))
+# The bare fixed-alpha program needs about 1.2 KB per point (12 GB at 1e7):
+# past this size only the package and the floor run.
+bare_max_n <- as.numeric(Sys.getenv("BENCH_BARE_MAX_N", "1e7"))
 shell_max_n <- 1e6
 data_dir <- Sys.getenv("BENCH_DATA_DIR", file.path(root, "..", "shared", "data"))
 build <- file.path(bench_dir, "build")
@@ -43,35 +55,9 @@ timeout_s <- as.integer(Sys.getenv("BENCH_TIMEOUT", "900"))
 if (!file.exists(gnu_time)) stop("GNU time is needed at /usr/bin/time (Debian package 'time')")
 if (!dir.exists(file.path(pkg_lib, "Tarnwick"))) stop("package not installed in ", pkg_lib)
 
-# ---- the bare program, with the package's compiler and flags --------------
-r_config <- function(var) {
-  trimws(system2(file.path(R.home("bin"), "R"), c("CMD", "config", var), stdout = TRUE))
-}
-# R adds -DNDEBUG to every package compile (R_XTRA_CPPFLAGS in Makeconf),
-# and the package adds -ffp-contract=off; "assert" builds without NDEBUG, so
-# that CGAL's assertions, pre- and postconditions are compiled in.
-include_dir <- file.path(dirname(bench_dir), "TarnwickGeometry", "inst", "include")
-cxx <- r_config("CXX")
-cxx_flags <- c(r_config("CPPFLAGS"), r_config("CXXPICFLAGS"), r_config("CXXFLAGS"),
-               "-ffp-contract=off")
-bare_cmd <- function(out, ndebug) {
-  paste(cxx, if (ndebug) "-DNDEBUG", paste(cxx_flags, collapse = " "),
-        paste0("-I", shQuote(include_dir)),
-        shQuote(file.path(bench_dir, "bare.cpp")), "-o", shQuote(out), r_config("LDFLAGS"), "-lgmp")
-}
-bare <- file.path(build, "bare")
-bare_assert <- file.path(build, "bare-assert")
-bare_sources <- c(file.path(bench_dir, "bare.cpp"), file.path(include_dir, "tarnwick", c("alpha_shape.h", "cgal_failures.h", "cell_volume.h")))
-stale <- function(out) !file.exists(out) || file.mtime(out) < max(file.mtime(bare_sources))
-if (stale(bare) || stale(bare_assert)) {
-  # The two builds side by side: each takes a CGAL-sized compile.
-  cmds <- c(bare_cmd(bare, TRUE), bare_cmd(bare_assert, FALSE))
-  message("building the bare program:\n  ", paste(cmds, collapse = "\n  "))
-  if (system(paste0("(", cmds[1], ") & (", cmds[2], ") & wait")) != 0 ||
-      !file.exists(bare) || !file.exists(bare_assert) || stale(bare) || stale(bare_assert)) {
-    stop("could not build the bare program")
-  }
-}
+# ---- the C++ programs, with the package's compiler and flags ----------------
+source(file.path(bench_dir, "programs.R"))
+build_programs(c("floor", "bare", "bare-assert"))
 if (env_flag("BENCH_BUILD_ONLY")) quit(save = "no")
 
 # ---- running one process ---------------------------------------------------
@@ -81,7 +67,15 @@ parse_kv <- function(line) {
   stats::setNames(vapply(kv, `[`, "", 2), vapply(kv, `[`, "", 1))
 }
 
+# The machine's load (the 1-minute average) when each run starts: other
+# work on a shared machine shows up there.
+loads <- numeric()
+load_now <- function() {
+  as.numeric(strsplit(tryCatch(readLines("/proc/loadavg", 1), error = function(e) "NA"), " ")[[1]][1])
+}
+
 run_process <- function(cmd, args, env = character()) {
+  loads[length(loads) + 1] <<- load_now()
   tf <- tempfile(fileext = ".time")
   out <- suppressWarnings(system2("timeout", c(timeout_s, gnu_time, "-v", "-o", tf, cmd, args),
                                   stdout = TRUE, stderr = FALSE, env = env))
@@ -107,9 +101,8 @@ contender_args <- function(who, path, alpha) {
 # One run of a contender (baseline = FALSE) or of its baseline process,
 # which loads the same code and data and stops before the call.
 run_one <- function(kind, path, alpha, baseline) {
-  if (kind %in% c("bare", "bare-assert")) {
-    exe <- if (kind == "bare") bare else bare_assert
-    run_process(exe, c(path, format(alpha, digits = 17), if (baseline) "--load"))
+  if (kind %in% c("floor", "bare", "bare-assert")) {
+    run_process(program_path(kind), c(path, format(alpha, digits = 17), if (baseline) "--load"))
   } else {
     run_process(rscript, contender_args(paste0(if (baseline) "base-", kind), path, alpha),
                 env = r_env)
@@ -142,7 +135,9 @@ measure_all <- function(kinds, path, alpha) {
     rss <- vapply(runs[[k]], `[[`, 0, "rss_kb")
     brss <- vapply(base[[k]], `[[`, 0, "rss_kb")
     list(ok = TRUE, seconds = stats::median(sec), secs = sec,
-         mem_mb = (stats::median(rss) - stats::median(brss)) / 1024, kv = runs[[k]][[1]]$kv)
+         mem_mb = (stats::median(rss) - stats::median(brss)) / 1024,
+         peak_mb = stats::median(rss) / 1024, base_mb = stats::median(brss) / 1024,
+         kv = runs[[k]][[1]]$kv)
   })
 }
 
@@ -162,7 +157,10 @@ closed_check <- function(path, alpha) {
 
 # ---- the runs ----------------------------------------------------------------
 inputs <- bench_inputs(sizes, data_dir)
-if (smoke) inputs <- Filter(function(inp) inp$name %in% c("cube", "shell"), inputs)
+if (smoke || chosen_sizes) inputs <- Filter(function(inp) inp$name %in% c("cube", "shell"), inputs)
+if (nzchar(Sys.getenv("BENCH_INPUTS"))) {
+  inputs <- Filter(function(inp) inp$name %in% strsplit(Sys.getenv("BENCH_INPUTS"), ",")[[1]], inputs)
+}
 inputs <- Filter(function(inp) !(inp$name == "shell" && inp$n > shell_max_n), inputs)
 rows <- list()
 for (inp in inputs) {
@@ -176,31 +174,40 @@ for (inp in inputs) {
     k <- if (which == "closed") inp$closed_k else inp$small_k
     alpha <- (k * inp$h)^2
     message(sprintf("%s n=%d alpha=%s (%s) ...", inp$name, n, format(alpha, digits = 4), which))
-    kinds <- c("package", "bare", if (n <= assert_max_n) "bare-assert",
-               if (n <= qhull_max_n) "delaunayn")
+    kinds <- c("package", "floor", if (n <= bare_max_n) "bare",
+               if (n <= assert_max_n) "bare-assert", if (n <= qhull_max_n) "delaunayn")
+    first_load <- length(loads) + 1
     m <- measure_all(kinds, path, alpha)
-    pk <- m[["package"]]
-    br <- m[["bare"]]
+    load <- loads[first_load:length(loads)]
     skipped <- list(ok = FALSE)
-    ba <- if ("bare-assert" %in% kinds) m[["bare-assert"]] else skipped
-    dl <- if ("delaunayn" %in% kinds) m[["delaunayn"]] else skipped
-    same <- pk$ok && br$ok && pk$kv[["facets"]] == br$kv[["facets"]] &&
+    got <- function(kind) if (kind %in% kinds) m[[kind]] else skipped
+    pk <- got("package")
+    fl <- got("floor")
+    br <- got("bare")
+    ba <- got("bare-assert")
+    dl <- got("delaunayn")
+    same <- if (!br$ok) NA else pk$ok && pk$kv[["facets"]] == br$kv[["facets"]] &&
       pk$kv[["exterior"]] == br$kv[["exterior"]] && pk$kv[["interior"]] == br$kv[["interior"]]
     closed <- if (which == "closed" && n <= 1e5) closed_check(path, alpha) else NA
     num <- function(x, field) if (isTRUE(x$ok)) x[[field]] else NA_real_
     rows[[length(rows) + 1]] <- data.frame(
-      input = inp$name, n = n, alpha = which, alpha_value = alpha,
+      input = inp$name, n = n, alpha = which, alpha_value = alpha, reps = reps,
+      load_min = min(load, na.rm = TRUE), load_max = max(load, na.rm = TRUE),
       facets = if (pk$ok) as.integer(pk$kv[["facets"]]) else NA_integer_,
       closed = closed, same_as_bare = same,
-      pkg_s = num(pk, "seconds"), bare_s = num(br, "seconds"), assert_s = num(ba, "seconds"),
-      qhull_s = num(dl, "seconds"),
-      pkg_mb = num(pk, "mem_mb"), bare_mb = num(br, "mem_mb"), assert_mb = num(ba, "mem_mb"),
-      qhull_mb = num(dl, "mem_mb"),
-      time_pkg_bare = paired_ratio(pk, br), time_assert_bare = paired_ratio(ba, br),
+      pkg_s = num(pk, "seconds"), floor_s = num(fl, "seconds"), bare_s = num(br, "seconds"),
+      assert_s = num(ba, "seconds"), qhull_s = num(dl, "seconds"),
+      pkg_mb = num(pk, "mem_mb"), floor_mb = num(fl, "mem_mb"), bare_mb = num(br, "mem_mb"),
+      assert_mb = num(ba, "mem_mb"), qhull_mb = num(dl, "mem_mb"),
+      pkg_peak = num(pk, "peak_mb"), pkg_base = num(pk, "base_mb"),
+      floor_peak = num(fl, "peak_mb"), floor_base = num(fl, "base_mb"),
+      time_pkg_floor = paired_ratio(pk, fl), time_pkg_bare = paired_ratio(pk, br),
+      time_bare_floor = paired_ratio(br, fl), time_assert_bare = paired_ratio(ba, br),
       time_qhull_pkg = paired_ratio(dl, pk))
   }
 }
 res <- do.call(rbind, rows)
+res$mem_pkg_floor <- res$pkg_mb / res$floor_mb
 res$mem_pkg_bare <- res$pkg_mb / res$bare_mb
 
 # ---- report ------------------------------------------------------------------
@@ -216,14 +223,20 @@ yn <- function(x) ifelse(is.na(x), "-", ifelse(x, "yes", "no"))
 time_tab <- data.frame(
   input = res$input, n = format(res$n, big.mark = ",", scientific = FALSE), alpha = res$alpha,
   triangles = res$facets, closed = yn(res$closed), `same as bare` = yn(res$same_as_bare),
-  `package s` = fs(res$pkg_s), `bare s` = fs(res$bare_s), `pkg/bare` = f2(res$time_pkg_bare),
-  `bare+assert/bare` = f2(res$time_assert_bare),
+  runs = res$reps, load = paste0(f2(res$load_min, 1), "-", f2(res$load_max, 1)),
+  `package s` = fs(res$pkg_s), `floor s` = fs(res$floor_s), `pkg/floor` = f2(res$time_pkg_floor),
+  `bare s` = fs(res$bare_s), `pkg/bare` = f2(res$time_pkg_bare),
+  `bare/floor` = f2(res$time_bare_floor), `bare+assert/bare` = f2(res$time_assert_bare),
   `delaunayn s` = fs(res$qhull_s), `delaunayn/pkg` = f2(res$time_qhull_pkg),
   check.names = FALSE)
 mem_tab <- data.frame(
   input = res$input, n = format(res$n, big.mark = ",", scientific = FALSE), alpha = res$alpha,
-  `package MB` = f2(res$pkg_mb, 1), `bare MB` = f2(res$bare_mb, 1),
+  `package MB` = f2(res$pkg_mb, 1), `floor MB` = f2(res$floor_mb, 1),
+  `pkg/floor` = f2(res$mem_pkg_floor), `bare MB` = f2(res$bare_mb, 1),
   `pkg/bare` = f2(res$mem_pkg_bare), `delaunayn MB` = f2(res$qhull_mb, 1),
+  `package bytes/point` = f2(res$pkg_mb * 2^20 / res$n, 0),
+  `package peak / baseline MB` = paste0(f2(res$pkg_peak, 0), " / ", f2(res$pkg_base, 0)),
+  `floor peak / baseline MB` = paste0(f2(res$floor_peak, 0), " / ", f2(res$floor_base, 0)),
   check.names = FALSE)
 
 cpu <- tryCatch(sub(".*: *", "", grep("^model name", readLines("/proc/cpuinfo"), value = TRUE)[1]),
@@ -234,11 +247,21 @@ lines <- c(
   sprintf("Run: %s UTC; %s; %s; %d core(s); median of %s run(s) per contender.",
           format(Sys.time(), tz = "UTC", "%Y-%m-%d %H:%M"), R.version.string, cpu,
           parallel::detectCores(),
-          if (full) paste(reps_default, "(3 at 1e6, 1 at 1e7)") else reps_default),
+          if (nzchar(Sys.getenv("BENCH_REPS"))) reps_default
+          else if (full || chosen_sizes) paste(reps_default, "(3 at 1e6, 1 at 1e7 and past)")
+          else reps_default),
   sprintf("Compiler: `%s`, flags `%s` (+ `-DNDEBUG` as R adds it, except bare+assert).",
           cxx, paste(cxx_flags, collapse = " ")),
-  "", "## Wall time of the call", "", md_table(time_tab),
+  "", "## Wall time of the call", "",
+  paste("floor: CGAL's Delaunay triangulation alone (floor.cpp); bare: CGAL's fixed-alpha",
+        "shape (bare.cpp). Ratios are medians of per-run ratios (runs interleaved); load:",
+        "the machine's 1-minute load average when the runs started (15 cores)."), "",
+  md_table(time_tab),
   "", "## Memory: peak RSS above a process that loaded the same code and data", "",
+  paste("Each figure is a contender's peak RSS minus that of its baseline process, which",
+        "loads the same code and input and stops before the call: R with the packages, the",
+        "3 x n point matrix and the labels for the package; the points as a vector of CGAL",
+        "points for the C++ programs. Bytes per point: the package's figure over n."), "",
   md_table(mem_tab))
 notes <- file.path(bench_dir, "notes.md")
 # The closed alpha's counts, then any other alpha's (BENCH_CG_K).
@@ -253,6 +276,12 @@ if (file.exists(tiles_md)) {
 if (file.exists(notes)) lines <- c(lines, "", readLines(notes))
 
 cat(c(md_table(time_tab), "", md_table(mem_tab)), sep = "\n")
-out <- if (smoke) file.path(build, "RESULTS-smoke.md") else file.path(bench_dir, "RESULTS.md")
+out <- if (smoke) {
+  file.path(build, "RESULTS-smoke.md")
+} else if (chosen_sizes) {
+  file.path(build, "RESULTS-sizes.md")
+} else {
+  file.path(bench_dir, "RESULTS.md")
+}
 writeLines(lines, out)
 message("wrote ", out)

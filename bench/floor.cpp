@@ -1,0 +1,90 @@
+// The floor of the single call: CGAL's Delaunay triangulation of the same
+// points and nothing else. The same kernel, compiler, flags and thread
+// configuration as the package (alpha_shape.h), but CGAL's plain vertex
+// and cell bases: no ranks, no places, no boundary, no labels, no output.
+// The points go in by range insertion (spatially sorted, as the package's
+// do); the triangulation is then destroyed. Reads n points (little-endian
+// doubles x, y, z per point) from a binary file written by the harness.
+//
+//   floor POINTS.bin [ALPHA]          run, print one line of key=value results
+//   floor POINTS.bin [ALPHA] --load   read the points only (memory baseline)
+//
+// ALPHA is accepted, and ignored, so that the harness calls every program
+// alike.
+#include "tarnwick/alpha_shape.h"  // CGAL_HAS_NO_THREADS and the kernel
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include <CGAL/Delaunay_triangulation_3.h>
+#include <CGAL/Delaunay_triangulation_cell_base_3.h>
+#include <CGAL/Triangulation_data_structure_3.h>
+#include <CGAL/Triangulation_vertex_base_3.h>
+
+typedef tarnwick::K K;
+typedef tarnwick::Point Point;
+typedef CGAL::Triangulation_vertex_base_3<K> Vb;
+typedef CGAL::Delaunay_triangulation_cell_base_3<K> Cb;
+typedef CGAL::Triangulation_data_structure_3<Vb, Cb, CGAL::Sequential_tag> Tds;
+typedef CGAL::Delaunay_triangulation_3<K, Tds> Plain;
+
+struct Result {
+  std::size_t cells;
+  int dimension;
+};
+
+// The whole measured work, in one function that callgrind can be told to
+// count alone (--toggle-collect=floor_work).
+__attribute__((noinline)) Result floor_work(const std::vector<Point>& points) {
+  Plain dt;
+  dt.insert(points.begin(), points.end());
+  const Result r = {dt.number_of_finite_cells(), dt.dimension()};
+  return r;
+}
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    std::fprintf(stderr, "usage: floor POINTS.bin [ALPHA] [--load]\n");
+    return 2;
+  }
+  bool load_only = false;
+  for (int k = 2; k < argc; ++k) load_only = load_only || std::strcmp(argv[k], "--load") == 0;
+
+  std::FILE* in = std::fopen(argv[1], "rb");
+  if (!in) {
+    std::perror(argv[1]);
+    return 1;
+  }
+  std::fseek(in, 0, SEEK_END);
+  const long bytes = std::ftell(in);
+  std::fseek(in, 0, SEEK_SET);
+  const std::size_t n = static_cast<std::size_t>(bytes) / (3 * sizeof(double));
+  std::vector<Point> points;
+  points.reserve(n);
+  double xyz[3];
+  for (std::size_t j = 0; j < n; ++j) {
+    if (std::fread(xyz, sizeof(double), 3, in) != 3) {
+      std::fprintf(stderr, "short read at point %zu\n", j);
+      return 1;
+    }
+    points.push_back(Point(xyz[0], xyz[1], xyz[2]));
+  }
+  std::fclose(in);
+  if (load_only) {
+    std::printf("n=%zu seconds=0\n", n);
+    return 0;
+  }
+
+  // The clock stops after the triangulation is destroyed, as the package
+  // call's stops when it returns.
+  const auto t0 = std::chrono::steady_clock::now();
+  const Result r = floor_work(points);
+  const auto t1 = std::chrono::steady_clock::now();
+  const double seconds = std::chrono::duration<double>(t1 - t0).count();
+
+  std::printf("n=%zu tetrahedra=%zu dimension=%d seconds=%.6f\n", n, r.cells, r.dimension,
+              seconds);
+  return 0;
+}
