@@ -91,42 +91,80 @@ struct Surface {
   std::size_t vertices() const { return label.size(); }
 };
 
+// The corners of facets, each already turned to the side it faces, into
+// `s`, without their labels: three vertex numbers per triangle, vertices
+// numbered in the order they are first met, and each vertex's coordinates.
+// What the labels need is then in `s`, and the triangulation can go.
+//
+// The facets' cells come roughly in container order, but each corner's
+// vertex lies anywhere in memory: the work is split into passes whose
+// reads can be asked for ahead of time (prefetch()), instead of one pass
+// that waits on every corner.
+inline void collect_corners(const Delaunay& dt, const std::vector<Facet>& faced, Surface& s) {
+  triangle_count(faced);
+  const std::size_t m = faced.size();
+  s.corner.resize(3 * m);
+  std::size_t vertices;
+  {
+    // Each corner's place in the vertex container. The place needs the
+    // vertex's address only, so the cells are the one read: a few facets
+    // ahead.
+    const VertexNumbering<Delaunay> number(dt);
+    vertices = number.size();
+    if (vertices >= UINT32_MAX) throw std::length_error("too many vertices in the triangulation");
+    const std::size_t ahead = 8;
+    for (std::size_t f = 0; f < m; ++f) {
+      if (f + ahead < m) prefetch_cell(*faced[f + ahead].first);
+      const Cell_handle c = faced[f].first;
+      const int i = faced[f].second;
+      for (int k = 0; k < 3; ++k) {
+        s.corner[3 * f + k] = static_cast<std::uint32_t>(number(&*c->vertex(corner_index[i][k])));
+      }
+    }
+  }
+  // Places to numbers in the order first met; the slots looked at next are
+  // known, so they are fetched ahead.
+  std::vector<std::uint32_t> slot(vertices, UINT32_MAX);
+  std::uint32_t used = 0;
+  const std::size_t corners = s.corner.size(), ahead = 16;
+  for (std::size_t j = 0; j < corners; ++j) {
+    if (j + ahead < corners) prefetch(&slot[s.corner[j + ahead]]);
+    std::uint32_t& at = slot[s.corner[j]];
+    if (at == UINT32_MAX) at = used++;
+    s.corner[j] = at;
+  }
+  // The coordinates, in one walk over the vertex container (the order of
+  // the places).
+  s.xyz.resize(3 * static_cast<std::size_t>(used));
+  std::size_t j = 0;
+  for (DTds::Vertex_iterator v = dt.tds().vertices_begin(); v != dt.tds().vertices_end();
+       ++v, ++j) {
+    const std::uint32_t at = slot[j];
+    if (at == UINT32_MAX) continue;
+    const Point& p = v->point();
+    s.xyz[3 * static_cast<std::size_t>(at)] = p.x();
+    s.xyz[3 * static_cast<std::size_t>(at) + 1] = p.y();
+    s.xyz[3 * static_cast<std::size_t>(at) + 2] = p.z();
+  }
+}
+
+// The labels of a Surface's vertices, from their coordinates.
+template <class Labels>
+void label_surface(const Labels& labels, double missing, Surface& s) {
+  s.label.resize(s.xyz.size() / 3);
+  look_up_labels(
+      s.label.size(),
+      [&s](std::size_t k) { return Point(s.xyz[3 * k], s.xyz[3 * k + 1], s.xyz[3 * k + 2]); },
+      labels, missing, [&s](std::uint32_t k, double l) { s.label[k] = l; });
+}
+
 // The triangles of facets, each already turned to the side it faces,
 // into `s`: vertices numbered in the order they are first met.
 template <class Labels>
 void collect_surface(const Delaunay& dt, const std::vector<Facet>& faced, const Labels& labels,
                      double missing, Surface& s) {
-  triangle_count(faced);
-  const VertexNumbering<Delaunay> number(dt);
-  std::vector<std::uint32_t> slot(number.size(), UINT32_MAX);
-  std::vector<const Vertex*> used;
-  s.corner.resize(3 * faced.size());
-  for (std::size_t f = 0; f < faced.size(); ++f) {
-    const Cell_handle c = faced[f].first;
-    const int i = faced[f].second;
-    for (int k = 0; k < 3; ++k) {
-      const Vertex* v = &*c->vertex(corner_index[i][k]);
-      std::uint32_t& at = slot[number(v)];
-      if (at == UINT32_MAX) {
-        at = static_cast<std::uint32_t>(used.size());
-        used.push_back(v);
-      }
-      s.corner[3 * f + k] = at;
-    }
-  }
-  std::vector<std::uint32_t>().swap(slot);
-  s.xyz.resize(3 * used.size());
-  for (std::size_t k = 0; k < used.size(); ++k) {
-    const Point& p = used[k]->point();
-    s.xyz[3 * k] = p.x();
-    s.xyz[3 * k + 1] = p.y();
-    s.xyz[3 * k + 2] = p.z();
-  }
-  s.label.resize(used.size());
-  look_up_labels(
-      used.size(),
-      [&s](std::size_t k) { return Point(s.xyz[3 * k], s.xyz[3 * k + 1], s.xyz[3 * k + 2]); },
-      labels, missing, [&s](std::uint32_t k, double l) { s.label[k] = l; });
+  collect_corners(dt, faced, s);
+  label_surface(labels, missing, s);
 }
 
 // Writes a Surface's corners as three columns (x, y, z) of `out` per

@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <stdexcept>
 #include <vector>
 
@@ -40,14 +41,31 @@ inline void prefetch(const void* p) {
 #endif
 }
 
+// The same for a whole cell, which can straddle two cache lines.
+inline void prefetch_cell(const Cell& c) {
+  const char* p = reinterpret_cast<const char*>(&c);
+  prefetch(p);
+  prefetch(p + sizeof(Cell) - 1);
+}
+
 inline std::uint64_t place(const Cell& c) {
   std::uint64_t p = 0;
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  // The bytes are the number's own on a little-endian machine: two loads
+  // instead of a loop (the facet pass asks for two places per facet).
+  std::memcpy(&p, c.info().place, 6);
+#else
   for (int k = 5; k >= 0; --k) p = (p << 8) | c.info().place[k];
+#endif
   return p;
 }
 
 inline void set_place(Cell& c, std::uint64_t p) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  std::memcpy(c.info().place, &p, 6);
+#else
   for (int k = 0; k < 6; ++k, p >>= 8) c.info().place[k] = static_cast<std::uint8_t>(p);
+#endif
 }
 
 inline std::uint8_t rank(const Cell& c) { return c.info().rank; }

@@ -6,8 +6,8 @@
 //
 // Memory: the triangulation is the bulk (about 0.5 KB per point). What the
 // result needs is taken from it into a Surface, each vertex once, and the
-// triangulation is gone before the R result is allocated, so the result
-// does not add to the triangulation's peak.
+// triangulation is gone before the labels are looked up and the R result
+// is allocated, so neither adds to the triangulation's peak.
 #ifndef TARNWICK_HULL_H
 #define TARNWICK_HULL_H
 
@@ -33,21 +33,24 @@ namespace tarnwick {
 template <class Pause>
 bool hull_surface(const PointColumns& points, const double* labels, std::size_t nlab,
                   double alpha, bool volume, Surface& s, const Pause& pause) {
-  Delaunay dt;
-  dt.insert(points.begin(), points.end());
-  pause();
-  ranked::Boundary b;
-  ranked::boundary_at(dt, alpha, volume, b, pause);
-  pause();
-  if (b.facets.empty()) return false;
   {
-    const PointLabels<Point> label_map(points.data(), points.nrow(), points.size(), labels,
-                                       nlab, NA_REAL);
-    collect_surface(dt, b.facets, label_map, NA_REAL, s);
+    Delaunay dt;
+    dt.insert(points.begin(), points.end());
+    pause();
+    ranked::Boundary b;
+    ranked::boundary_at(dt, alpha, volume, b, pause);
+    pause();
+    if (b.facets.empty()) return false;
+    collect_corners(dt, b.facets, s);
+    s.regular = b.regular;
+    s.exterior = b.exterior;
+    s.interior = b.interior;
   }
-  s.regular = b.regular;
-  s.exterior = b.exterior;
-  s.interior = b.interior;
+  // The triangulation is gone: the label records (32 bytes per point) and
+  // the lookups do not add to its peak.
+  const PointLabels<Point> label_map(points.data(), points.nrow(), points.size(), labels, nlab,
+                                     NA_REAL);
+  label_surface(label_map, NA_REAL, s);
   return true;
 }
 

@@ -132,6 +132,36 @@ struct Boundary {
   double exterior = 0.0, interior = 0.0;
 };
 
+// Puts the facets of `f` whose index is marked (4 added) after the others,
+// unmarked, each part in its order. The smaller part is set aside
+// meanwhile, so that the list is never held twice.
+inline void marked_last(std::vector<Facet>& f, std::size_t unmarked) {
+  const std::size_t m = f.size(), marked = m - unmarked;
+  std::vector<Facet> aside;
+  if (unmarked <= marked) {
+    aside.reserve(unmarked);
+    for (std::size_t k = 0; k < m; ++k) {
+      if (f[k].second < 4) aside.push_back(f[k]);
+    }
+    std::size_t to = m;  // the marked ones to the back, from the back
+    for (std::size_t k = m; k-- > 0;) {
+      if (f[k].second >= 4) f[--to] = Facet(f[k].first, f[k].second - 4);
+    }
+    std::copy(aside.begin(), aside.end(), f.begin());
+  } else {
+    aside.reserve(marked);
+    std::size_t to = 0;  // the unmarked ones to the front
+    for (std::size_t k = 0; k < m; ++k) {
+      if (f[k].second >= 4) {
+        aside.push_back(Facet(f[k].first, f[k].second - 4));
+      } else {
+        f[to++] = f[k];
+      }
+    }
+    std::copy(aside.begin(), aside.end(), f.begin() + unmarked);
+  }
+}
+
 template <class Pause>
 void boundary_at(Delaunay& dt, double alpha, bool volume, Boundary& b, const Pause& pause) {
   b.facets.clear();
@@ -141,18 +171,21 @@ void boundary_at(Delaunay& dt, double alpha, bool volume, Boundary& b, const Pau
   rank_cells(dt, &alpha, 1, volume ? &b.exterior : nullptr, volume ? &b.interior : nullptr);
   pause();
   const Alone alone(dt);
-  std::vector<Facet> singular;
+  // One list as the facets are found, the singular ones marked, then put
+  // in order (regular ones first).
+  std::size_t regular = 0;
   for_each_finite_facet(dt, [&](const Cell_handle& c, int i, const Cell_handle& n) {
     const bool in_c = rank(*c) == 0;
     const bool in_n = rank(*n) == 0;
     if (in_c != in_n) {
       b.facets.push_back(in_c ? Facet(n, n->index(c)) : Facet(c, i));
+      ++regular;
     } else if (!in_c && alone.small(c, i, alpha) && alone.gabriel(c, i)) {
-      singular.push_back(Facet(c, i));
+      b.facets.push_back(Facet(c, i + 4));
     }
   });
-  b.regular = b.facets.size();
-  b.facets.insert(b.facets.end(), singular.begin(), singular.end());
+  marked_last(b.facets, regular);
+  b.regular = regular;
 }
 
 // A facet that is on the boundary at some alpha of a group, as the finite
