@@ -215,30 +215,41 @@ class LabelMap {
 // coordinate order: one sort of n records instead of n inserts into a
 // growing tree, and 32 bytes per distinct point instead of a tree node.
 //
-// The tree's answers are simple wherever the tolerant order is a strict
-// total order on the distinct points of the data: then every distinct
-// point is a key of its own, exact repeats share one with the last
-// column's label, and the exact search for a data point always finds it.
-// One pass over the points in lexicographic order checks that. Where x
-// values differ by more than the tolerance, the tolerant order is the
-// plain one; so it is everywhere unless some runs of consecutive x values
-// lie within the tolerance of each other (a few in a million uniform
-// points, every plane of a lattice). Within such a run the tolerant order
-// ignores x when the whole run spans at most the tolerance, and the same
-// argument applies to y, then z: the run is fine when its y values fall
-// into runs that each span at most the tolerance, and within each of
-// those the z values are all more than the tolerance apart. Anything else
-// (a chain of x values spanning more than the tolerance, two distinct
-// points within the tolerance on every axis) is where the order can fail
-// to be transitive, or merges distinct points: there the labels go into a
-// LabelMap in column order, as always.
+// Where x values differ by more than the tolerance, the tolerant order is
+// the plain one; so it is everywhere except within runs of consecutive x
+// values that lie within the tolerance of each other (some tens in ten
+// million uniform points, every plane of a lattice). Points of different
+// runs compare by x, consistently, so the tree sorts the runs among
+// themselves and only the order within each run can surprise. One pass
+// over the points in lexicographic order looks at every run:
+//
+// - When the tolerant order is a strict total order on a run's distinct
+//   points, it is the tree's order there: every distinct point is a key
+//   of its own, exact repeats share one with the last column's label, and
+//   every search finds what it looks for.
+// - When it is not transitive on a run (x values chaining across more than
+//   the tolerance, each pair decided by another axis, can make a cycle) but
+//   no two distinct points of the run compare equal and none is repeated,
+//   every data point still gets its own label: an insert lands where its
+//   own search ended, next to keys it compared with, so no insert is taken
+//   for a repeat, and a search that misses its key falls back to the
+//   nearest key, which is the point itself. Searches for points that are
+//   not data points then depend on the tree's shape: those go to a tree
+//   filled in column order when they are first asked (so the points and
+//   labels given must outlive the object).
+// - Anything else (two distinct points within the tolerance on every axis,
+//   repeats in a run that is not ordered, a run too long to check pair by
+//   pair) is where inserts can merge points or miss their repeats: there
+//   the labels go into a LabelMap in column order, as always.
 template <class P>
 class PointLabels {
  public:
   // Column j of `data` (`nrow` doubles per column, x, y, z first) has the
   // label `labels[j]`, or `missing` when j >= nlab.
   PointLabels(const double* data, std::size_t nrow, std::size_t n, const double* labels,
-              std::size_t nlab, double missing) {
+              std::size_t nlab, double missing)
+      : data_(data), nrow_(nrow), n_(n), labels_(labels), nlab_(nlab), missing_(missing),
+        cyclic_(false) {
     sorted_.resize(n);
     for (std::size_t j = 0; j < n; ++j) {
       const double* c = data + j * nrow;
@@ -252,32 +263,33 @@ class PointLabels {
       if (a.pz != b.pz) return a.pz < b.pz;
       return a.label < b.label;
     });
+    // A repeated point keeps the last column, marked as repeated: -1 - j.
     std::size_t kept = 0;
     for (std::size_t k = 0; k < n; ++k) {
       if (kept > 0 && same(sorted_[kept - 1], sorted_[k])) {
-        sorted_[kept - 1].label = sorted_[k].label;
+        sorted_[kept - 1].label = -1.0 - sorted_[k].label;
       } else {
         sorted_[kept++] = sorted_[k];
       }
     }
     sorted_.resize(kept);
-    if (total_order(sorted_)) {
+    const Order order = order_of(sorted_);
+    if (order != kTree) {
+      cyclic_ = order == kCyclic;
       for (std::size_t k = 0; k < kept; ++k) {
-        const std::size_t j = static_cast<std::size_t>(sorted_[k].label);
+        const double c = sorted_[k].label;
+        const std::size_t j = static_cast<std::size_t>(c < 0 ? -1.0 - c : c);
         sorted_[k].label = j < nlab ? labels[j] : missing;
       }
       return;
     }
     std::vector<Record>().swap(sorted_);
-    tree_.reset(new LabelMap<P>());
-    for (std::size_t j = 0; j < n; ++j) {
-      const double* c = data + j * nrow;
-      tree_->record(P{c[0], c[1], c[2]}, j < nlab ? labels[j] : missing);
-    }
+    tree_ = column_tree();
   }
 
-  // Whether the sorted records answer (else the tree does).
-  bool sorted() const { return !tree_; }
+  // Whether the sorted records give every answer (else a tree does, for
+  // all lookups or for those of points not in the data).
+  bool sorted() const { return !tree_ && !cyclic_; }
 
   double lookup(const P& q, double missing) const {
     if (tree_) return tree_->lookup(q, missing);
@@ -286,6 +298,10 @@ class PointLabels {
         sorted_.begin(), sorted_.end(), key,
         [](const Record& a, const Record& b) { return plain_less(a, b); });
     if (it != sorted_.end() && same(*it, key)) return it->label;
+    if (cyclic_) {
+      if (!misses_) misses_ = column_tree();
+      return misses_->lookup(q, missing);
+    }
     // Not a data point: the nearest key, ties to the first in the tree's
     // order (the tolerant one, a total order here).
     const Point3Comparator tolerant;
@@ -334,6 +350,7 @@ class PointLabels {
   void release() {
     std::vector<Record>().swap(sorted_);
     tree_.reset();
+    misses_.reset();
   }
 
  private:
@@ -344,6 +361,22 @@ class PointLabels {
     double z() const { return pz; }
   };
 
+  // Who answers: the records alone, the records for data points and a tree
+  // for the rest, or a tree alone.
+  enum Order { kTotal, kCyclic, kTree };
+  // Runs up to this long that the checks by axis cannot order are checked
+  // pair by pair.
+  static const std::size_t kPairwise = 64;
+
+  std::unique_ptr<LabelMap<P> > column_tree() const {
+    std::unique_ptr<LabelMap<P> > tree(new LabelMap<P>());
+    for (std::size_t j = 0; j < n_; ++j) {
+      const double* c = data_ + j * nrow_;
+      tree->record(P{c[0], c[1], c[2]}, j < nlab_ ? labels_[j] : missing_);
+    }
+    return tree;
+  }
+
   static bool same(const Record& a, const Record& b) {
     return a.px == b.px && a.py == b.py && a.pz == b.pz;
   }
@@ -353,23 +386,30 @@ class PointLabels {
     return a.pz < b.pz;
   }
   static bool within(double a, double b) { return !(std::fabs(a - b) > 1e-9); }
+  static bool repeated(const Record& r) { return r.label < 0; }
 
-  // Whether the tolerant order is a strict total order on `r`: distinct
-  // records in lexicographic order (see above).
-  static bool total_order(const std::vector<Record>& r) {
+  // Who answers for the distinct records `r` in lexicographic order (see
+  // above), run by run.
+  static Order order_of(const std::vector<Record>& r) {
+    Order order = kTotal;
     std::vector<Record> run;
     for (std::size_t i = 0, j; i < r.size(); i = j) {
       for (j = i + 1; j < r.size() && within(r[j].px, r[j - 1].px); ++j) {
       }
       if (j - i == 1) continue;
-      if (!within(r[j - 1].px, r[i].px)) return false;
-      run.assign(r.begin() + i, r.begin() + j);
-      if (!total_order_yz(run)) return false;
+      if (within(r[j - 1].px, r[i].px)) {
+        run.assign(r.begin() + i, r.begin() + j);
+        if (total_order_yz(run)) continue;
+      }
+      const Order here = j - i <= kPairwise ? pairwise(r.data() + i, j - i) : kTree;
+      if (here == kTree) return kTree;
+      if (here == kCyclic) order = kCyclic;
     }
-    return true;
+    return order;
   }
 
-  // The same for y, then z, on records whose x values the order ignores.
+  // Whether the tolerant order is a strict total order on records whose x
+  // values it ignores (a run spanning at most the tolerance): by y, then z.
   static bool total_order_yz(std::vector<Record>& r) {
     std::sort(r.begin(), r.end(), [](const Record& a, const Record& b) {
       if (a.py != b.py) return a.py < b.py;
@@ -389,8 +429,39 @@ class PointLabels {
     return true;
   }
 
+  // One run of m records, pair by pair with the tree's own comparator.
+  // Two records that compare equal: kTree. Otherwise every pair is ordered
+  // one way, and the order is transitive exactly when no two records are
+  // below the same number of others (a tournament without cycles ranks its
+  // players 0, 1, ..., m - 1); a cycle is harmless without repeats.
+  static Order pairwise(const Record* r, std::size_t m) {
+    const Point3Comparator less;
+    std::vector<std::size_t> above(m, 0);
+    bool repeats = false;
+    for (std::size_t a = 0; a < m; ++a) {
+      repeats = repeats || repeated(r[a]);
+      for (std::size_t b = a + 1; b < m; ++b) {
+        const bool ab = less(r[a], r[b]);
+        if (ab == less(r[b], r[a])) return kTree;
+        ++above[ab ? b : a];
+      }
+    }
+    std::sort(above.begin(), above.end());
+    for (std::size_t k = 0; k < m; ++k) {
+      if (above[k] != k) return repeats ? kTree : kCyclic;
+    }
+    return kTotal;
+  }
+
+  const double* data_;
+  std::size_t nrow_, n_;
+  const double* labels_;
+  std::size_t nlab_;
+  double missing_;
+  bool cyclic_;
   std::vector<Record> sorted_;
   std::unique_ptr<LabelMap<P> > tree_;
+  mutable std::unique_ptr<LabelMap<P> > misses_;
 };
 
 }  // namespace tarnwick
