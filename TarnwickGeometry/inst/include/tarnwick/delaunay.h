@@ -90,14 +90,16 @@ inline void number_cells(Delaunay& dt) {
 template <class F>
 void for_each_finite_facet(const Delaunay& dt, F f) {
   // The cells' neighbours and vertices lie anywhere in memory, and waiting
-  // for them is most of the time: they are asked for a few cells ahead.
+  // for them is most of the time: they are asked for a few cells ahead,
+  // the neighbours whole (a regular facet is listed from the neighbour's
+  // side, with the neighbour's own index for it).
   const int ahead = 8;
   Delaunay::Cell_iterator next = dt.tds().cells_begin();
   for (int k = 0; k < ahead && next != dt.tds().cells_end(); ++k) ++next;
   for (Delaunay::Cell_iterator c = dt.tds().cells_begin(); c != dt.tds().cells_end(); ++c) {
     if (next != dt.tds().cells_end()) {
       for (int i = 0; i < 4; ++i) {
-        prefetch(&next->neighbor(i)->info());
+        prefetch_cell(*next->neighbor(i));
         prefetch(&next->vertex(i)->point());
       }
       ++next;
