@@ -23,6 +23,7 @@
 #define TARNWICK_RANKED_BOUNDARY_H
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -101,22 +102,100 @@ inline void rank_cells(Delaunay& dt, const double* a, std::size_t m, double* ext
   }
 }
 
+// Whether t lies strictly inside the smallest sphere through p, q and r
+// (the one whose equator is their circumcircle): CGAL's
+// Side_of_bounded_sphere_3 giving ON_BOUNDED_SIDE. CGAL has no fast
+// floating-point filter for this predicate and evaluates it in interval
+// arithmetic first; on thin shells that is a fifth of the boundary's
+// time. Here the sign of
+//   E = |d|^2 |n|^2 - d . (|a|^2 (b x n) + |b|^2 (n x a)),
+// with a = p - r, b = q - r, d = t - r and n = a x b, which is the sign of
+// |t - c|^2 - R^2 for the circumcentre c and radius R, is taken from double
+// precision where it is certain, and from CGAL's exact predicate
+// elsewhere. Evaluated with every operand replaced by its magnitude and
+// every difference by a sum, the same expression bounds the rounding error:
+// about 20 roundings on any path, so less than 3e-15 of that magnitude,
+// and the filter decides only beyond 1e-12 of it. The differences must be
+// 0 or within [1e-30, 1e30] in magnitude (then no intermediate value
+// underflows or overflows); otherwise, and for a degenerate triangle
+// (E = 0), CGAL decides.
+inline bool inside_bounded_sphere(const Point& p, const Point& q, const Point& r, const Point& t,
+                                  const K::Side_of_bounded_sphere_3& exact) {
+  const double a[3] = {p.x() - r.x(), p.y() - r.y(), p.z() - r.z()};
+  const double b[3] = {q.x() - r.x(), q.y() - r.y(), q.z() - r.z()};
+  const double d[3] = {t.x() - r.x(), t.y() - r.y(), t.z() - r.z()};
+  bool in_range = true;
+  for (int k = 0; k < 9; ++k) {
+    const double m = std::fabs(k < 3 ? a[k] : k < 6 ? b[k - 3] : d[k - 6]);
+    in_range = in_range && (m == 0.0 || (m >= 1e-30 && m <= 1e30));
+  }
+  if (in_range) {
+    double A[3], B[3], D[3];
+    for (int k = 0; k < 3; ++k) {
+      A[k] = std::fabs(a[k]);
+      B[k] = std::fabs(b[k]);
+      D[k] = std::fabs(d[k]);
+    }
+    const double n[3] = {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2],
+                         a[0] * b[1] - a[1] * b[0]};
+    const double N[3] = {A[1] * B[2] + A[2] * B[1], A[2] * B[0] + A[0] * B[2],
+                         A[0] * B[1] + A[1] * B[0]};
+    const double u[3] = {b[1] * n[2] - b[2] * n[1], b[2] * n[0] - b[0] * n[2],
+                         b[0] * n[1] - b[1] * n[0]};
+    const double U[3] = {B[1] * N[2] + B[2] * N[1], B[2] * N[0] + B[0] * N[2],
+                         B[0] * N[1] + B[1] * N[0]};
+    const double w[3] = {n[1] * a[2] - n[2] * a[1], n[2] * a[0] - n[0] * a[2],
+                         n[0] * a[1] - n[1] * a[0]};
+    const double W[3] = {N[1] * A[2] + N[2] * A[1], N[2] * A[0] + N[0] * A[2],
+                         N[0] * A[1] + N[1] * A[0]};
+    const double aa = (a[0] * a[0] + a[1] * a[1]) + a[2] * a[2];
+    const double bb = (b[0] * b[0] + b[1] * b[1]) + b[2] * b[2];
+    const double dd = (d[0] * d[0] + d[1] * d[1]) + d[2] * d[2];
+    const double nn = (n[0] * n[0] + n[1] * n[1]) + n[2] * n[2];
+    const double NN = (N[0] * N[0] + N[1] * N[1]) + N[2] * N[2];
+    double g = 0.0, G = 0.0;
+    for (int k = 0; k < 3; ++k) {
+      g = g + d[k] * (aa * u[k] + bb * w[k]);
+      G = G + D[k] * (aa * U[k] + bb * W[k]);
+    }
+    const double e = dd * nn - g;
+    const double bound = 1e-12 * (dd * NN + G);
+    if (e > bound) return false;
+    if (e < -bound) return true;
+  }
+  return exact(p, q, r, t) == CGAL::ON_BOUNDED_SIDE;
+}
+
 // Whether facet (c, i), between two cells that are both exterior at some
 // alpha, is Gabriel and has a smallest ball of squared radius at most
 // `alpha`: in the alpha complex on its own, i.e. singular there.
 struct Alone {
   explicit Alone(const Delaunay& dt)
-      : dt_(dt), compare_(dt.geom_traits().compare_squared_radius_3_object()) {}
+      : dt_(dt),
+        compare_(dt.geom_traits().compare_squared_radius_3_object()),
+        side_(dt.geom_traits().side_of_bounded_sphere_3_object()) {}
   bool small(const Cell_handle& c, int i, double alpha) const {
     return compare_(c->vertex(Delaunay::vertex_triple_index(i, 0))->point(),
                     c->vertex(Delaunay::vertex_triple_index(i, 1))->point(),
                     c->vertex(Delaunay::vertex_triple_index(i, 2))->point(),
                     alpha) != CGAL::POSITIVE;
   }
-  bool gabriel(const Cell_handle& c, int i) const { return dt_.is_Gabriel(c, i); }
+  // CGAL's is_Gabriel(c, i): neither of the vertices across the facet lies
+  // inside its smallest sphere.
+  bool gabriel(const Cell_handle& c, int i) const {
+    const Point& p = c->vertex(Delaunay::vertex_triple_index(i, 0))->point();
+    const Point& q = c->vertex(Delaunay::vertex_triple_index(i, 1))->point();
+    const Point& r = c->vertex(Delaunay::vertex_triple_index(i, 2))->point();
+    const Vertex_handle v = c->vertex(i);
+    if (!dt_.is_infinite(v) && inside_bounded_sphere(p, q, r, v->point(), side_)) return false;
+    const Cell_handle n = c->neighbor(i);
+    const Vertex_handle w = n->vertex(n->index(c));
+    return dt_.is_infinite(w) || !inside_bounded_sphere(p, q, r, w->point(), side_);
+  }
 
   const Delaunay& dt_;
   const K::Compare_squared_radius_3 compare_;
+  const K::Side_of_bounded_sphere_3 side_;
 };
 
 // The boundary at one alpha, the single call's: every regular facet, then
