@@ -14,6 +14,11 @@
 # Heavy: on a shared machine run it under a lock such as flock(1)
 # (make bench-tiles BENCH_LOCK=file does). Writes bench/build/tiles.md, which
 # bench/RESULTS.md quotes.
+#
+# Each table row also gives its time against the floor: CGAL's Delaunay
+# triangulation of the same points alone, in C++ (floor.cpp, built here as
+# run.R builds it), whose peak is that program's whole peak RSS. The runs
+# of all configurations and the floor are interleaved rep by rep.
 args_file <- sub("^--file=", "", grep("^--file=", commandArgs(FALSE), value = TRUE))
 bench_dir <- normalizePath(dirname(args_file))
 source(file.path(bench_dir, "inputs.R"))
@@ -24,6 +29,8 @@ reps <- as.integer(Sys.getenv("BENCH_REPS", "2"))
 full <- nzchar(Sys.getenv("BENCH_FULL")) && Sys.getenv("BENCH_FULL") != "0"
 cores <- parallel::detectCores()
 rscript <- file.path(R.home("bin"), "Rscript")
+source(file.path(bench_dir, "programs.R"))
+build_programs("floor")
 
 # One configuration in a child R process: prints key=value lines.
 child <- '
@@ -84,6 +91,17 @@ run <- function(path, alpha, workers, tiles) {
   c(as.list(kv), peak_mb = as.numeric(sub("peak_kb=", "", peak[length(peak)])) / 1024)
 }
 
+# The floor on the same points: seconds and its whole peak RSS.
+run_floor <- function(path) {
+  tf <- tempfile()
+  out <- system2("/usr/bin/time", c("-v", "-o", tf, program_path("floor"), path), stdout = TRUE)
+  rss <- as.numeric(sub(".*: ", "", grep("Maximum resident set size", readLines(tf), value = TRUE)))
+  unlink(tf)
+  kv <- strsplit(strsplit(grep("^n=", out, value = TRUE), " ")[[1]], "=")
+  kv <- stats::setNames(vapply(kv, `[`, "", 2), vapply(kv, `[`, "", 1))
+  list(seconds = as.numeric(kv[["seconds"]]), peak_mb = rss / 1024)
+}
+
 configs <- function(n) {
   one <- list(list(label = "single call", workers = 1L, tiles = "none"))
   if (n > 1e6) {
@@ -114,20 +132,30 @@ for (n in sizes) {
   }
   for (r in radii) {
     alpha <- r^2
-    for (cf in configs(n)) {
-      res <- lapply(seq_len(reps), function(i) run(path, alpha, cf$workers, cf$tiles))
-      res <- Filter(Negate(is.null), res)
-      if (!length(res)) next
-      sec <- vapply(res, function(x) as.numeric(x$seconds), 0)
-      cold <- vapply(res, function(x) as.numeric(x$cold), 0)
-      mb <- vapply(res, function(x) x$peak_mb, 0)
+    cfs <- configs(n)
+    # Rep by rep: every configuration, then the floor.
+    res <- lapply(cfs, function(cf) list())
+    fl <- list()
+    for (i in seq_len(reps)) {
+      for (j in seq_along(cfs)) res[[j]][[i]] <- run(path, alpha, cfs[[j]]$workers, cfs[[j]]$tiles)
+      fl[[i]] <- run_floor(path)
+    }
+    floor_s <- stats::median(vapply(fl, `[[`, 0, "seconds"))
+    floor_mb <- stats::median(vapply(fl, `[[`, 0, "peak_mb"))
+    for (j in seq_along(cfs)) {
+      cf <- cfs[[j]]
+      got <- Filter(Negate(is.null), res[[j]])
+      if (!length(got)) next
+      sec <- vapply(got, function(x) as.numeric(x$seconds), 0)
+      cold <- vapply(got, function(x) as.numeric(x$cold), 0)
+      mb <- vapply(got, function(x) x$peak_mb, 0)
       rows[[length(rows) + 1]] <- data.frame(
         n = n, radius = signif(r, 3), run = cf$label, seconds = stats::median(sec), cold = stats::median(cold),
-        peak_mb = stats::median(mb), facets = res[[1]]$facets,
-        interior = res[[1]]$interior, exterior = res[[1]]$exterior,
-        labelsum = res[[1]]$labelsum)
-      message(sprintf("n=%g r=%.4g %s: %.2f s, %.0f MB", n, r, cf$label,
-                      stats::median(sec), stats::median(mb)))
+        peak_mb = stats::median(mb), facets = got[[1]]$facets,
+        interior = got[[1]]$interior, exterior = got[[1]]$exterior,
+        labelsum = got[[1]]$labelsum, floor_s = floor_s, floor_mb = floor_mb)
+      message(sprintf("n=%g r=%.4g %s: %.2f s, %.0f MB (floor %.2f s, %.0f MB)", n, r, cf$label,
+                      stats::median(sec), stats::median(mb), floor_s, floor_mb))
     }
   }
 }
@@ -145,11 +173,16 @@ md <- c(
   sprintf("Run: %s UTC; %s; %d cores; median of %d run(s); uniform points in the unit cube, volume = TRUE.",
           format(Sys.time(), tz = "UTC", "%Y-%m-%d %H:%M"), R.version.string, cores, reps),
   "",
-  "| n | radius | run | seconds | first call s | speed-up | peak MB (all processes) | bytes/point | triangles | same triangles and labels | interior rel. diff | exterior diff / hull |",
-  "| --- | --- | --- | --- | --- | --- | --- | --- | --- | --- | --- | --- |",
-  sprintf("| %s | %s | %s | %.2f | %.2f | %.2f | %.0f | %.0f | %s | %s | %.1e | %.1e |",
+  paste("Floor: CGAL's Delaunay triangulation of the same points alone (floor.cpp), its",
+        "median time and whole peak RSS over the same reps; `/ floor` is a row's seconds over it."),
+  "",
+  "| n | radius | run | seconds | first call s | speed-up | / floor | peak MB (all processes) | bytes/point | triangles | same triangles and labels | interior rel. diff | exterior diff / hull | floor s | floor peak MB |",
+  "| --- | --- | --- | --- | --- | --- | --- | --- | --- | --- | --- | --- | --- | --- | --- |",
+  sprintf("| %s | %s | %s | %.2f | %.2f | %.2f | %.2f | %.0f | %.0f | %s | %s | %.1e | %.1e | %.2f | %.0f |",
           format(tab$n, big.mark = ",", scientific = FALSE), tab$radius, tab$run, tab$seconds,
-          tab$cold, tab$speedup, tab$peak_mb, tab$peak_mb * 2^20 / tab$n, tab$facets,
-          ifelse(tab$same_triangles, "yes", "no"), tab$interior_rel, tab$exterior_rel))
+          tab$cold, tab$speedup, tab$seconds / tab$floor_s, tab$peak_mb,
+          tab$peak_mb * 2^20 / tab$n, tab$facets,
+          ifelse(tab$same_triangles, "yes", "no"), tab$interior_rel, tab$exterior_rel,
+          tab$floor_s, tab$floor_mb))
 writeLines(md, file.path(build, "tiles.md"))
 cat(md, sep = "\n")
