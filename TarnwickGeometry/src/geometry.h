@@ -79,9 +79,9 @@ Rcpp::List alpha_tile_indexed(Rcpp::NumericMatrix points, double alpha,
                               Rcpp::NumericVector labels, bool volume,
                               Rcpp::NumericVector core_box);
 
-// The indexed shares of the tiles expanded into one list of corners
-// (`vertices`, 3 x 3m, and `vertex_labels`): every tile's regular triangles,
-// then every tile's singular ones.
-Rcpp::List join_tiles(Rcpp::List parts);
+// The indexed shares of the tiles (a list) expanded into one list of
+// corners (`vertices`, 3 x 3m, and `vertex_labels`): every tile's regular
+// triangles, then every tile's singular ones.
+SEXP join_tiles(SEXP parts);
 
 #endif
