@@ -32,24 +32,17 @@
 #' mesh_topology(soup, topology = FALSE)$vertex
 #' @export
 mesh_topology <- function(xyz, it = NULL, vertices = TRUE, topology = TRUE, area = TRUE) {
-  if (!is.matrix(xyz) || !is.numeric(xyz) || nrow(xyz) != 3L) {
-    stop("`xyz` must be a numeric matrix with 3 rows (x, y, z).", call. = FALSE)
-  }
+  xyz <- check_xyz(xyz, "xyz", soup = is.null(it))
   if (!is.null(it)) {
     if (!is.matrix(it) || !is.numeric(it) || nrow(it) != 3L) {
-      stop("`it` must be NULL or a matrix with 3 rows (vertex indices per triangle).",
-           call. = FALSE)
+      stop_arg(sprintf(
+        "`it` must be NULL or a matrix with 3 rows (vertex numbers per triangle), not %s.",
+        describe(it)))
     }
-    if (storage.mode(it) != "integer") storage.mode(it) <- "integer"
-  } else if (ncol(xyz) %% 3L != 0L) {
-    stop(sprintf("a triangle soup has three columns per triangle; %d is not a multiple of 3.",
-                 ncol(xyz)), call. = FALSE)
+    it <- check_index(it, "it", n = ncol(xyz))
   }
-  for (flag in list(vertices, topology, area)) {
-    if (!is.logical(flag) || length(flag) != 1L || is.na(flag)) {
-      stop("`vertices`, `topology` and `area` must be TRUE or FALSE.", call. = FALSE)
-    }
-  }
-  if (storage.mode(xyz) != "double") storage.mode(xyz) <- "double"
+  check_flag(vertices, "vertices")
+  check_flag(topology, "topology")
+  check_flag(area, "area")
   .Call(`_TarnwickGeometry_mesh_topology`, xyz, it, vertices, topology, area)
 }

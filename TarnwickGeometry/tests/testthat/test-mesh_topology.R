@@ -105,7 +105,7 @@ test_that("bad arguments are refused with a message", {
     list(list(tet_xyz, matrix(c(1L, 2L, 5L), 3)), "triangle 1 refers to vertex 5; the mesh has 4 vertices"),
     list(list(tet_xyz, matrix(c(1L, 2L, 3L, 1L, 0L, 2L), 3)), "triangle 2 refers to vertex 0"),
     list(list(tet_xyz, matrix(c(1L, NA, 3L), 3)), "triangle 1 refers to vertex NA"),
-    list(list(cbind(c(0, 0, 0), c(NaN, 0, 0), c(1, 1, 1))), "corner 2 has a coordinate that is not a number"),
+    list(list(cbind(c(0, 0, 0), c(NaN, 0, 0), c(1, 1, 1))), "corner 2 (column 2 of `xyz`) has a non-finite x coordinate (NaN)"),
     list(list(tet_xyz, tet_it, topology = NA), "must be TRUE or FALSE"),
     list(list(tet_xyz, tet_it, area = "yes"), "must be TRUE or FALSE")
   )

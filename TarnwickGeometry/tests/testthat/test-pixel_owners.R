@@ -32,6 +32,6 @@ test_that("bad arguments are refused", {
   s <- square(0, 0, 10, 0)
   expect_error(pixel_owners(s[, 1:4], win, c(10, 10)), "three columns per triangle")
   expect_error(pixel_owners(s, c(0, 0, 0, 10), c(10, 10)), "x0 < x1")
-  expect_error(pixel_owners(s, win, c(0, 10)), "two counts")
-  expect_error(pixel_owners(s, win, 10), "two counts")
+  expect_error(pixel_owners(s, win, c(0, 10)), "two whole numbers")
+  expect_error(pixel_owners(s, win, 10), "two whole numbers")
 })
