@@ -31,7 +31,9 @@ as.mesh3d <- function(x, ...) UseMethod("as.mesh3d")
 
 #' @rdname as.mesh3d
 #' @export
-as.mesh3d.alpha_hull <- function(x, ...) {
+as.mesh3d.alpha_hull <- function(x, ...) hull_mesh3d(check_hull(x, "x"))
+
+hull_mesh3d <- function(x) {
   v <- x$vertices
   idx <- TarnwickGeometry::mesh_topology(v, topology = FALSE, area = FALSE)
   mesh3d_list(
@@ -146,11 +148,41 @@ mesh_check <- function(x) {
 # The companion's native bookkeeping of an alpha_hull's triangle soup
 # (corners merged into vertices by exact coordinates) or of a mesh3d's
 # index matrix: vertices, edge uses, orientation, components, area.
-bookkeeping <- function(x, topology = TRUE, area = TRUE) {
+bookkeeping <- function(x, topology = TRUE, area = TRUE, arg = "x") {
   if (inherits(x, "alpha_hull")) {
+    check_hull(x, arg)
     return(TarnwickGeometry::mesh_topology(x$vertices, vertices = topology,
                                            topology = topology, area = area))
   }
-  mesh <- as_mesh(x)
+  mesh <- as_mesh(x, arg)
   TarnwickGeometry::mesh_topology(mesh_xyz(mesh), mesh$it, topology = topology, area = area)
+}
+
+# Where products of coordinates overflow (coordinates around 1e150 and
+# beyond), areas and volumes come out Inf, or NaN from Inf - Inf. Such
+# values are measured again by `measure` on the corners (a list of 3-row
+# matrices) divided by a power of two, which is exact, and multiplied back
+# (`degree`: 2 for areas, 3 for volumes): Inf only where the value itself
+# does not fit a double.
+without_overflow <- function(value, measure, corners, degree) {
+  bad <- !is.finite(value)
+  if (!any(bad)) return(value)
+  s <- overflow_scale(corners)
+  again <- measure(lapply(corners, `/`, s))
+  for (k in seq_len(degree)) again <- again * s
+  value[bad] <- again[bad]
+  value
+}
+
+# The power of two at or below the largest magnitude among the corners.
+overflow_scale <- function(corners) {
+  big <- max(vapply(corners, function(m) if (length(m)) max(abs(m)) else 0, 0))
+  if (!is.finite(big) || big == 0) return(1)
+  2^floor(log2(big))
+}
+
+# The area of each triangle (corners as in triangle_corners()).
+triangle_areas <- function(tri) {
+  nrm <- triangle_normals(tri)
+  sqrt(colSums(nrm * nrm)) / 2
 }

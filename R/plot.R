@@ -62,6 +62,7 @@
 plot.alpha_hull <- function(x, theta = 30, phi = 25, col = "#6baed6", back_col = NULL,
                             light = c(-0.4, 0.7, 1), ambient = 0.25, interactive = FALSE,
                             main = NULL, axes = FALSE, max_triangles = Inf, ...) {
+  check_hull(x, "x")
   check_flag(axes, "axes")
   if (isTRUE(interactive)) return(plot_rgl(x, col = col, main = main, axes = axes, ...))
   v <- x$vertices

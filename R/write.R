@@ -37,15 +37,13 @@ NULL
 write_ply <- function(x, file, labels = TRUE) {
   mesh <- as_mesh(x)
   check_file(file)
+  check_flag(labels, "labels")
   xyz <- mesh_xyz(mesh)
   it <- mesh$it
   n <- ncol(xyz)
   m <- ncol(it)
   lab <- mesh$labels
-  with_labels <- isTRUE(labels) && !is.null(lab)
-  if (with_labels && length(lab) != n) {
-    stop_arg(sprintf("the mesh has %d labels for %d vertices.", length(lab), n))
-  }
+  with_labels <- labels && !is.null(lab)
   header <- c(
     "ply",
     "format binary_little_endian 1.0",
@@ -76,9 +74,17 @@ write_ply <- function(x, file, labels = TRUE) {
 #' @rdname write_mesh
 #' @export
 write_stl <- function(x, file) {
+  # (a mesh3d is checked by triangle_corners(), through as_mesh())
+  if (inherits(x, "alpha_hull")) check_hull(x, "x")
   tri <- triangle_corners(x)
   check_file(file)
   m <- ncol(tri$a)
+  big <- max(abs(range(tri$a, tri$b, tri$c, 0)))
+  if (big > float_max) {
+    stop_arg(sprintf(
+      "a binary STL stores single-precision numbers, which end at %.4g; these corners reach %.4g. Write a PLY or OBJ file instead (write_ply(), write_obj()), which keep doubles.",
+      float_max, big))
+  }
   nrm <- triangle_normals(tri)
   len <- sqrt(colSums(nrm^2))
   len[len == 0] <- 1
@@ -97,6 +103,9 @@ write_stl <- function(x, file) {
   }
   invisible(file)
 }
+
+# The largest single-precision number.
+float_max <- (2 - 2^-23) * 2^127
 
 #' @rdname write_mesh
 #' @export

@@ -25,7 +25,7 @@ test_that("points are read from the columns users name, or refused with what to 
     x_y_and_a_third = list(data.frame(x = p[, 1], y = p[, 2], height = p[, 3], note = "n"), want),
     three_unnamed = list(data.frame(tag = "a", a = p[, 1], b = p[, 2], c = p[, 3]), want),
     matrix_upper = list(cbind(gps = 1, `colnames<-`(p, c("X", "Y", "Z"))), want),
-    matrix_unnamed_wider = list(cbind(p, 99), want),
+    matrix_named_wider = list(cbind(`colnames<-`(p, c("x", "y", "z")), 99), want),
     list_xyz = list(list(X = p[, 1], y = p[, 2], Z = p[, 3]), want),
     las_s4 = list(new("TarnwickTestLAS", data = las_like, header = list()), want),
     las_list = list(list(data = las_like, header = list()), want),
@@ -40,6 +40,14 @@ test_that("points are read from the columns users name, or refused with what to 
                    "has `x`, `y` but no z .*c\\(\"x\", \"y\", \"z_col\"\\).*Columns seen: `id`, `x`, `y`, `h`"),
     partial_matrix = list(`colnames<-`(cbind(1, p), c("id", "X", "Y", "h")),
                           "has `X`, `Y` but no z"),
+    partial_matrix_in_place = list(`colnames<-`(cbind(p, 1), c("X", "Y", "h", "id")),
+                                   "has `X`, `Y` but no z"),
+    # An id column in front, as a data frame with one is refused: read as
+    # x, y, z it gave an empty hull and a misleading radius hint.
+    matrix_unnamed_wider = list(unname(cbind(seq_len(n), p)),
+                                "no columns named x, y, z and 4 numeric columns \\(without names\\).*points\\[, c\\(2, 3, 4\\)\\] with the positions"),
+    matrix_other_names_wider = list(`colnames<-`(cbind(seq_len(n), p), c("id", "a", "b", "c")),
+                                    "no columns named x, y, z and 4 numeric columns \\(`id`, `a`, `b`, `c`\\).*Pick them"),
     # Exact lower-case names win over other cases: `x` here, not `X`.
     lower_first = list(data.frame(X = 1, Y = 1, y = 2, z = 3, Z = 4, x = 5), rbind(5, 2, 3)),
     duplicate_upper = list(`names<-`(data.frame(1, 2, 3, 4), c("X", "X", "y", "z")),
