@@ -77,24 +77,35 @@ Rcpp::IntegerVector pixel_owners(Rcpp::NumericMatrix screen, Rcpp::NumericVector
     // A triangle with a corner that is not a finite point owns no pixel.
     const double all[9] = {ax, ay, az, bx, by, bz, cx, cy, cz};
     if (!std::all_of(all, all + 9, [](double v) { return std::isfinite(v); })) continue;
-    const double area = (bx - ax) * (cy - ay) - (by - ay) * (cx - ax);
+    // A triangle so much larger than the window that its area overflows is
+    // tested on its corners scaled by a power of two, which the weights
+    // below do not depend on.
+    double k = 1;
+    if (!std::isfinite((bx - ax) * (cy - ay) - (by - ay) * (cx - ax))) {
+      int e = 0;
+      std::frexp(std::max({std::fabs(ax), std::fabs(ay), std::fabs(bx), std::fabs(by),
+                           std::fabs(cx), std::fabs(cy)}), &e);
+      k = std::ldexp(1.0, -e);
+    }
+    const double kax = ax * k, kay = ay * k, kbx = bx * k, kby = by * k, kcx = cx * k,
+                 kcy = cy * k;
+    const double area = (kbx - kax) * (kcy - kay) - (kby - kay) * (kcx - kax);
     const int i0 = first_in(std::min({ax, bx, cx}), nx);
     const int i1 = last_in(std::max({ax, bx, cx}), nx);
     const int j0 = first_in(std::min({ay, by, cy}), ny);
     const int j1 = last_in(std::max({ay, by, cy}), ny);
     interrupt();
     bool covered = false;
-    // (An area that overflows would make every weight 0 or NaN.)
     if (area != 0 && std::isfinite(area)) {
       const double inv = 1 / area;
       for (int j = j0; j <= j1; ++j) {
-        const double qy = j + 0.5;
+        const double qy = (j + 0.5) * k;
         interrupt(i1 >= i0 ? static_cast<std::size_t>(i1 - i0 + 1) : 0);
         for (int i = i0; i <= i1; ++i) {
-          const double qx = i + 0.5;
+          const double qx = (i + 0.5) * k;
           // Barycentric weights; a centre on an edge belongs to both sides.
-          const double wa = ((bx - qx) * (cy - qy) - (by - qy) * (cx - qx)) * inv;
-          const double wb = ((cx - qx) * (ay - qy) - (cy - qy) * (ax - qx)) * inv;
+          const double wa = ((kbx - qx) * (kcy - qy) - (kby - qy) * (kcx - qx)) * inv;
+          const double wb = ((kcx - qx) * (kay - qy) - (kcy - qy) * (kax - qx)) * inv;
           const double wc = 1 - wa - wb;
           if (wa < 0 || wb < 0 || wc < 0) continue;
           covered = true;

@@ -109,3 +109,65 @@ test_that("Ctrl-C during a long call leaves R usable and frees the call's memory
   skip_if(under_asan(), "resident memory under AddressSanitizer")
   expect_lte(max(rss), 1.1 * after_call)
 })
+
+test_that("a share refused under options(warn = 2) leaves no memory behind", {
+  skip_if_not_installed("callr")
+  skip_under_valgrind()
+  # Shares of 1e6 points whose corners were converted with a warning:
+  # under warn = 2 that warning jumped out of join_tiles() and left every
+  # share preserved, 23 MB a call. The routine itself is called, past the
+  # R function's checks.
+  rss <- callr::r(function(lib) {
+    .libPaths(lib)
+    vm_rss <- function() {
+      gc()
+      line <- grep("^VmRSS:", readLines("/proc/self/status"), value = TRUE)
+      as.numeric(gsub("[^0-9]", "", line))
+    }
+    join <- TarnwickGeometry:::`_TarnwickGeometry_join_tiles`
+    set.seed(1)
+    p <- matrix(runif(3e6), 3)
+    good <- list(points = p, labels = as.double(seq_len(1e6)), corners = 0:5, regular = 1L)
+    bad <- list(points = p, labels = good$labels, corners = c(0, 1, 1e10), regular = 1L)
+    options(warn = 2)
+    run <- function(k) {
+      for (i in seq_len(k)) {
+        bad$points <- p + i
+        try(.Call(join, list(good, bad)), silent = TRUE)
+      }
+    }
+    run(5)
+    before <- vm_rss()
+    run(20)
+    c(before, vm_rss())
+  }, args = list(lib = .libPaths()))
+  skip_if(anyNA(rss), "no /proc/self/status here")
+  skip_if(under_asan(), "resident memory under AddressSanitizer")
+  # 20 leaked shares would be 460 MB
+  expect_lt(rss[2] - rss[1], 100 * 1024)
+})
+
+test_that("Ctrl-C in the companion's long loops leaves R usable", {
+  skip_if_not_installed("callr")
+  skip_on_os("windows")
+  skip_under_valgrind()
+  rs <- callr::r_session$new(options = callr::r_session_options(libpath = .libPaths()))
+  on.exit(rs$close())
+  # 2000 triangles that each cover a 10,000 x 10,000 grid: minutes of work.
+  rs$run(function() {
+    big <- cbind(c(-1, -1, 0), c(3, -1, 0), c(-1, 3, 0))
+    tris <- big[, rep(1:3, 2000)]
+    tris[3, ] <- rep(seq_len(2000), each = 3)
+    assign("tris", tris, envir = globalenv())
+  })
+  rs$call(function() TarnwickGeometry::pixel_owners(tris, c(0, 1, 0, 1), c(1e4, 1e4)))
+  Sys.sleep(1)
+  rs$interrupt()
+  rs$poll_process(60000)
+  out <- rs$read()
+  expect_match(conditionMessage(out$error), "interrupt")
+  expect_identical(rs$get_state(), "idle")
+  expect_identical(rs$run(function() {
+    TarnwickGeometry::pixel_owners(tris[, 1:6], c(0, 1, 0, 1), c(10, 10))
+  }), 2L)
+})

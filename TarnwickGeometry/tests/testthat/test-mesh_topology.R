@@ -113,3 +113,25 @@ test_that("bad arguments are refused with a message", {
     expect_error(do.call(mesh_topology, cs[[1]]), cs[[2]], fixed = TRUE, info = cs[[2]])
   }
 })
+
+test_that("areas that overflow the plain formula are Inf only when the area is", {
+  set.seed(6)
+  soup <- matrix(rnorm(9 * 50), 3)
+  unit <- mesh_topology(soup, topology = FALSE)$area
+  # Scaling by 2^e is exact and multiplies the area by 4^e, which fits a
+  # double up to e = 511 here; the products of coordinates overflow long
+  # before (e = 256 and beyond: Inf, and Inf - Inf).
+  for (e in c(256, 300, 500, 510)) {
+    expect_equal(mesh_topology(soup * 2^e, topology = FALSE)$area, unit * 4^e,
+                 tolerance = 1e-14, label = paste("2 ^", e))
+  }
+  expect_identical(mesh_topology(soup * 2^600, topology = FALSE)$area, Inf)
+  # Coordinates near the largest double, differences beyond it.
+  big <- .Machine$double.xmax
+  tri <- cbind(c(-big, 0, 0), c(big, 0, 0), c(0, big, 0))
+  expect_identical(mesh_topology(tri, topology = FALSE)$area, Inf)
+  expect_equal(mesh_topology(tri / 2^600, topology = FALSE)$area, (big / 2^600)^2,
+               tolerance = 1e-14)
+  # through an index too
+  expect_identical(mesh_topology(soup * 2^600, matrix(1:150, 3), topology = FALSE)$area, Inf)
+})
