@@ -108,8 +108,10 @@ triangle_normals <- function(tri) {
 #' `mesh3d`. A singular triangle (one with the exterior on both sides) counts
 #' once.
 #'
-#' @param x An `"alpha_hull"` object or a `mesh3d`.
-#' @return A single number.
+#' @param x An `"alpha_hull"` object or a `mesh3d` (its vertices finite, its
+#'   weights positive, its `it` whole vertex numbers in range, its labels,
+#'   if any, one per vertex; anything else is refused with a message).
+#' @return A single number: `Inf` only when the area does not fit a double.
 #' @examples
 #' h <- alpha_hull(expand.grid(x = 0:1, y = 0:1, z = 0:1), alpha = 10)
 #' surface_area(h) # 6 faces of area 1
@@ -121,7 +123,9 @@ surface_area <- function(x) bookkeeping(x, topology = FALSE)$area
 #' Edges are identified by their two end vertices (corners with identical
 #' coordinates are one vertex), regardless of direction.
 #'
-#' @param x An `"alpha_hull"` object or a `mesh3d`.
+#' @param x An `"alpha_hull"` object or a `mesh3d` (its vertices finite, its
+#'   weights positive, its `it` whole vertex numbers in range, its labels,
+#'   if any, one per vertex; anything else is refused with a message).
 #' @return A list with
 #'   \describe{
 #'     \item{`closed`}{`TRUE` when there is at least one triangle and every

@@ -230,7 +230,7 @@ split.alpha_hull <- function(x, f, drop = FALSE, ...) {
 #' @rdname split.alpha_hull
 #' @export
 `[.alpha_hull` <- function(x, i) {
-  check_hull(x, "x", finite = FALSE)
+  check_hull(x, "x")
   if (missing(i)) return(x)
   subset_hull(x, i)
 }

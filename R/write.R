@@ -8,7 +8,8 @@
 #'     [as.mesh3d()]) is stored as the double vertex property `label`.}
 #'   \item{`write_stl()`}{Binary STL: single-precision corners and a unit
 #'     normal per triangle, as the format prescribes. STL has no shared
-#'     vertices and no labels.}
+#'     vertices and no labels, and no coordinates beyond about 3.4e38:
+#'     those are refused.}
 #'   \item{`write_obj()`}{Wavefront OBJ text: `v` and `f` lines, coordinates
 #'     with 17 significant digits so they read back exactly.}
 #' }
@@ -17,10 +18,11 @@
 #' is an error of class `tarnwick_error_file` that names the path and the
 #' reason. [read_ply()] reads PLY files back, labels included.
 #'
-#' @param x An `"alpha_hull"` object or a triangle `mesh3d`.
+#' @param x An `"alpha_hull"` object or a triangle `mesh3d` (its vertices
+#'   finite, its weights positive, its `it` whole vertex numbers in range).
 #' @param file Path of the file to write (overwritten if it exists).
-#' @param labels For `write_ply()`: whether to store the `label` property
-#'   (when the mesh has labels).
+#' @param labels For `write_ply()`: `TRUE` or `FALSE`, whether to store the
+#'   `label` property (when the mesh has labels).
 #' @return `file`, invisibly.
 #' @examples
 #' h <- alpha_hull(expand.grid(x = 0:1, y = 0:1, z = 0:1), alpha = 10)

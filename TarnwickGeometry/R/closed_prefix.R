@@ -11,9 +11,10 @@
 #' @param soup A triangle soup: a numeric matrix with 3 rows (x, y, z) whose
 #'   columns `3f - 2`, `3f - 1`, `3f` are the corners of triangle `f`;
 #'   corners with identical coordinates are one vertex (0 and -0 too).
+#'   Every coordinate must be finite.
 #' @param it Instead of `soup`: the vertex numbers (1-based) of each
 #'   triangle, an integer matrix with 3 rows or a vector with three numbers
-#'   per triangle.
+#'   per triangle; whole numbers from 1 to `.Machine$integer.max`.
 #' @return A single integer between 0 and the number of triangles: the
 #'   largest k such that the first k triangles are balanced.
 #' @examples

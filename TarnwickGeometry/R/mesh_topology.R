@@ -3,11 +3,11 @@
 #' A building block of 'Tarnwick''s `summary()`, `as.mesh3d()` and
 #' `mesh_check()`, in linear time on meshes of millions of triangles.
 #'
-#' @param xyz A numeric matrix with 3 rows (x, y, z). Without `it`, a
-#'   triangle soup: columns `3f - 2`, `3f - 1`, `3f` are the corners of
-#'   triangle `f`. With `it`, the vertices.
-#' @param it `NULL`, or an integer matrix with 3 rows: the 1-based vertex
-#'   indices (columns of `xyz`) of each triangle.
+#' @param xyz A numeric matrix with 3 rows (x, y, z), every coordinate
+#'   finite. Without `it`, a triangle soup: columns `3f - 2`, `3f - 1`, `3f`
+#'   are the corners of triangle `f`. With `it`, the vertices.
+#' @param it `NULL`, or a numeric matrix with 3 rows: the 1-based vertex
+#'   indices (columns of `xyz`) of each triangle, whole numbers.
 #' @param vertices For a soup: merge the corners into vertices by exact
 #'   coordinates (0 and -0 are one value).
 #' @param topology Count edge uses, check orientation and label components
@@ -23,7 +23,8 @@
 #'     `edges`, `boundary_edges` (used once), `nonmanifold_edges` (used more
 #'     than twice), `components` and `component` (of each triangle, numbered
 #'     in order of their first triangle);
-#'   * `area`.
+#'   * `area`: `Inf` only when the area does not fit a double (products of
+#'     coordinates that overflow are taken care of).
 #' @examples
 #' tet <- cbind(c(0, 0, 0), c(1, 0, 0), c(0, 1, 0), c(0, 0, 1))
 #' it <- matrix(c(1L, 3L, 2L, 1L, 2L, 4L, 1L, 4L, 3L, 2L, 3L, 4L), 3)

@@ -10,10 +10,13 @@
 #'
 #' @param screen A numeric matrix with 3 rows: screen x, screen y and depth
 #'   (larger is nearer) of each corner; columns `3f - 2`, `3f - 1`, `3f`
-#'   are the corners of triangle `f`.
+#'   are the corners of triangle `f`. A triangle with a corner that is not
+#'   finite owns no pixel.
 #' @param window The screen rectangle `c(x0, x1, y0, y1)` that the grid
-#'   covers.
-#' @param pixels The grid's size: pixels across and up.
+#'   covers: finite, with `x0 < x1` and `y0 < y1`.
+#' @param pixels The grid's size: pixels across and up, whole numbers from 1
+#'   to 100,000 and at most 1e8 pixels in all (the depth buffer takes 12
+#'   bytes a pixel). Ctrl-C is honoured between pixel rows.
 #' @return The indices (1-based, increasing) of the triangles that own a
 #'   pixel.
 #' @examples

@@ -7,7 +7,9 @@
 #' @param xyz A numeric matrix with 3 rows (x, y, z), one point per column,
 #'   finite coordinates.
 #' @return A numeric vector, one distance per point: 0 for a point given more
-#'   than once, `NA` when there is only one point.
+#'   than once, `NA` when there is only one point. Distances neither
+#'   overflow nor underflow where they fit a double (from 1e-323 to
+#'   1.8e308).
 #' @examples
 #' nn_distance(cbind(c(0, 0, 0), c(1, 0, 0), c(0, 3, 0)))
 #' @export

@@ -41,7 +41,8 @@
 #' tile's singular ones. The expansion only copies numbers, so coordinates
 #' and labels are bit for bit those of `alpha_tile()`.
 #'
-#' @param parts A list of `alpha_tile_indexed()` results.
+#' @param parts A list of `alpha_tile_indexed()` results (each checked:
+#'   finite points, one label each, corners that are columns of the points).
 #' @return `alpha_tile()`: a list with `vertices` (3 x 3m, the owned
 #'   oriented triangles, regular ones first), `vertex_labels`, `regular`
 #'   (how many of them are regular), and with `volume` also `interior`
