@@ -467,6 +467,15 @@ fuzz_exports <- function(lib, calls, seed, progress, first = 1L, keep = integer(
 
   # ---- the table: one entry per function --------------------------------
   with_points <- function(max_scale = 200) list(points = function(a) points_arg(max_scale))
+  tile_args <- list(
+    points = function(a) xyz_arg(),
+    alpha = function(a) an_alpha(spread(a$points)),
+    labels = function(a) {
+      n <- if (is.matrix(a$points)) ncol(a$points) else 0
+      either(list(as.double(seq_len(n))),
+             list(factor(seq_len(n)), seq_len(n + 2), as.double(seq_len(max(0, n - 1))), junk))
+    },
+    volume = function(a) a_flag(), core = function(a) a_core())
   table <- list(
     alpha_hull = list(
       fun = Tarnwick::alpha_hull,
@@ -677,14 +686,7 @@ fuzz_exports <- function(lib, calls, seed, progress, first = 1L, keep = integer(
           })))
       }),
     alpha_tile = list(
-      fun = TarnwickGeometry::alpha_tile,
-      args = list(points = function(a) xyz_arg(),
-                  alpha = function(a) an_alpha(spread(a$points)),
-                  labels = function(a) {
-                    n <- if (is.matrix(a$points)) ncol(a$points) else 0
-                    either(list(as.double(seq_len(n))), list(factor(seq_len(n)), seq_len(n + 2), junk))
-                  },
-                  volume = function(a) a_flag(), core = function(a) a_core()),
+      fun = TarnwickGeometry::alpha_tile, args = tile_args,
       check = function(v, a) {
         m <- ncol(v$vertices) %/% 3L
         c(soup_ok(v$vertices), corners_of(v$vertices, a$points),
@@ -692,14 +694,7 @@ fuzz_exports <- function(lib, calls, seed, progress, first = 1L, keep = integer(
           if (isTRUE(a$volume)) c(not_negative(v$interior, "interior"), corners_of(v$hull, a$points)))
       }),
     alpha_tile_indexed = list(
-      fun = TarnwickGeometry::alpha_tile_indexed,
-      args = list(points = function(a) xyz_arg(),
-                  alpha = function(a) an_alpha(spread(a$points)),
-                  labels = function(a) {
-                    n <- if (is.matrix(a$points)) ncol(a$points) else 0
-                    either(list(as.double(seq_len(n))), list(as.double(seq_len(max(0, n - 1))), junk))
-                  },
-                  volume = function(a) a_flag(), core = function(a) a_core()),
+      fun = TarnwickGeometry::alpha_tile_indexed, args = tile_args,
       check = function(v, a) {
         c(corners_of(v$points, a$points), in_range(v$corners, 0, ncol(v$points) - 1, "corner"),
           in_range(v$regular, 0, length(v$corners) / 3, "regular"))

@@ -6,6 +6,14 @@
 # says nothing about leaks there (make check-sanitize); the calls still run.
 under_asan <- function() grepl("asan", Sys.getenv("LD_PRELOAD"), fixed = TRUE)
 
+# Resident memory in kB after a collection, for child processes: made in
+# the base environment, so that it travels to them alone.
+vm_rss <- local(function() {
+  gc()
+  line <- grep("^VmRSS:", readLines("/proc/self/status"), value = TRUE)
+  as.numeric(gsub("[^0-9]", "", line))
+}, baseenv())
+
 # make check-valgrind follows only the test runner, not these children, and
 # the runner's own share (comparing large results) is slow there.
 skip_under_valgrind <- function() {
@@ -15,13 +23,8 @@ skip_under_valgrind <- function() {
 test_that("1000 calls on 1000 points: memory levels off, error paths included", {
   skip_if_not_installed("callr")
   skip_under_valgrind()
-  rss <- callr::r(function(lib) {
+  rss <- callr::r(function(lib, vm_rss) {
     .libPaths(lib)
-    vm_rss <- function() {
-      gc()
-      line <- grep("^VmRSS:", readLines("/proc/self/status"), value = TRUE)
-      as.numeric(gsub("[^0-9]", "", line))
-    }
     set.seed(3)
     p <- matrix(runif(3000), 3)
     bad <- p
@@ -46,7 +49,7 @@ test_that("1000 calls on 1000 points: memory levels off, error paths included", 
       if (i %in% c(100, 1000)) after <- c(after, vm_rss())
     }
     after
-  }, args = list(lib = .libPaths()))
+  }, args = list(lib = .libPaths(), vm_rss = vm_rss))
   skip_if(anyNA(rss), "no /proc/self/status here")
   skip_if(under_asan(), "resident memory under AddressSanitizer")
   expect_lte(rss[2], 1.05 * rss[1])
@@ -69,11 +72,7 @@ test_that("Ctrl-C during a long call leaves R usable and frees the call's memory
   skip_under_valgrind()
   rs <- callr::r_session$new(options = callr::r_session_options(libpath = .libPaths()))
   on.exit(rs$close())
-  vm_rss <- function() rs$run(function() {
-    gc()
-    line <- grep("^VmRSS:", readLines("/proc/self/status"), value = TRUE)
-    as.numeric(gsub("[^0-9]", "", line))
-  })
+  session_rss <- function() rs$run(vm_rss)
   # Long enough (seconds) that the interrupts below land inside the call.
   reference <- rs$run(function() {
     set.seed(4)
@@ -83,7 +82,7 @@ test_that("Ctrl-C during a long call leaves R usable and frees the call's memory
   # The baseline is the size after one whole call: the allocator keeps much
   # of what a call freed, so an interrupted call may leave anything between
   # the size before a call and this one, depending on when it stopped.
-  after_call <- vm_rss()
+  after_call <- session_rss()
   rss <- numeric()
   for (delay in c(0.2, 1, 2)) {
     rs$call(function() Tarnwick:::fas_cpp_with_labels(p, 1e-3, seq_len(ncol(p)), TRUE))
@@ -98,7 +97,7 @@ test_that("Ctrl-C during a long call leaves R usable and frees the call's memory
       expect_match(conditionMessage(out$error), "interrupt")
     }
     expect_identical(rs$get_state(), "idle")
-    rss <- c(rss, vm_rss())
+    rss <- c(rss, session_rss())
   }
   # R still works, and so does the routine, with the same answer.
   expect_identical(rs$run(function() 1 + 1), 2)
@@ -117,13 +116,8 @@ test_that("a share refused under options(warn = 2) leaves no memory behind", {
   # under warn = 2 that warning jumped out of join_tiles() and left every
   # share preserved, 23 MB a call. The routine itself is called, past the
   # R function's checks.
-  rss <- callr::r(function(lib) {
+  rss <- callr::r(function(lib, vm_rss) {
     .libPaths(lib)
-    vm_rss <- function() {
-      gc()
-      line <- grep("^VmRSS:", readLines("/proc/self/status"), value = TRUE)
-      as.numeric(gsub("[^0-9]", "", line))
-    }
     join <- TarnwickGeometry:::`_TarnwickGeometry_join_tiles`
     set.seed(1)
     p <- matrix(runif(3e6), 3)
@@ -140,7 +134,7 @@ test_that("a share refused under options(warn = 2) leaves no memory behind", {
     before <- vm_rss()
     run(20)
     c(before, vm_rss())
-  }, args = list(lib = .libPaths()))
+  }, args = list(lib = .libPaths(), vm_rss = vm_rss))
   skip_if(anyNA(rss), "no /proc/self/status here")
   skip_if(under_asan(), "resident memory under AddressSanitizer")
   # 20 leaked shares would be 460 MB
