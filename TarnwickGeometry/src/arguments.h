@@ -65,14 +65,6 @@ inline Rcpp::NumericMatrix matrix(SEXP x, const char* name, int rows = 3) {
   return Rcpp::NumericMatrix(x);
 }
 
-// NULL, or what `read` accepts.
-template <class Read>
-inline SEXP optional(SEXP x, const char* name, Read read) {
-  if (Rf_isNull(x)) return x;
-  read(x, name);
-  return x;
-}
-
 }  // namespace arguments
 
 #endif
