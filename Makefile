@@ -48,13 +48,14 @@ test: install
 # companion is checked first, and Tarnwick's check finds it in .lib. Fails
 # on any ERROR or WARNING in either; NOTEs are shown but allowed. CRAN's
 # remote incoming checks and the clock check need hosts other than the
-# package registries: skipped. The scan of configure and cleanup for
+# package registries: skipped. qpdf: --as-cran checks the size of the
+# vignette's PDFs with it, and warns without it. The scan of configure and cleanup for
 # bashisms needs checkbashisms, from Debian's devscripts (installed as root
 # without its 200 recommends).
 CHECK_DIR := $(LIB)/check
 check: install
 	@sh tools/install-deps.sh r-cran-callr r-cran-geometry r-cran-rgl r-cran-sf r-cran-knitr \
-	  r-cran-rmarkdown pandoc r-cran-future r-cran-future.apply r-cran-progressr
+	  r-cran-rmarkdown pandoc qpdf r-cran-future r-cran-future.apply r-cran-progressr
 	@command -v checkbashisms >/dev/null 2>&1 || [ "$$(id -u)" != 0 ] || \
 	  { DEBIAN_FRONTEND=noninteractive apt-get update -q >/dev/null && \
 	    DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends devscripts >/dev/null; }

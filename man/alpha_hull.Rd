@@ -132,16 +132,18 @@ mostly exterior.
 
 \section{Order of triangles}{
 
-The boundary is a \emph{set} of triangles. Two identical calls can list them in
-a different column order, because the geometry library's enumeration
-depends on memory layout. The corners of a triangle between the solid
-and the exterior (a regular one) are always listed counter-clockwise seen
-from outside. A singular triangle, with the exterior on both sides, has
-no outside: it faces the side the geometry library reported it from,
-which can also change between calls. Which corner comes first, and which
-triangle comes first, carries no meaning. Compare results as sets
-(for instance through \code{\link[=as.mesh3d]{as.mesh3d()}}, whose vertices are sorted by
-coordinates); everything else in this package does.
+The boundary is a \emph{set} of triangles; their order carries no meaning,
+but it is reproducible: the same points and alpha give the same list in
+every call and session. All regular triangles (between the solid and the
+exterior) come first, then all singular ones, each group in the order
+of the Delaunay triangulation's cells. The corners of a regular triangle
+are always listed counter-clockwise seen from outside. A singular
+triangle, with the exterior on both sides, has no outside: it faces the
+side of the cell it is listed from. Another list of the same points (a
+permutation of the rows, or tiles) holds the same
+triangles in another order, and may turn singular ones the other way:
+compare such results as sets, for instance through \code{\link[=as.mesh3d]{as.mesh3d()}}, whose
+vertices are sorted by coordinates; everything else in this package does.
 }
 
 \section{Interrupts}{

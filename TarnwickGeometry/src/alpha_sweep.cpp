@@ -1,112 +1,81 @@
 // Boundary surfaces at several alphas from one Delaunay triangulation,
 // each cell and facet ranked once against the sorted alphas
-// (ranked_boundary.h). `reference` builds CGAL's fixed-alpha shape on the
-// same triangulation as well, which the tests hold the results to.
+// (ranked_boundary.h). `reference` adds the single call's results on
+// CGAL's fixed-alpha shape (reference.cpp), which the tests hold the
+// sweep's to.
 #include "geometry.h"
-#include "ranked_boundary.h"
+#include "reference.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <stdexcept>
 #include <vector>
 
-#include "tarnwick/alpha_shape.h"
 #include "tarnwick/boundary.h"
-#include "tarnwick/cell_volume.h"
+#include "tarnwick/hull.h"
 #include "tarnwick/intake.h"
+#include "tarnwick/ranked_boundary.h"
 #include "tarnwick/warning.h"
 
 namespace {
 
 using tarnwick::ranked::Candidate;
 using tarnwick::ranked::Group;
+using tarnwick::ranked::kGroup;
 using tarnwick::ranked::Rank;
-using tarnwick::AlphaShape;
-using tarnwick::Cell_handle;
+using tarnwick::Delaunay;
 using tarnwick::Facet;
 using tarnwick::Point;
-using tarnwick::Triangulation;
-
-// Alphas per group, so that every rank fits (more alphas: more groups).
-const std::size_t kGroup = 254;
-
-Rcpp::List empty_hull() {
-  return Rcpp::List::create(Rcpp::Named("vertices") = Rcpp::NumericMatrix(3, 0),
-                            Rcpp::Named("vertex_labels") = Rcpp::NumericVector(0));
-}
 
 Rcpp::List hull(const std::vector<Facet>& faced, const tarnwick::VertexLabels& labels,
                 bool volume, double exterior, double interior) {
   const int m = tarnwick::triangle_count(faced);
-  Rcpp::NumericMatrix vertices(3, 3 * m);
-  Rcpp::NumericVector vertex_labels(3 * m);
-  tarnwick::write_faced_triangles([](const Facet& f) { return f; }, faced, labels,
-                                  REAL(vertices), REAL(vertex_labels));
-  if (volume) {
-    vertices.attr("volume") = Rcpp::NumericVector::create(Rcpp::Named("exterior") = exterior,
-                                                          Rcpp::Named("interior") = interior);
-  }
+  Rcpp::NumericMatrix vertices(Rcpp::no_init(3, 3 * m));
+  Rcpp::NumericVector vertex_labels(Rcpp::no_init(3 * m));
+  tarnwick::write_faced_triangles(faced, labels, REAL(vertices), REAL(vertex_labels));
+  if (volume) tarnwick::set_volume(vertices, exterior, interior);
   return Rcpp::List::create(Rcpp::Named("vertices") = vertices,
                             Rcpp::Named("vertex_labels") = vertex_labels);
-}
-
-// The shape at one alpha, the way the single call builds it: CGAL's
-// fixed-alpha shape takes the triangulation out of `dt`, classifies every
-// simplex and hands the triangulation back when done.
-Rcpp::List shape_hull(Triangulation& dt, double alpha, const tarnwick::PointLabels& label_map,
-                      bool volume) {
-  AlphaShape shape(dt, alpha);
-  struct GiveBack {
-    Triangulation& dt;
-    AlphaShape& shape;
-    ~GiveBack() { dt.swap(shape); }
-  } give_back{dt, shape};
-  std::vector<Facet> facets;
-  tarnwick::boundary_facets(shape, facets);
-  if (facets.empty()) return empty_hull();
-  const tarnwick::VertexLabels labels(shape, facets, label_map, NA_REAL);
-  for (Facet& f : facets) f = tarnwick::facing(shape, f);
-  const double exterior = volume ? tarnwick::summed_volume(shape, AlphaShape::EXTERIOR) : 0.0;
-  const double interior = volume ? tarnwick::summed_volume(shape, AlphaShape::INTERIOR) : 0.0;
-  return hull(facets, labels, volume, exterior, interior);
 }
 
 }  // namespace
 
 Rcpp::List alpha_sweep(Rcpp::NumericMatrix points, Rcpp::NumericVector alphas,
                        Rcpp::NumericVector labels, bool volume, bool reference) {
-  std::vector<Point> seq;
-  tarnwick::PointLabels label_map;
-  tarnwick::intake(points, labels, seq, label_map);
+  const tarnwick::PointColumns columns = tarnwick::intake(points, labels);
   for (R_xlen_t k = 0; k < alphas.size(); ++k) tarnwick::check_alpha(alphas[k]);
-  Rcpp::checkUserInterrupt();
-
-  Triangulation dt;
-  dt.insert(seq.begin(), seq.end());
-  std::vector<Point>().swap(seq);
   Rcpp::checkUserInterrupt();
 
   const R_xlen_t n = alphas.size();
   Rcpp::List out(n);
-  // The reference classifies first: the sweep reads nothing the shape
-  // writes, and the labels are still in the map.
+  // The reference builds the fixed-alpha shape at each alpha on a
+  // triangulation of its own, as the single call once did.
   if (reference) {
+    std::vector<Point> seq;
+    tarnwick::LabelMap<Point> map;
+    reference_intake(columns, labels, seq, map);
     Rcpp::List shapes(n);
     for (R_xlen_t k = 0; k < n; ++k) {
-      shapes[k] = shape_hull(dt, alphas[k], label_map, volume);
+      Rcpp::List r = reference_hull(seq, map, alphas[k], volume);
+      shapes[k] = r.size() ? r : tarnwick::empty_hull();
       Rcpp::checkUserInterrupt();
     }
     out.attr("reference") = shapes;
   }
 
+  Delaunay dt;
+  dt.insert(columns.begin(), columns.end());
+  Rcpp::checkUserInterrupt();
+
   if (dt.dimension() != 3) {  // flat, collinear or tiny: no boundary at any alpha
     for (R_xlen_t k = 0; k < n; ++k) {
       tarnwick::warning("No facets found in alpha shape");
-      out[k] = empty_hull();
+      out[k] = tarnwick::empty_hull();
     }
     return out;
   }
 
+  const tarnwick::PointLabels<Point> label_map = tarnwick::point_labels(columns, labels);
   std::vector<double> sorted(alphas.begin(), alphas.end());
   std::sort(sorted.begin(), sorted.end());
   sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
@@ -137,7 +106,7 @@ Rcpp::List alpha_sweep(Rcpp::NumericMatrix points, Rcpp::NumericVector alphas,
         std::lower_bound(sorted.begin(), sorted.end(), alphas[k]) - sorted.begin();
     if (hulls[j].size() == 0) {
       tarnwick::warning("No facets found in alpha shape");
-      out[k] = empty_hull();
+      out[k] = tarnwick::empty_hull();
     } else {
       out[k] = hulls[j];
     }

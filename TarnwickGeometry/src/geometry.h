@@ -84,4 +84,17 @@ Rcpp::List alpha_tile_indexed(Rcpp::NumericMatrix points, double alpha,
 // triangles, then every tile's singular ones.
 SEXP join_tiles(SEXP parts);
 
+// The single call on CGAL's fixed-alpha shape, for the tests only
+// (reference.cpp): the result Tarnwick's routine gives, computed the way it
+// first was.
+Rcpp::List fixed_alpha_reference(Rcpp::NumericMatrix points, double alpha,
+                                 Rcpp::NumericVector labels, bool volume);
+
+// Tarnwick's single call, sending its process SIGINT just before its
+// `phase`-th check for interrupts (1: after the intake, 2: after the
+// triangulation, 3: after the cells are ranked, 4: after the boundary is
+// found, 5: before the result is written; 0 or more: none), for the tests.
+Rcpp::List interrupted_hull(Rcpp::NumericMatrix points, double alpha, Rcpp::NumericVector labels,
+                            bool volume, int phase);
+
 #endif

@@ -166,6 +166,36 @@ extern "C" SEXP _TarnwickGeometry_join_tiles(SEXP partsSEXP) {
   END_RCPP
 }
 
+extern "C" SEXP _TarnwickGeometry_fixed_alpha_reference(SEXP pointsSEXP, SEXP alphaSEXP,
+                                                        SEXP labelsSEXP, SEXP volumeSEXP) {
+  BEGIN_RCPP
+  Rcpp::RObject result;
+  Rcpp::RNGScope rngScope;
+  const bool volume = Rcpp::as<bool>(volumeSEXP);
+  const Rcpp::NumericVector labels(labelsSEXP);
+  const double alpha = Rcpp::as<double>(alphaSEXP);
+  const Rcpp::NumericMatrix points(pointsSEXP);
+  result = Rcpp::wrap(fixed_alpha_reference(points, alpha, labels, volume));
+  return result;
+  END_RCPP
+}
+
+extern "C" SEXP _TarnwickGeometry_interrupted_hull(SEXP pointsSEXP, SEXP alphaSEXP,
+                                                   SEXP labelsSEXP, SEXP volumeSEXP,
+                                                   SEXP phaseSEXP) {
+  BEGIN_RCPP
+  Rcpp::RObject result;
+  Rcpp::RNGScope rngScope;
+  const int phase = Rcpp::as<int>(phaseSEXP);
+  const bool volume = Rcpp::as<bool>(volumeSEXP);
+  const Rcpp::NumericVector labels(labelsSEXP);
+  const double alpha = Rcpp::as<double>(alphaSEXP);
+  const Rcpp::NumericMatrix points(pointsSEXP);
+  result = Rcpp::wrap(interrupted_hull(points, alpha, labels, volume, phase));
+  return result;
+  END_RCPP
+}
+
 static const R_CallMethodDef CallEntries[] = {
     {"_TarnwickGeometry_mesh_topology", (DL_FUNC)&_TarnwickGeometry_mesh_topology, 5},
     {"_TarnwickGeometry_point_spacing", (DL_FUNC)&_TarnwickGeometry_point_spacing, 1},
@@ -179,6 +209,9 @@ static const R_CallMethodDef CallEntries[] = {
     {"_TarnwickGeometry_hull_volume", (DL_FUNC)&_TarnwickGeometry_hull_volume, 1},
     {"_TarnwickGeometry_alpha_tile_indexed", (DL_FUNC)&_TarnwickGeometry_alpha_tile_indexed, 5},
     {"_TarnwickGeometry_join_tiles", (DL_FUNC)&_TarnwickGeometry_join_tiles, 1},
+    {"_TarnwickGeometry_fixed_alpha_reference",
+     (DL_FUNC)&_TarnwickGeometry_fixed_alpha_reference, 4},
+    {"_TarnwickGeometry_interrupted_hull", (DL_FUNC)&_TarnwickGeometry_interrupted_hull, 5},
     {NULL, NULL, 0}};
 
 extern "C" void R_init_TarnwickGeometry(DllInfo* dll) {

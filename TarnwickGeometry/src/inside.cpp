@@ -7,6 +7,7 @@
 #include "point_hash.h"
 
 #include "tarnwick/alpha_shape.h"  // before every other CGAL header
+#include "tarnwick/delaunay.h"
 #include "tarnwick/intake.h"
 
 #include <cmath>
@@ -25,17 +26,17 @@ namespace {
 
 using tarnwick::AlphaShape;
 using tarnwick::Point;
-using tarnwick::Triangulation;
-typedef AlphaShape::Cell_handle Cell_handle;
-typedef AlphaShape::Vertex_handle Vertex_handle;
-typedef AlphaShape::Facet Facet;
-typedef AlphaShape::Edge Edge;
-typedef AlphaShape::Locate_type Locate_type;
+typedef tarnwick::Delaunay Triangulation;
+typedef Triangulation::Cell_handle Cell_handle;
+typedef Triangulation::Vertex_handle Vertex_handle;
+typedef Triangulation::Facet Facet;
+typedef Triangulation::Edge Edge;
+typedef Triangulation::Locate_type Locate_type;
 
-// The cell's class as the alpha shape records it (see classify_cells()).
+// The cell's class, as classify_cells() ranked it (rank 0: interior).
 // Infinite cells are exterior.
 inline bool interior(const Triangulation& tri, const Cell_handle& c) {
-  return !tri.is_infinite(c) && c->get_classification_type() == AlphaShape::INTERIOR;
+  return !tri.is_infinite(c) && tarnwick::rank(*c) == 0;
 }
 
 // What the alpha shape's construction records for the cells of the same
@@ -43,7 +44,7 @@ inline bool interior(const Triangulation& tri, const Cell_handle& c) {
 // sphere's squared radius is at most alpha, decided by the same exact
 // predicate. Queries need no more, facets are classified from their cells
 // (facet_class()), and the alpha shape's own classification of every facet,
-// edge and vertex costs about twice the triangulation itself.
+// edge and vertex costs about three times the triangulation itself.
 void classify_cells(Triangulation& tri, double alpha) {
   const tarnwick::K::Compare_squared_radius_3 compare =
       tri.geom_traits().compare_squared_radius_3_object();
@@ -51,7 +52,7 @@ void classify_cells(Triangulation& tri, double alpha) {
        c != tri.finite_cells_end(); ++c) {
     const bool in = compare(c->vertex(0)->point(), c->vertex(1)->point(), c->vertex(2)->point(),
                             c->vertex(3)->point(), alpha) != CGAL::POSITIVE;
-    c->set_classification_type(in ? AlphaShape::INTERIOR : AlphaShape::EXTERIOR);
+    tarnwick::set_rank(*c, in ? 0 : 1);
   }
 }
 
@@ -226,15 +227,13 @@ Rcpp::List inside_shape(Rcpp::NumericMatrix points, double alpha, SEXP queries_s
   }
   const int m = k / 3;
 
-  std::vector<Point> seq;
-  tarnwick::intake_points(points, seq);
+  const tarnwick::PointColumns columns = tarnwick::intake_points(points);
   tarnwick::check_alpha(alpha);
   Rcpp::checkUserInterrupt();
-  // The triangulation the alpha shape's range constructor builds: the same
-  // insertion of the same sequence.
+  // The triangulation the single call builds: the same insertion of the
+  // same sequence.
   Triangulation tri;
-  tri.insert(seq.begin(), seq.end());
-  std::vector<Point>().swap(seq);
+  tri.insert(columns.begin(), columns.end());
   Rcpp::checkUserInterrupt();
   const bool solid = tri.dimension() == 3;
   if (solid) classify_cells(tri, alpha);

@@ -10,7 +10,6 @@
 // argued where the margin is chosen (Tarnwick's R/tiles.R).
 #include "geometry.h"
 #include "interrupts.h"
-#include "ranked_boundary.h"
 
 #include <algorithm>
 #include <cmath>
@@ -19,27 +18,24 @@
 #include <cstring>
 #include <iterator>
 #include <limits>
-#include <memory>
 #include <stdexcept>
 #include <vector>
 
-#include "tarnwick/alpha_shape.h"
 #include "tarnwick/boundary.h"
 #include "tarnwick/cell_volume.h"
+#include "tarnwick/delaunay.h"
+#include "tarnwick/hull.h"
 #include "tarnwick/intake.h"
+#include "tarnwick/ranked_boundary.h"
 
 namespace {
 
+using tarnwick::Delaunay;
 using tarnwick::Point;
-using tarnwick::Triangulation;
 
 void check_interrupt() { Rcpp::checkUserInterrupt(); }
 
-inline bool lex_less(const Point& a, const Point& b) {
-  if (a.x() != b.x()) return a.x() < b.x();
-  if (a.y() != b.y()) return a.y() < b.y();
-  return a.z() < b.z();
-}
+inline bool lex_less(const Point& a, const Point& b) { return tarnwick::point_less(a, b); }
 
 // The half-open core box [lo, hi) of a tile; bounds may be infinite.
 struct Core {
@@ -103,82 +99,71 @@ Rcpp::NumericMatrix points_matrix(const std::vector<Point>& pts) {
   return out;
 }
 
-}  // namespace
-
-namespace {
-
-// The tile's boundary at `alpha`: the Delaunay triangulation of its points,
-// inserted in the order given as the single call inserts them (the label
-// map follows that order), ranked at that one alpha (ranked_boundary.h:
-// the same facets, in the same order and facing, as the single call's
-// fixed-alpha shape, at a fraction of its cost), and the facets its core
-// owns, each turned to the side it faces.
-struct TileShape {
-  tarnwick::PointLabels label_map;
-  Triangulation dt;
-  std::unique_ptr<tarnwick::ranked::Group> group;
-  std::vector<tarnwick::Facet> facets;
-  int regular;  // the owned facets list the regular ones first: how many
-
-  TileShape(const Rcpp::NumericMatrix& points, double alpha, const Rcpp::NumericVector& labels,
-            const Core& core)
-      : regular(0) {
-    std::vector<Point> seq;
-    tarnwick::intake(points, labels, seq, label_map);
-    tarnwick::check_alpha(alpha);
-    check_interrupt();
-    dt.insert(seq.begin(), seq.end());
-    std::vector<Point>().swap(seq);
-    check_interrupt();
-    if (dt.dimension() != 3) return;  // flat, collinear or tiny: no boundary
-    group.reset(new tarnwick::ranked::Group(dt, &alpha, 1, false, check_interrupt));
-    check_interrupt();
-    const std::size_t all_regular = group->boundary(0, facets);
-    const OwnedFacet owned{core};
-    std::size_t kept = 0;
-    for (std::size_t f = 0; f < facets.size(); ++f) {
-      if (!owned(facets[f])) continue;
-      if (f < all_regular) ++regular;
-      facets[kept++] = facets[f];
-    }
-    facets.erase(facets.begin() + kept, facets.end());
-    tarnwick::triangle_count(facets);
-  }
-
-  // The owned interior cells' volume, summed in the finite cells' order.
-  double interior_volume(const Core& core) const {
-    double sum = 0.0;
-    if (!group) return sum;
-    const OwnedCell owned{core};
-    for (Triangulation::Finite_cells_iterator c = dt.finite_cells_begin();
-         c != dt.finite_cells_end(); ++c) {
-      if (group->interior(0, c) && owned(c)) sum = sum + tarnwick::cell_volume(c);
-    }
-    return sum;
-  }
+// The tile's share of the boundary at `alpha`: the single call's
+// computation on the tile's points (the Delaunay triangulation, inserted in
+// the order given, as the single call inserts them; its boundary ranked at
+// the one alpha; the labels from the tile's own label map, which the margin
+// makes agree with the one call's), keeping the facets its core owns, in
+// order, each turned to the side it faces. With `volume`, the owned
+// interior cells' volume, summed in the finite cells' order, and the
+// vertices of the tile's convex hull that its core holds: every vertex of
+// the cloud's hull is a hull vertex of the one tile whose core holds it,
+// so these points, over all tiles, span the cloud's hull.
+struct TileShare {
+  tarnwick::Surface surface;
+  double interior = 0.0;
+  std::vector<Point> hull;
 };
 
-// With `volume`: the owned interior cells' volume, and the vertices of the
-// tile's convex hull that its core holds. Every vertex of the cloud's hull
-// is a hull vertex of the one tile whose core holds it, so these points,
-// over all tiles, span the cloud's hull.
-void add_volume(const TileShape& tile, const Core& core, Rcpp::List& out) {
-  const Triangulation& dt = tile.dt;
-  out["interior"] = tile.interior_volume(core);
-  std::vector<Point> hull;
+void tile_share(const Rcpp::NumericMatrix& points, double alpha, const Rcpp::NumericVector& labels,
+                bool volume, const Core& core, TileShare& share) {
+  const tarnwick::PointColumns columns = tarnwick::intake(points, labels);
+  tarnwick::check_alpha(alpha);
+  check_interrupt();
+  Delaunay dt;
+  dt.insert(columns.begin(), columns.end());
+  check_interrupt();
+  tarnwick::ranked::Boundary b;
+  tarnwick::ranked::boundary_at(dt, alpha, false, b, check_interrupt);
+  check_interrupt();
+  const OwnedFacet owned{core};
+  std::size_t kept = 0, regular = 0;
+  for (std::size_t f = 0; f < b.facets.size(); ++f) {
+    if (!owned(b.facets[f])) continue;
+    if (f < b.regular) ++regular;
+    b.facets[kept++] = b.facets[f];
+  }
+  b.facets.resize(kept);
+  {
+    const tarnwick::PointLabels<Point> label_map = tarnwick::point_labels(columns, labels);
+    tarnwick::collect_surface(dt, b.facets, label_map, NA_REAL, share.surface);
+  }
+  share.surface.regular = regular;
+  if (!volume) return;
   if (dt.dimension() == 3) {
-    std::vector<Triangulation::Vertex_handle> adjacent;
+    const OwnedCell owned_cell{core};
+    for (Delaunay::Finite_cells_iterator c = dt.finite_cells_begin(); c != dt.finite_cells_end();
+         ++c) {
+      if (tarnwick::rank(*c) == 0 && owned_cell(c)) {
+        share.interior = share.interior + tarnwick::cell_volume(c);
+      }
+    }
+    std::vector<Delaunay::Vertex_handle> adjacent;
     dt.adjacent_vertices(dt.infinite_vertex(), std::back_inserter(adjacent));
     for (std::size_t k = 0; k < adjacent.size(); ++k) {
-      if (core.holds(adjacent[k]->point())) hull.push_back(adjacent[k]->point());
+      if (core.holds(adjacent[k]->point())) share.hull.push_back(adjacent[k]->point());
     }
   } else {
-    for (Triangulation::Finite_vertices_iterator v = dt.finite_vertices_begin();
+    for (Delaunay::Finite_vertices_iterator v = dt.finite_vertices_begin();
          v != dt.finite_vertices_end(); ++v) {
-      if (core.holds(v->point())) hull.push_back(v->point());
+      if (core.holds(v->point())) share.hull.push_back(v->point());
     }
   }
-  out["hull"] = points_matrix(hull);
+}
+
+void add_volume(const TileShare& share, Rcpp::List& out) {
+  out["interior"] = share.interior;
+  out["hull"] = points_matrix(share.hull);
 }
 
 }  // namespace
@@ -186,18 +171,18 @@ void add_volume(const TileShape& tile, const Core& core, Rcpp::List& out) {
 Rcpp::List alpha_tile(Rcpp::NumericMatrix points, double alpha, Rcpp::NumericVector labels,
                       bool volume, Rcpp::NumericVector core_box) {
   const Core core = read_core(core_box);
-  TileShape tile(points, alpha, labels, core);
-  const int m = static_cast<int>(tile.facets.size());
-  Rcpp::NumericMatrix vertices(3, 3 * m);
-  Rcpp::NumericVector vertex_labels(3 * m);
-  const tarnwick::VertexLabels corner_labels(tile.dt, tile.facets, tile.label_map, NA_REAL);
-  tarnwick::write_faced_triangles([](const tarnwick::Facet& f) { return f; }, tile.facets,
-                                  corner_labels, REAL(vertices), REAL(vertex_labels));
+  TileShare share;
+  tile_share(points, alpha, labels, volume, core, share);
+  const tarnwick::Surface& s = share.surface;
+  const int m = tarnwick::triangle_count(s.triangles());
+  Rcpp::NumericMatrix vertices(Rcpp::no_init(3, 3 * m));
+  Rcpp::NumericVector vertex_labels(Rcpp::no_init(3 * m));
+  tarnwick::write_surface(s, 0, s.triangles(), REAL(vertices), REAL(vertex_labels));
   check_interrupt();
   Rcpp::List out = Rcpp::List::create(Rcpp::Named("vertices") = vertices,
                                       Rcpp::Named("vertex_labels") = vertex_labels,
-                                      Rcpp::Named("regular") = tile.regular);
-  if (volume) add_volume(tile, core, out);
+                                      Rcpp::Named("regular") = static_cast<int>(s.regular));
+  if (volume) add_volume(share, out);
   return out;
 }
 
@@ -205,47 +190,25 @@ Rcpp::List alpha_tile_indexed(Rcpp::NumericMatrix points, double alpha,
                               Rcpp::NumericVector labels, bool volume,
                               Rcpp::NumericVector core_box) {
   const Core core = read_core(core_box);
-  TileShape tile(points, alpha, labels, core);
-  const Triangulation& shape = tile.dt;
-  const std::vector<tarnwick::Facet>& facets = tile.facets;
-  const int m = static_cast<int>(facets.size());
+  TileShare share;
+  tile_share(points, alpha, labels, volume, core, share);
   // The same corners, in the same order, with the same labels as
-  // write_triangles() gives, but each vertex written once: about a
-  // quarter of the bytes to send back from a worker.
-  const tarnwick::VertexLabels vertex_label(shape, facets, tile.label_map, NA_REAL);
-  const tarnwick::VertexNumbering number(shape);
-  std::vector<int> slot(number.size(), -1);
-  std::vector<const tarnwick::Vertex*> used;
-  Rcpp::IntegerVector corners(3 * m);
-  int* corner = INTEGER(corners);
-  for (int f = 0; f < m; ++f) {
-    const tarnwick::Facet& side = facets[f];
-    for (int k = 0; k < 3; ++k) {
-      const tarnwick::Vertex* v = &*side.first->vertex(tarnwick::corner_index[side.second][k]);
-      int& s = slot[number(v)];
-      if (s < 0) {
-        s = static_cast<int>(used.size());
-        used.push_back(v);
-      }
-      corner[3 * f + k] = s;
-    }
-  }
-  Rcpp::NumericMatrix xyz(3, static_cast<int>(used.size()));
-  Rcpp::NumericVector xyz_labels(used.size());
-  double* o = REAL(xyz);
-  for (std::size_t j = 0; j < used.size(); ++j) {
-    const Point& p = used[j]->point();
-    o[3 * j] = p.x();
-    o[3 * j + 1] = p.y();
-    o[3 * j + 2] = p.z();
-    xyz_labels[j] = vertex_label(used[j]);
-  }
+  // alpha_tile() gives, but each vertex once: about a quarter of the bytes
+  // to send back from a worker.
+  const tarnwick::Surface& s = share.surface;
+  const int m = tarnwick::triangle_count(s.triangles());
+  const int v = static_cast<int>(s.vertices());
+  Rcpp::NumericMatrix xyz(Rcpp::no_init(3, v));
+  std::copy(s.xyz.begin(), s.xyz.end(), REAL(xyz));
+  Rcpp::NumericVector xyz_labels(s.label.begin(), s.label.end());
+  Rcpp::IntegerVector corners(Rcpp::no_init(3 * m));
+  std::copy(s.corner.begin(), s.corner.end(), INTEGER(corners));
   check_interrupt();
   Rcpp::List out = Rcpp::List::create(Rcpp::Named("points") = xyz,
                                       Rcpp::Named("labels") = xyz_labels,
                                       Rcpp::Named("corners") = corners,
-                                      Rcpp::Named("regular") = tile.regular);
-  if (volume) add_volume(tile, core, out);
+                                      Rcpp::Named("regular") = static_cast<int>(s.regular));
+  if (volume) add_volume(share, out);
   return out;
 }
 
@@ -372,16 +335,15 @@ SEXP join_tiles(SEXP parts) {
 }
 
 double hull_volume(Rcpp::NumericMatrix points) {
-  std::vector<Point> seq;
-  tarnwick::intake_points(points, seq);
+  const tarnwick::PointColumns columns = tarnwick::intake_points(points);
   Rcpp::checkUserInterrupt();
-  tarnwick::Triangulation dt(seq.begin(), seq.end());
-  std::vector<Point>().swap(seq);
+  Delaunay dt;
+  dt.insert(columns.begin(), columns.end());
   Rcpp::checkUserInterrupt();
   // Volumes are never negative: a sum that overflows is Inf, not NaN.
   double sum = 0.0;
   InterruptCheck interrupt;
-  for (tarnwick::Triangulation::Finite_cells_iterator c = dt.finite_cells_begin();
+  for (Delaunay::Finite_cells_iterator c = dt.finite_cells_begin();
        c != dt.finite_cells_end(); ++c) {
     sum = sum + tarnwick::cell_volume(c);
     interrupt();

@@ -187,3 +187,60 @@ test_that("a positional second argument is alpha, and print shows both alpha and
   expect_match(capture.output(print(pos))[1], "at alpha = 0.25 \\(radius 0.5\\)")
   expect_match(capture.output(print(summary(pos)))[1], "at alpha = 0.25 \\(radius 0.5\\)")
 })
+
+# The routine ranks the Delaunay triangulation's cells and facets at alpha
+# instead of building CGAL's fixed-alpha shape. The shape, kept in the
+# companion as a reference, must give the very same result: the same
+# triangles in the same order, each with the same corner order (so the
+# same facing), the same labels, the same volumes bit for bit, and the same
+# warnings.
+test_that("the routine gives exactly what CGAL's fixed-alpha shape gives", {
+  set.seed(31)
+  uniform <- matrix(runif(3 * 2000), 3)
+  clustered <- do.call(cbind, lapply(1:5, function(k) {
+    matrix(rnorm(3 * 300, mean = runif(3), sd = 0.03), 3)
+  }))
+  lattice <- t(as.matrix(expand.grid(0:5, 0:5, 0:5))) * 1
+  # Every integer point at squared distance 101 from the origin: exactly
+  # cospherical, and every cell of the hull has the same circumsphere.
+  g <- as.matrix(expand.grid(-10:10, -10:10, -10:10))
+  sphere <- t(g[rowSums(g^2) == 101, ]) * 1
+  duplicates <- cbind(uniform[, 1:300], uniform[, 1:60], uniform[, 61:80] + 1e-12)
+  flat <- rbind(uniform[1:2, 1:200], 0)
+  line <- rbind(1:50, 2 * (1:50), 3) * 1
+  clouds <- list(uniform = uniform, clustered = clustered, lattice = lattice,
+                 sphere = sphere, duplicates = duplicates, flat = flat, line = line)
+  path <- file.path(Sys.getenv("TARNWICK_DATA", "../../../shared/data"), "bunny_5000.xyz")
+  if (file.exists(path)) clouds$bunny <- t(as.matrix(utils::read.table(path, skip = 1)))
+  for (name in names(clouds)) {
+    p <- clouds[[name]]
+    spacing <- stats::median(TarnwickGeometry::nn_distance(p))
+    # Values where cells and facets enter, exactly as the spectrum rounds
+    # them, and between them: alpha 0, tiny, huge, and a few spacings.
+    spectrum <- suppressWarnings(alpha_spectrum(t(p))$alpha)
+    at <- if (length(spectrum)) {
+      spectrum[unique(round(seq(1, length(spectrum), length.out = 6)))]
+    }
+    alphas <- c(0, 1e-300, .Machine$double.xmax, (c(1, 2, 3, 6) * spacing)^2, at)
+    labels <- rev(as.double(seq_len(ncol(p))))
+    for (a in alphas) {
+      new <- with_warnings(fas(p, a, labels, TRUE))
+      old <- with_warnings(TarnwickGeometry:::fixed_alpha_reference(p, a, labels, TRUE))
+      expect_identical(new, old, info = paste(name, "at alpha", format(a, digits = 17)))
+    }
+  }
+  # Without volumes, and with labels missing at the end.
+  expect_identical(with_warnings(fas(uniform, 0.01, 1:1990)),
+                   with_warnings(TarnwickGeometry:::fixed_alpha_reference(uniform, 0.01, 1:1990)))
+})
+
+# The triangulation's containers fill alike in every call, and the facets
+# are listed by the cells' places in them, not by where the allocator put
+# them: two calls give the same list, whatever ran in between.
+test_that("two identical calls list the same triangles in the same order", {
+  set.seed(32)
+  p <- matrix(runif(3 * 3000), 3)
+  first <- fas(p, 0.004, volume = TRUE)
+  junk <- lapply(1:20, function(k) fas(matrix(runif(3 * 500 * k), 3), 0.01))
+  expect_identical(fas(p, 0.004, volume = TRUE), first)
+})

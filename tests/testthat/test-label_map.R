@@ -199,3 +199,53 @@ test_that("labels looked up once per vertex equal the per-corner answers", {
   }
   skip_if_not(file.exists(path), "scanned data not available")
 })
+
+# The routines build the labels from the points in sorted order, and use
+# those sorted records only where the tolerant order is the plain
+# lexicographic one on the data; elsewhere the labels go into the tree in
+# column order as before. Either way every answer must be the tree's.
+test_that("labels built in sorted order answer as the tree filled in column order", {
+  m <- label_map_cpp()
+  set.seed(21)
+  # Coordinates from a few values spaced around the tolerance, so that
+  # ties, exact repeats and differences just within or beyond 1e-9 meet on
+  # every axis; and clouds where only some axes are that close.
+  grid <- function(n, step) matrix(sample(0:6, 3 * n, replace = TRUE) * step, 3)
+  clouds <- list(
+    list(name = "spaced beyond the tolerance", pts = grid(300, 1.5e-9), sorted = TRUE),
+    list(name = "spaced at the tolerance", pts = grid(300, 1e-9), sorted = FALSE),
+    list(name = "spaced within the tolerance", pts = grid(300, 0.6e-9), sorted = FALSE),
+    list(name = "close in y only across different x",
+         pts = rbind(sample(200), sample(0:3, 200, TRUE) * 0.5e-9, sample(1:4, 200, TRUE)),
+         sorted = TRUE),
+    list(name = "pairs of x within the tolerance, far apart in y",
+         pts = rbind(rep(1:100, each = 2) + c(0, 5e-10), runif(200), runif(200)), sorted = TRUE),
+    list(name = "close in y within one x, apart in z",
+         pts = cbind(c(0, 0, 0), c(0, 5e-10, 1), c(2, 0, 0)), sorted = TRUE),
+    list(name = "a chain of x values spanning more than the tolerance",
+         pts = cbind(c(1.2e-9, 0, 0), c(0.6e-9, 1, 0), c(0, 2, 0), c(5, 5, 5)), sorted = FALSE),
+    list(name = "a chain of y values within one x",
+         pts = cbind(c(0, 0, 2), c(0, 0.6e-9, 1), c(0, 1.2e-9, 0)), sorted = FALSE),
+    list(name = "distinct points within the tolerance on every axis",
+         pts = cbind(c(0, 0, 0), c(5e-10, 5e-10, 5e-10), c(1, 1, 1)), sorted = FALSE),
+    list(name = "equal x and y, z within the tolerance",
+         pts = cbind(c(0, 0, 0), c(0, 0, 5e-10), c(1, 1, 1)), sorted = FALSE),
+    list(name = "random with exact repeats",
+         pts = local({ p <- matrix(runif(600), 3); cbind(p, p[, 1:40]) }), sorted = TRUE),
+    list(name = "uniform, where some x values fall within the tolerance",
+         pts = matrix(runif(3e5), 3), sorted = TRUE),
+    list(name = "-0 and 0", pts = cbind(c(0, 1, 2), c(-0, 1, 2), c(1, 1, 1)), sorted = TRUE),
+    list(name = "one point", pts = cbind(c(1, 2, 3)), sorted = TRUE),
+    list(name = "none", pts = matrix(numeric(0), 3, 0), sorted = TRUE)
+  )
+  for (cs in clouds) {
+    n <- ncol(cs$pts)
+    labels <- rnorm(n)
+    labels[sample.int(n, min(n, 3))] <- NA
+    # the points themselves, and points that are not in the data
+    q <- cbind(cs$pts, cs$pts[, seq_len(min(n, 5)), drop = FALSE] + 0.3e-9, c(0.5, 0.5, 0.5))
+    got <- m$point_labels_lookup(cs$pts, labels, q)
+    expect_identical(got$sorted, cs$sorted, info = cs$name)
+    expect_identical(got$labels, m$lookup(cs$pts, labels, q), info = cs$name)
+  }
+})

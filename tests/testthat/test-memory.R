@@ -2,6 +2,8 @@
 # resident memory must level off, and an interrupted call must leave R
 # usable and release what it had built.
 
+`%||%` <- function(a, b) if (is.null(a)) b else a
+
 # AddressSanitizer keeps freed blocks in a quarantine, so resident memory
 # says nothing about leaks there (make check-sanitize); the calls still run.
 under_asan <- function() grepl("asan", Sys.getenv("LD_PRELOAD"), fixed = TRUE)
@@ -55,25 +57,17 @@ test_that("1000 calls on 1000 points: memory levels off, error paths included", 
   expect_lte(rss[2], 1.05 * rss[1])
 })
 
-# The same labelled triangles and volumes. The order of the triangles and
-# cells follows CGAL's memory layout and may differ between calls, and with
-# it the side a singular triangle is reported from and the rounding of the
-# volume sums.
-expect_same_surface <- function(res, reference) {
-  key <- function(r) sort(triangle_keys(rbind(r$vertices, r$vertex_labels)))
-  expect_identical(key(res), key(reference))
-  expect_equal(attr(res$vertices, "volume"), attr(reference$vertices, "volume"),
-               tolerance = 1e-12)
-}
-
-test_that("Ctrl-C during a long call leaves R usable and frees the call's memory", {
+# A Ctrl-C is honoured at the call's checks between its phases. The
+# companion's test hook runs the routine's own computation and sends the
+# process SIGINT just before a chosen check, as a user's Ctrl-C would, so
+# every phase is hit whatever the machine's speed or load.
+test_that("Ctrl-C at each phase of a call leaves R usable and frees the call's memory", {
   skip_if_not_installed("callr")
   skip_on_os("windows")
   skip_under_valgrind()
   rs <- callr::r_session$new(options = callr::r_session_options(libpath = .libPaths()))
   on.exit(rs$close())
   session_rss <- function() rs$run(vm_rss)
-  # Long enough (seconds) that the interrupts below land inside the call.
   reference <- rs$run(function() {
     set.seed(4)
     p <<- matrix(runif(3 * 2e5), 3)
@@ -81,28 +75,27 @@ test_that("Ctrl-C during a long call leaves R usable and frees the call's memory
   })
   # The baseline is the size after one whole call: the allocator keeps much
   # of what a call freed, so an interrupted call may leave anything between
-  # the size before a call and this one, depending on when it stopped.
+  # the size before a call and this one, depending on where it stopped.
   after_call <- session_rss()
+  hook <- function(phase) {
+    TarnwickGeometry:::interrupted_hull(p, 1e-3, as.double(seq_len(ncol(p))), TRUE, phase)
+  }
   rss <- numeric()
-  for (delay in c(0.2, 1, 2)) {
-    rs$call(function() Tarnwick:::fas_cpp_with_labels(p, 1e-3, seq_len(ncol(p)), TRUE))
-    Sys.sleep(delay)
-    rs$interrupt()
-    rs$poll_process(120000)
-    out <- rs$read()
-    # Either the interrupt arrived in time or the call had finished.
-    if (is.null(out$error)) {
-      expect_same_surface(out$result, reference)
-    } else {
-      expect_match(conditionMessage(out$error), "interrupt")
-    }
+  # After the intake, the triangulation, the ranked cells, the boundary,
+  # and just before the result is written.
+  for (phase in 1:5) {
+    out <- rs$run_with_output(hook, args = list(phase = phase))
+    expect_s3_class(out$error, "error")
+    expect_match(conditionMessage(out$error$parent %||% out$error), "interrupt")
     expect_identical(rs$get_state(), "idle")
     rss <- c(rss, session_rss())
   }
-  # R still works, and so does the routine, with the same answer.
+  # R still works, and so do the routine and the hook without an interrupt,
+  # with the same answer.
   expect_identical(rs$run(function() 1 + 1), 2)
-  expect_same_surface(rs$run(function() Tarnwick:::fas_cpp_with_labels(p, 1e-3, seq_len(ncol(p)), TRUE)),
-                      reference)
+  expect_identical(rs$run(hook, args = list(phase = 0L)), reference)
+  expect_identical(rs$run(function() Tarnwick:::fas_cpp_with_labels(p, 1e-3, seq_len(ncol(p)), TRUE)),
+                   reference)
   # An interrupted call that kept its triangulation would add about as much
   # as the first call took.
   skip_if(under_asan(), "resident memory under AddressSanitizer")

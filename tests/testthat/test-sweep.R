@@ -43,14 +43,12 @@ test_that("sweep arguments: alpha vectors, bad values, empty shapes", {
 })
 
 # A sweep classifies the one triangulation itself: each cell and facet is
-# ranked once against the sorted values. CGAL's fixed-alpha shape, built on
-# the same triangulation at each value the way a single call builds it,
-# must give the very same results: the triangles in the same order, each
-# with the same corner order, the same labels and the same volumes.
-# Separate single calls build their own triangulation, whose facets are
-# enumerated in an order that depends on memory layout: against them the
-# triangles are compared as sets, the volumes (the same cells, summed in the
-# same order) and the warnings bit for bit.
+# ranked once against the sorted values. CGAL's fixed-alpha shape at each
+# value, built the way the single call once built it, must give the very
+# same results: the triangles in the same order, each with the same corner
+# order, the same labels and the same volumes. So must separate single
+# calls, whose triangulations fill alike and list their facets alike, and
+# the warnings.
 test_that("a sweep gives what the single call's shape gives, bit for bit", {
   set.seed(5)
   cube <- matrix(runif(3 * 300), ncol = 3)
@@ -97,10 +95,7 @@ test_that("a sweep gives what the single call's shape gives, bit for bit", {
       one <- singles[[k]]$value
       h <- hulls$value[[k]]
       info <- paste(case$name, "at alpha", case$alpha[k])
-      expect_identical(h$volume, one$volume, info = info)
-      expect_identical(sort(triangle_keys(h$vertices)), sort(triangle_keys(one$vertices)),
-                       info = info)
-      expect_identical(sort(h$vertex_labels), sort(one$vertex_labels), info = info)
+      expect_identical(unclass(h), unclass(one), info = info)
     }
   }
 })

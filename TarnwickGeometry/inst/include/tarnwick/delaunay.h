@@ -31,6 +31,15 @@ typedef Delaunay::Facet Facet;
 typedef Delaunay::Cell Cell;
 typedef Delaunay::Vertex Vertex;
 
+// A hint to bring memory that will be read soon into the cache.
+inline void prefetch(const void* p) {
+#if defined(__GNUC__)
+  __builtin_prefetch(p);
+#else
+  (void)p;
+#endif
+}
+
 inline std::uint64_t place(const Cell& c) {
   std::uint64_t p = 0;
   for (int k = 5; k >= 0; --k) p = (p << 8) | c.info().place[k];
@@ -62,7 +71,19 @@ inline void number_cells(Delaunay& dt) {
 // have been numbered (number_cells()).
 template <class F>
 void for_each_finite_facet(const Delaunay& dt, F f) {
+  // The cells' neighbours and vertices lie anywhere in memory, and waiting
+  // for them is most of the time: they are asked for a few cells ahead.
+  const int ahead = 8;
+  Delaunay::Cell_iterator next = dt.tds().cells_begin();
+  for (int k = 0; k < ahead && next != dt.tds().cells_end(); ++k) ++next;
   for (Delaunay::Cell_iterator c = dt.tds().cells_begin(); c != dt.tds().cells_end(); ++c) {
+    if (next != dt.tds().cells_end()) {
+      for (int i = 0; i < 4; ++i) {
+        prefetch(&next->neighbor(i)->info());
+        prefetch(&next->vertex(i)->point());
+      }
+      ++next;
+    }
     const std::uint64_t here = place(*c);
     for (int i = 0; i < 4; ++i) {
       const Cell_handle n = c->neighbor(i);

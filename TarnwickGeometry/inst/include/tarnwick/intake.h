@@ -1,22 +1,22 @@
 // Points and labels from R, checked once, for every routine that builds a
-// shape: the points as a sequence for CGAL and each point's label in the
-// tolerant label map.
+// shape: the point matrix read in place as a range of CGAL points, with
+// the checks and warnings every routine gives alike.
 #ifndef TARNWICK_INTAKE_H
 #define TARNWICK_INTAKE_H
 
 #include <Rcpp.h>
 
 #include <cmath>
+#include <cstddef>
 #include <stdexcept>
 #include <vector>
 
 #include "alpha_shape.h"
 #include "label_map.h"
+#include "points.h"
 #include "warning.h"
 
 namespace tarnwick {
-
-typedef LabelMap<Point> PointLabels;
 
 inline const char* describe_non_finite(double v) {
   if (R_IsNA(v)) return "NA";
@@ -27,7 +27,7 @@ inline const char* describe_non_finite(double v) {
 // Column j's x, y, z must be finite: CGAL's predicates are undefined on
 // anything else, and with its assertions compiled out a NaN can kill the
 // process.
-inline void check_finite_point(const double* col, int j) {
+inline void check_finite_point(const double* col, R_xlen_t j) {
   static const char* const axis[3] = {"x", "y", "z"};
   for (int k = 0; k < 3; ++k) {
     if (!std::isfinite(col[k])) {
@@ -39,35 +39,31 @@ inline void check_finite_point(const double* col, int j) {
   }
 }
 
-// Reads every column's x, y, z in place (no per-point copy) and records its
-// label. Non-finite values are refused here: CGAL's predicates are undefined
-// on them, and with its assertions compiled out a NaN can kill the process.
-// A column without a label (the label vector is shorter) warns and gets NA.
-inline void intake(const Rcpp::NumericMatrix& points, const Rcpp::NumericVector& labels,
-                   std::vector<Point>& seq, PointLabels& label_map) {
+// The single call's intake: a matrix with columns must have at least
+// three rows; every column's x, y, z must be finite; a column without a
+// label (the label vector is shorter) warns, in column order, and its
+// points will get NA as label. The checks and warnings come column by
+// column, as the columns are read.
+inline PointColumns intake(const Rcpp::NumericMatrix& points, const Rcpp::NumericVector& labels) {
   const int nrow = points.nrow();
   const int ncol = points.ncol();
   if (ncol > 0 && nrow < 3) {
     throw Rcpp::index_out_of_bounds("Index out of bounds: [index=%i; extent=%i].", 2, nrow);
   }
   const double* data = REAL(points);
-  const double* lab = REAL(labels);
   const R_xlen_t nlab = labels.size();
-
-  seq.reserve(ncol);
   for (int j = 0; j < ncol; ++j) {
-    const double* col = data + static_cast<R_xlen_t>(j) * nrow;
-    check_finite_point(col, j);
-    seq.push_back(Point(col[0], col[1], col[2]));
-
-    double label = NA_REAL;
-    if (j < nlab) {
-      label = lab[j];
-    } else {
-      warning("subscript out of bounds (index %s >= vector size %s)", j, nlab);
-    }
-    label_map.record(seq.back(), label);
+    check_finite_point(data + static_cast<R_xlen_t>(j) * nrow, j);
+    if (j >= nlab) warning("subscript out of bounds (index %s >= vector size %s)", j, nlab);
   }
+  return PointColumns(data, static_cast<std::size_t>(nrow), static_cast<std::size_t>(ncol));
+}
+
+// The labels of the intake's points: the label vector's, NA past its end.
+inline PointLabels<Point> point_labels(const PointColumns& cols,
+                                       const Rcpp::NumericVector& labels) {
+  return PointLabels<Point>(cols.data(), cols.nrow(), cols.size(), REAL(labels),
+                            static_cast<std::size_t>(labels.size()), NA_REAL);
 }
 
 // CGAL's exact fallback cannot take an infinite alpha: it kills the process
@@ -85,19 +81,21 @@ inline void check_alpha(double alpha) {
   }
 }
 
-// The points alone, checked as intake() checks them, for routines that
-// rebuild a shape without carrying labels.
-inline void intake_points(const Rcpp::NumericMatrix& points, std::vector<Point>& seq) {
+// The points of a 3-row matrix, checked as intake() checks them, for
+// routines that take points without labels.
+inline PointColumns intake_points(const Rcpp::NumericMatrix& points) {
   const int nrow = points.nrow();
   const int ncol = points.ncol();
   if (nrow != 3) throw std::invalid_argument("the point matrix must have 3 rows (x, y, z)");
   const double* data = REAL(points);
-  seq.reserve(ncol);
-  for (int j = 0; j < ncol; ++j) {
-    const double* col = data + static_cast<R_xlen_t>(j) * nrow;
-    check_finite_point(col, j);
-    seq.push_back(Point(col[0], col[1], col[2]));
-  }
+  for (int j = 0; j < ncol; ++j) check_finite_point(data + 3 * static_cast<R_xlen_t>(j), j);
+  return PointColumns(data, 3, static_cast<std::size_t>(ncol));
+}
+
+// The same points as a sequence of their own.
+inline void intake_points(const Rcpp::NumericMatrix& points, std::vector<Point>& seq) {
+  const PointColumns cols = intake_points(points);
+  seq.assign(cols.begin(), cols.end());
 }
 
 }  // namespace tarnwick

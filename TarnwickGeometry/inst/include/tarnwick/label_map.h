@@ -7,6 +7,7 @@
 #ifndef TARNWICK_LABEL_MAP_H
 #define TARNWICK_LABEL_MAP_H
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdlib>
@@ -207,6 +208,189 @@ class LabelMap {
 
  private:
   Map map_;
+};
+
+// The labels of a call's points, answering every lookup as a LabelMap
+// filled with the points in column order would. Built from the points in
+// coordinate order: one sort of n records instead of n inserts into a
+// growing tree, and 32 bytes per distinct point instead of a tree node.
+//
+// The tree's answers are simple wherever the tolerant order is a strict
+// total order on the distinct points of the data: then every distinct
+// point is a key of its own, exact repeats share one with the last
+// column's label, and the exact search for a data point always finds it.
+// One pass over the points in lexicographic order checks that. Where x
+// values differ by more than the tolerance, the tolerant order is the
+// plain one; so it is everywhere unless some runs of consecutive x values
+// lie within the tolerance of each other (a few in a million uniform
+// points, every plane of a lattice). Within such a run the tolerant order
+// ignores x when the whole run spans at most the tolerance, and the same
+// argument applies to y, then z: the run is fine when its y values fall
+// into runs that each span at most the tolerance, and within each of
+// those the z values are all more than the tolerance apart. Anything else
+// (a chain of x values spanning more than the tolerance, two distinct
+// points within the tolerance on every axis) is where the order can fail
+// to be transitive, or merges distinct points: there the labels go into a
+// LabelMap in column order, as always.
+template <class P>
+class PointLabels {
+ public:
+  // Column j of `data` (`nrow` doubles per column, x, y, z first) has the
+  // label `labels[j]`, or `missing` when j >= nlab.
+  PointLabels(const double* data, std::size_t nrow, std::size_t n, const double* labels,
+              std::size_t nlab, double missing) {
+    sorted_.resize(n);
+    for (std::size_t j = 0; j < n; ++j) {
+      const double* c = data + j * nrow;
+      const Record r = {c[0], c[1], c[2], static_cast<double>(j)};
+      sorted_[j] = r;
+    }
+    // Repeats in column order, so that the last of each run has the label.
+    std::sort(sorted_.begin(), sorted_.end(), [](const Record& a, const Record& b) {
+      if (a.px != b.px) return a.px < b.px;
+      if (a.py != b.py) return a.py < b.py;
+      if (a.pz != b.pz) return a.pz < b.pz;
+      return a.label < b.label;
+    });
+    std::size_t kept = 0;
+    for (std::size_t k = 0; k < n; ++k) {
+      if (kept > 0 && same(sorted_[kept - 1], sorted_[k])) {
+        sorted_[kept - 1].label = sorted_[k].label;
+      } else {
+        sorted_[kept++] = sorted_[k];
+      }
+    }
+    sorted_.resize(kept);
+    if (total_order(sorted_)) {
+      for (std::size_t k = 0; k < kept; ++k) {
+        const std::size_t j = static_cast<std::size_t>(sorted_[k].label);
+        sorted_[k].label = j < nlab ? labels[j] : missing;
+      }
+      return;
+    }
+    std::vector<Record>().swap(sorted_);
+    tree_.reset(new LabelMap<P>());
+    for (std::size_t j = 0; j < n; ++j) {
+      const double* c = data + j * nrow;
+      tree_->record(P{c[0], c[1], c[2]}, j < nlab ? labels[j] : missing);
+    }
+  }
+
+  // Whether the sorted records answer (else the tree does).
+  bool sorted() const { return !tree_; }
+
+  double lookup(const P& q, double missing) const {
+    if (tree_) return tree_->lookup(q, missing);
+    const Record key = {q.x(), q.y(), q.z(), 0.0};
+    const typename std::vector<Record>::const_iterator it = std::lower_bound(
+        sorted_.begin(), sorted_.end(), key,
+        [](const Record& a, const Record& b) { return plain_less(a, b); });
+    if (it != sorted_.end() && same(*it, key)) return it->label;
+    // Not a data point: the nearest key, ties to the first in the tree's
+    // order (the tolerant one, a total order here).
+    const Point3Comparator tolerant;
+    const Record* nearest = nullptr;
+    double best = std::numeric_limits<double>::max();
+    for (std::size_t k = 0; k < sorted_.size(); ++k) {
+      const Record& r = sorted_[k];
+      const double dx = q.x() - r.px;
+      const double dy = q.y() - r.py;
+      const double dz = q.z() - r.pz;
+      const double dxx = dx * dx;
+      const double dyy = dy * dy;
+      const double dzz = dz * dz;
+      const double d = (dxx + dyy) + dzz;
+      if (d < best || (nearest != nullptr && d == best && tolerant(r, *nearest))) {
+        best = d;
+        nearest = &r;
+      }
+    }
+    return nearest != nullptr ? nearest->label : missing;
+  }
+
+  // lookup() for each query of a range in plain lexicographic order (x,
+  // then y, then z; elements with x(), y(), z()): `put(q, label)` gets the
+  // answers in range order. The sorted records are then walked once
+  // alongside, instead of searched for each query.
+  template <class It, class Put>
+  void lookup_in_order(It first, It last, double missing, const Put& put) const {
+    if (tree_) {
+      for (It q = first; q != last; ++q) put(*q, tree_->lookup(P{q->x(), q->y(), q->z()}, missing));
+      return;
+    }
+    std::size_t k = 0;
+    for (It q = first; q != last; ++q) {
+      const Record key = {q->x(), q->y(), q->z(), 0.0};
+      while (k < sorted_.size() && plain_less(sorted_[k], key)) ++k;
+      if (k < sorted_.size() && same(sorted_[k], key)) {
+        put(*q, sorted_[k].label);
+      } else {
+        put(*q, lookup(P{q->x(), q->y(), q->z()}, missing));
+      }
+    }
+  }
+
+  // Gives the memory back.
+  void release() {
+    std::vector<Record>().swap(sorted_);
+    tree_.reset();
+  }
+
+ private:
+  struct Record {
+    double px, py, pz, label;  // while sorting, `label` holds the column
+    double x() const { return px; }
+    double y() const { return py; }
+    double z() const { return pz; }
+  };
+
+  static bool same(const Record& a, const Record& b) {
+    return a.px == b.px && a.py == b.py && a.pz == b.pz;
+  }
+  static bool plain_less(const Record& a, const Record& b) {
+    if (a.px != b.px) return a.px < b.px;
+    if (a.py != b.py) return a.py < b.py;
+    return a.pz < b.pz;
+  }
+  static bool within(double a, double b) { return !(std::fabs(a - b) > 1e-9); }
+
+  // Whether the tolerant order is a strict total order on `r`: distinct
+  // records in lexicographic order (see above).
+  static bool total_order(const std::vector<Record>& r) {
+    std::vector<Record> run;
+    for (std::size_t i = 0, j; i < r.size(); i = j) {
+      for (j = i + 1; j < r.size() && within(r[j].px, r[j - 1].px); ++j) {
+      }
+      if (j - i == 1) continue;
+      if (!within(r[j - 1].px, r[i].px)) return false;
+      run.assign(r.begin() + i, r.begin() + j);
+      if (!total_order_yz(run)) return false;
+    }
+    return true;
+  }
+
+  // The same for y, then z, on records whose x values the order ignores.
+  static bool total_order_yz(std::vector<Record>& r) {
+    std::sort(r.begin(), r.end(), [](const Record& a, const Record& b) {
+      if (a.py != b.py) return a.py < b.py;
+      return a.pz < b.pz;
+    });
+    for (std::size_t i = 0, j; i < r.size(); i = j) {
+      for (j = i + 1; j < r.size() && within(r[j].py, r[j - 1].py); ++j) {
+      }
+      if (j - i == 1) continue;
+      if (!within(r[j - 1].py, r[i].py)) return false;
+      std::sort(r.begin() + i, r.begin() + j,
+                [](const Record& a, const Record& b) { return a.pz < b.pz; });
+      for (std::size_t k = i + 1; k < j; ++k) {
+        if (within(r[k].pz, r[k - 1].pz)) return false;
+      }
+    }
+    return true;
+  }
+
+  std::vector<Record> sorted_;
+  std::unique_ptr<LabelMap<P> > tree_;
 };
 
 }  // namespace tarnwick
