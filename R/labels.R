@@ -14,27 +14,10 @@
 # warns per hull, as its single calls would.
 label_corners <- function(hull, pts, labels = NULL) {
   rows <- hull$vertex_labels
-  wrong <- foreign_rows(pts, hull$vertices, rows)
+  wrong <- TarnwickGeometry::foreign_corners(pts, hull$vertices, rows)
   if (wrong > 0) warn_foreign_labels(wrong, length(rows))
   if (!is.null(labels)) hull$vertex_labels <- labels[rows]
   hull
-}
-
-# How many corners (columns of `vertices`) differ from the input point of
-# their row. Rows are compared in blocks, so that the copies stay small at
-# millions of corners; identical() settles a block of correct corners at
-# once, and only a block with a mismatch is counted corner by corner.
-foreign_rows <- function(pts, vertices, rows, block = 65536L) {
-  k <- length(rows)
-  wrong <- 0
-  if (k == 0L) return(wrong)
-  for (from in seq.int(1L, k, by = block)) {
-    j <- from:min(k, from + block - 1L)
-    own <- pts[, rows[j], drop = FALSE]
-    got <- vertices[, j, drop = FALSE]
-    if (!identical(own, got)) wrong <- wrong + sum(colSums(own != got) > 0, na.rm = TRUE)
-  }
-  wrong
 }
 
 warn_foreign_labels <- function(wrong, corners) {

@@ -144,3 +144,10 @@ check_box <- function(x, name = "core") {
   }
   as.double(x)
 }
+
+# A routine's refusal of an argument's values, as the classed error the
+# checks here raise: for values checked in the routine's one pass over
+# them rather than in another pass here.
+native_values <- function(expr) {
+  tryCatch(expr, `std::invalid_argument` = function(e) stop_arg(paste0(conditionMessage(e), ".")))
+}

@@ -196,6 +196,19 @@ extern "C" SEXP _TarnwickGeometry_interrupted_hull(SEXP pointsSEXP, SEXP alphaSE
   END_RCPP
 }
 
+extern "C" SEXP _TarnwickGeometry_foreign_corners(SEXP pointsSEXP, SEXP verticesSEXP,
+                                                  SEXP rowsSEXP) {
+  BEGIN_RCPP
+  Rcpp::RObject result;
+  Rcpp::RNGScope rngScope;
+  const SEXP rows = arguments::doubles(rowsSEXP, "rows");
+  const Rcpp::NumericMatrix vertices = arguments::matrix(verticesSEXP, "vertices");
+  const Rcpp::NumericMatrix points = arguments::matrix(pointsSEXP, "points");
+  result = Rcpp::wrap(foreign_corners(points, vertices, rows));
+  return result;
+  END_RCPP
+}
+
 static const R_CallMethodDef CallEntries[] = {
     {"_TarnwickGeometry_mesh_topology", (DL_FUNC)&_TarnwickGeometry_mesh_topology, 5},
     {"_TarnwickGeometry_point_spacing", (DL_FUNC)&_TarnwickGeometry_point_spacing, 1},
@@ -212,6 +225,7 @@ static const R_CallMethodDef CallEntries[] = {
     {"_TarnwickGeometry_fixed_alpha_reference",
      (DL_FUNC)&_TarnwickGeometry_fixed_alpha_reference, 4},
     {"_TarnwickGeometry_interrupted_hull", (DL_FUNC)&_TarnwickGeometry_interrupted_hull, 5},
+    {"_TarnwickGeometry_foreign_corners", (DL_FUNC)&_TarnwickGeometry_foreign_corners, 3},
     {NULL, NULL, 0}};
 
 extern "C" void R_init_TarnwickGeometry(DllInfo* dll) {

@@ -709,6 +709,29 @@ fuzz_exports <- function(lib, calls, seed, progress, first = 1L, keep = integer(
         c(soup_ok(v$vertices), corners_of(v$vertices, pts),
           if (length(v$vertex_labels) != ncol(v$vertices)) "label count")
       }),
+    foreign_corners = list(
+      fun = TarnwickGeometry::foreign_corners,
+      args = list(points = function(a) xyz_arg(),
+                  vertices = function(a) {
+                    p <- a$points
+                    if (!is.matrix(p) || !is.numeric(p) || nrow(p) != 3L || !ncol(p)) {
+                      return(pick(a_soup(), junk()))
+                    }
+                    pick(p[, sample.int(ncol(p), sample(0:30, 1), replace = TRUE), drop = FALSE],
+                         a_soup(), junk())
+                  },
+                  rows = function(a) {
+                    n <- if (is.matrix(a$points)) ncol(a$points) else 0
+                    k <- if (is.matrix(a$vertices)) ncol(a$vertices) else 0
+                    either(list(sample.int(max(n, 1), k, replace = TRUE) * (n > 0),
+                                replace(sample.int(max(n, 1), k, replace = TRUE), 1, NA)),
+                           list(rep(n + 1, k), rep(0.5, k), seq_len(k + 1), junk))
+                  }),
+      check = function(v, a) {
+        ok <- !is.na(a$rows)
+        same <- colSums(a$points[, a$rows[ok], drop = FALSE] == a$vertices[, ok, drop = FALSE]) == 3
+        if (!identical(v, as.double(sum(is.na(same) | !same)))) "a count that is not the brute force's"
+      }),
     split_tiles = list(
       fun = TarnwickGeometry::split_tiles,
       args = list(points = function(a) xyz_arg(),
