@@ -10,8 +10,10 @@ alpha_hull(points, alpha, radius, labels, volume = FALSE, tiles = NULL)
 \item{points}{The point cloud, one point per row. Coordinates must be
 finite. Accepted are
 \itemize{
-\item a numeric matrix with at least 3 columns: those named \code{x}, \code{y}, \code{z}
-(in any case, e.g. \code{X}, \code{Y}, \code{Z}), else the first three;
+\item a numeric matrix: its columns named \code{x}, \code{y}, \code{z} (in any case,
+e.g. \code{X}, \code{Y}, \code{Z}), else its three columns. A matrix with more
+columns and without those names is refused, as such a data frame is
+(\code{cbind(id, x, y, z)}): pick the columns, e.g. \code{m[, 2:4]};
 \item a data frame with columns \code{x}, \code{y}, \code{z} in any case and any position
 (an exact lower-case name wins over \code{X}), or else exactly three
 numeric columns, taken in order. A data frame without those names and
@@ -39,7 +41,12 @@ several radii for a sweep, or \code{"auto"} for the radius of
 Give exactly one of \code{alpha} and \code{radius}.}
 
 \item{labels}{A numeric vector with one label per point; the default is
-the row index \code{seq_len(nrow(points))}. Labels may be \code{NA}.}
+the row index \code{seq_len(nrow(points))}. Labels may be \code{NA}. Corners are
+matched to input points with an absolute tolerance of 1e-9 per
+coordinate, so points closer than that share one label (at scales
+below about 1e-9 many do); when corners end up with the label of
+another point, a warning of class \code{tarnwick_warning_labels} says how
+many. Every corner is checked, whatever the labels.}
 
 \item{volume}{\code{TRUE} to also sum the volumes of the interior and the
 exterior (finite) tetrahedra of the shape.}
@@ -125,16 +132,18 @@ mostly exterior.
 
 \section{Order of triangles}{
 
-The boundary is a \emph{set} of triangles. Two identical calls can list them in
-a different column order, because the geometry library's enumeration
-depends on memory layout. The corners of a triangle between the solid
-and the exterior (a regular one) are always listed counter-clockwise seen
-from outside. A singular triangle, with the exterior on both sides, has
-no outside: it faces the side the geometry library reported it from,
-which can also change between calls. Which corner comes first, and which
-triangle comes first, carries no meaning. Compare results as sets
-(for instance through \code{\link[=as.mesh3d]{as.mesh3d()}}, whose vertices are sorted by
-coordinates); everything else in this package does.
+The boundary is a \emph{set} of triangles; their order carries no meaning,
+but it is reproducible: the same points and alpha give the same list in
+every call and session. All regular triangles (between the solid and the
+exterior) come first, then all singular ones, each group in the order
+of the Delaunay triangulation's cells. The corners of a regular triangle
+are always listed counter-clockwise seen from outside. A singular
+triangle, with the exterior on both sides, has no outside: it faces the
+side of the cell it is listed from. Another list of the same points (a
+permutation of the rows, or tiles) holds the same
+triangles in another order, and may turn singular ones the other way:
+compare such results as sets, for instance through \code{\link[=as.mesh3d]{as.mesh3d()}}, whose
+vertices are sorted by coordinates; everything else in this package does.
 }
 
 \section{Interrupts}{
