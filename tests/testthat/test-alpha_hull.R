@@ -208,8 +208,25 @@ test_that("the routine gives exactly what CGAL's fixed-alpha shape gives", {
   duplicates <- cbind(uniform[, 1:300], uniform[, 1:60], uniform[, 61:80] + 1e-12)
   flat <- rbind(uniform[1:2, 1:200], 0)
   line <- rbind(1:50, 2 * (1:50), 3) * 1
+  # Runs of x values that the labels' tolerant order makes cyclic (a before
+  # b, b before c, c before a), each point distinct and alone.
+  base <- uniform[, 1:100]
+  cycles <- cbind(uniform[, 101:1000], base + c(1.2e-9, 0, 0), base + c(0.6e-9, 0.01, 0),
+                  base + c(0, 0.02, 0))
+  # Near-ties of the Gabriel test and its range of magnitudes: a lattice
+  # jittered far below its spacing, a rotated (rounded) cospherical set,
+  # lattices whose differences lie inside, across and beyond the range the
+  # double-precision test decides on, and one far from the origin.
+  set.seed(33)
+  jittered <- lattice + runif(length(lattice), -1, 1) * 1e-11
+  turn <- qr.Q(qr(matrix(rnorm(9), 3)))
+  rotated <- turn %*% sphere
   clouds <- list(uniform = uniform, clustered = clustered, lattice = lattice,
-                 sphere = sphere, duplicates = duplicates, flat = flat, line = line)
+                 sphere = sphere, duplicates = duplicates, flat = flat, line = line,
+                 cycles = cycles, jittered = jittered, rotated = rotated,
+                 lattice_1e25 = lattice * 1e25, lattice_1e_25 = lattice * 1e-25,
+                 lattice_3e_31 = lattice * 3e-31, lattice_1e100 = lattice * 1e100,
+                 lattice_1e_100 = lattice * 1e-100, jittered_far = jittered + 1e7)
   path <- file.path(Sys.getenv("TARNWICK_DATA", "../../../shared/data"), "bunny_5000.xyz")
   if (file.exists(path)) clouds$bunny <- t(as.matrix(utils::read.table(path, skip = 1)))
   for (name in names(clouds)) {

@@ -249,3 +249,67 @@ test_that("labels built in sorted order answer as the tree filled in column orde
     expect_identical(got$labels, m$lookup(cs$pts, labels, q), info = cs$name)
   }
 })
+
+# Runs of x values chaining across more than the tolerance, each pair
+# decided by y where x is close, make the tolerant order cyclic: a before b,
+# b before c, c before a. The tree still gives every data point its own
+# label when no two points of such a run compare equal and none repeats;
+# the sorted records answer for the data there, and a tree filled in column
+# order for everything else. Whatever the column order, every answer must
+# be the tree's.
+test_that("labels on runs that the tolerant order makes cyclic answer as the tree", {
+  m <- label_map_cpp()
+  before <- function(a, b) m$point_before(a, b)
+  set.seed(22)
+  # A three-point cycle at each base point (bases far apart in x).
+  cycles <- function(k) {
+    base <- rbind(seq_len(k) * 3, runif(k), runif(k))
+    cbind(base + c(1.2e-9, 0, 0), base + c(0.6e-9, 0.25, 0), base + c(0, 0.5, 0))
+  }
+  three <- cycles(1)
+  expect_true(before(three[, 1], three[, 2]))
+  expect_true(before(three[, 2], three[, 3]))
+  expect_true(before(three[, 3], three[, 1]))
+  # x values 0.6e-9 apart with y falling: neighbours are ordered by y (down
+  # the chain), all others by x (up it).
+  chain <- function(len) rbind(5 + (seq_len(len) - 1) * 0.6e-9, -seq_len(len), 0)
+  ch <- chain(4)
+  expect_true(before(ch[, 2], ch[, 1]))
+  expect_true(before(ch[, 1], ch[, 3]))
+  far <- matrix(runif(3 * 100), 3) + c(1000, 0, 0)
+  cyc <- cycles(50)
+  clouds <- list(
+    list(name = "three-point cycles", pts = cyc, sorted = FALSE, data = TRUE),
+    list(name = "cycles beside points far off", pts = cbind(far, cyc), sorted = FALSE, data = TRUE),
+    list(name = "cycles, with exact repeats elsewhere",
+         pts = cbind(cyc, far, far[, 1:20]), sorted = FALSE, data = TRUE),
+    list(name = "cycles, one of their points repeated",
+         pts = cbind(cyc, cyc[, 7]), sorted = FALSE, data = FALSE),
+    list(name = "cycles, a point within the tolerance of one of theirs",
+         pts = cbind(cyc, cyc[, 7] + c(0, 3e-10, -3e-10)), sorted = FALSE, data = FALSE),
+    list(name = "a cyclic chain of 64", pts = chain(64), sorted = FALSE, data = TRUE),
+    list(name = "a cyclic chain of 65 (too long to check pair by pair)",
+         pts = chain(65), sorted = FALSE, data = FALSE),
+    list(name = "a chain that x and y order alike", pts = rbind(chain(40)[1, ], 1:40, 0),
+         sorted = TRUE, data = TRUE)
+  )
+  for (cs in clouds) {
+    n <- ncol(cs$pts)
+    labels <- rnorm(n)
+    labels[sample.int(n, 3)] <- NA
+    # The tree's answers depend on the column order: several of them.
+    for (perm in list(seq_len(n), rev(seq_len(n)), sample.int(n), sample.int(n))) {
+      p <- cs$pts[, perm, drop = FALSE]
+      l <- labels[perm]
+      q <- cbind(p, p[, 1:5] + c(0.3e-9, 0, 0), p[, 6:10] + c(0, 1e-3, 0), c(0.5, 0.5, 0.5), p)
+      got <- m$point_labels_lookup(p, l, q)
+      info <- paste(cs$name, "in column order", paste(head(perm), collapse = " "))
+      expect_identical(got$sorted, cs$sorted, info = info)
+      expect_identical(got$sorted_for_data, cs$data, info = info)
+      expect_identical(got$labels, m$lookup(p, l, q), info = info)
+      # every data point that does not repeat keeps its own label
+      single <- !duplicated(t(p)) & !duplicated(t(p), fromLast = TRUE)
+      if (cs$data) expect_identical(got$labels[seq_len(n)][single], l[single], info = info)
+    }
+  }
+})

@@ -290,6 +290,9 @@ class PointLabels {
   // Whether the sorted records give every answer (else a tree does, for
   // all lookups or for those of points not in the data).
   bool sorted() const { return !tree_ && !cyclic_; }
+  // Whether the sorted records answer for every data point (a tree filled
+  // in column order may still answer for the others).
+  bool sorted_for_data() const { return !tree_; }
 
   double lookup(const P& q, double missing) const {
     if (tree_) return tree_->lookup(q, missing);
