@@ -157,8 +157,8 @@ Try a subsample first when unsure how long a cloud will take.
 
 \section{Large clouds}{
  tiles:
-One call builds one triangulation on one core and needs about 1.4 KB of
-memory per point (14 GB for 1e7 points). With \code{tiles}, the cloud is cut
+One call builds one triangulation on one core and needs about 0.6-0.7 KB
+of memory per point (6.4 GB for 1e7 points at a small radius, R included). With \code{tiles}, the cloud is cut
 into boxes (cores); each tile gets its core's points plus those within
 twice the radius around it, is computed on its own, and keeps the
 triangles whose lexicographically smallest corner lies in its core. The
