@@ -34,7 +34,7 @@
 #' alpha_spectrum(tet)
 #' @export
 alpha_spectrum <- function(points) {
-  ev <- spectrum_events(point_matrix(points))
+  ev <- spectrum_events(point_matrix(points), spectrum = TRUE)
   if (ev$dimension != 3L) {
     return(data.frame(alpha = double(), radius = double(), solids = integer(),
                       cavities = integer(), singular = integer(), open_edges = integer(),
@@ -101,7 +101,7 @@ critical_alpha <- function(points, criterion = c("all_points", "one_piece", "clo
 
 # critical_alpha() on the checked 3 x n matrix.
 critical_alpha_of <- function(pts, criterion) {
-  ev <- spectrum_events(pts)
+  ev <- spectrum_events(pts, spectrum = FALSE)
   if (ev$dimension != 3L) {
     stop_arg(sprintf(
       "the points span no volume (their triangulation is %d-dimensional: coplanar, collinear or fewer than four distinct points), so no alpha gives a solid.",
@@ -111,7 +111,7 @@ critical_alpha_of <- function(pts, criterion) {
   structure(a, radius = sqrt(a), criterion = criterion)
 }
 
-spectrum_events <- function(pts) {
+spectrum_events <- function(pts, spectrum) {
   if (ncol(pts) < 4L) return(list(dimension = -1L))
-  TarnwickGeometry::alpha_events(pts)
+  TarnwickGeometry::alpha_events(pts, spectrum = spectrum)
 }

@@ -8,6 +8,9 @@
 #' alphas for three criteria.
 #'
 #' @param xyz A numeric matrix with 3 rows (x, y, z), one point per column.
+#' @param spectrum `FALSE` for the critical alphas alone, without the
+#'   per-value vectors (`alpha` to `open_edges`), which take about 24 bytes
+#'   per value of the spectrum, some 300 per point.
 #' @return A list with `dimension` (of the triangulation; only when it is 3
 #'   are there further elements): `alpha`, the spectrum (increasing; each
 #'   value is rounded upwards, so the shape at it holds what enters there;
@@ -19,12 +22,14 @@
 #'   boundary triangles other than 0 or 2); `all_points_index`; and
 #'   `all_points`, `one_piece`, `closed`: the smallest alpha (a double, at or
 #'   above the exact value, below the next) for each criterion, with the
-#'   spectrum index of its state as attribute `index`.
+#'   spectrum index of its state as attribute `index`. A critical alpha is
+#'   `NA` when the state it needs comes only above the largest double (a
+#'   squared radius that overflows: coordinates beyond about 1e154).
 #' @examples
 #' tet <- cbind(c(0, 0, 0), c(1, 0, 0), c(0, 1, 0), c(0, 0, 1))
 #' str(alpha_events(tet))
 #' @export
-alpha_events <- function(xyz) {
+alpha_events <- function(xyz, spectrum = TRUE) {
   xyz <- geometry_points(xyz)
-  .Call(`_TarnwickGeometry_alpha_spectrum`, xyz)
+  .Call(`_TarnwickGeometry_alpha_spectrum`, xyz, isTRUE(spectrum))
 }

@@ -21,8 +21,8 @@ Rcpp::NumericVector point_spacing(Rcpp::NumericMatrix points);
 // triangles change, the state of the shape at each (solid pieces,
 // cavities, singular triangles, edges used by neither 0 nor 2 boundary
 // triangles) and the smallest alphas for "all_points", "one_piece" and
-// "closed".
-Rcpp::List alpha_spectrum(Rcpp::NumericMatrix points);
+// "closed". Without `spectrum`, the smallest alphas alone.
+Rcpp::List alpha_spectrum(Rcpp::NumericMatrix points, bool spectrum);
 
 // Boundary surfaces at each of `alphas` from one triangulation
 // (alpha_sweep.cpp), each like Tarnwick's single call. `reference` adds, as

@@ -30,12 +30,13 @@ extern "C" SEXP _TarnwickGeometry_point_spacing(SEXP pointsSEXP) {
   END_RCPP
 }
 
-extern "C" SEXP _TarnwickGeometry_alpha_spectrum(SEXP pointsSEXP) {
+extern "C" SEXP _TarnwickGeometry_alpha_spectrum(SEXP pointsSEXP, SEXP spectrumSEXP) {
   BEGIN_RCPP
   Rcpp::RObject result;
   Rcpp::RNGScope rngScope;
+  const bool spectrum = Rcpp::as<bool>(spectrumSEXP);
   const Rcpp::NumericMatrix points(pointsSEXP);
-  result = Rcpp::wrap(alpha_spectrum(points));
+  result = Rcpp::wrap(alpha_spectrum(points, spectrum));
   return result;
   END_RCPP
 }
@@ -188,7 +189,7 @@ extern "C" SEXP _TarnwickGeometry_interrupted_hull(SEXP pointsSEXP, SEXP alphaSE
 static const R_CallMethodDef CallEntries[] = {
     {"_TarnwickGeometry_mesh_topology", (DL_FUNC)&_TarnwickGeometry_mesh_topology, 5},
     {"_TarnwickGeometry_point_spacing", (DL_FUNC)&_TarnwickGeometry_point_spacing, 1},
-    {"_TarnwickGeometry_alpha_spectrum", (DL_FUNC)&_TarnwickGeometry_alpha_spectrum, 1},
+    {"_TarnwickGeometry_alpha_spectrum", (DL_FUNC)&_TarnwickGeometry_alpha_spectrum, 2},
     {"_TarnwickGeometry_alpha_sweep", (DL_FUNC)&_TarnwickGeometry_alpha_sweep, 5},
     {"_TarnwickGeometry_closed_prefix", (DL_FUNC)&_TarnwickGeometry_closed_prefix, 2},
     {"_TarnwickGeometry_pixel_owners", (DL_FUNC)&_TarnwickGeometry_pixel_owners, 3},
