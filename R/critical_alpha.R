@@ -108,7 +108,26 @@ critical_alpha_of <- function(pts, criterion) {
       ev$dimension), class = "tarnwick_error_flat")
   }
   a <- as.double(ev[[criterion]])
+  if (is.na(a)) stop_no_alpha(pts, criterion)
   structure(a, radius = sqrt(a), criterion = criterion)
+}
+
+# The criterion holds only where a squared radius exceeds the largest
+# double, so no double alpha reaches it: the coordinates are too large (or
+# too far apart) for their squared distances. Scaled down, the points have
+# the same shapes at correspondingly smaller radii.
+stop_no_alpha <- function(pts, criterion) {
+  extent <- max(abs(range(pts)))
+  cond <- structure(
+    class = c("tarnwick_error_no_alpha", "tarnwick_error", "error", "condition"),
+    list(message = sprintf(paste(
+      "no alpha meets criterion \"%s\": the squared radii it needs exceed the largest double",
+      "(%.3g), as happens when coordinates reach beyond about 1e154 (these reach %.3g; one far",
+      "point is enough). Remove such outliers, or rescale the points, e.g. points / 1e%d, and",
+      "work in those units: the shapes are the same, with radii scaled alike."),
+      criterion, .Machine$double.xmax, extent, floor(log10(extent))),
+      call = NULL))
+  stop(cond)
 }
 
 spectrum_events <- function(pts, spectrum) {

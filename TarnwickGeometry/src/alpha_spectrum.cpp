@@ -89,11 +89,59 @@ struct Bounds {
   double lo, hi;
 };
 
+const int kEdgeEnds[6][2] = {{0, 1}, {0, 2}, {0, 3}, {1, 2}, {1, 3}, {2, 3}};
+// By a 4-bit mask of slots: the slot of a single bit, and the edge
+// between the slots of two bits.
+const int kSlot[16] = {-1, 0, 1, -1, 2, -1, -1, -1, 3, -1, -1, -1, -1, -1, -1, -1};
+const int kEdgeOfSlots[16] = {-1, -1, -1, 0, -1, 1, 3, -1, -1, 2, 4, -1, 5, -1, -1, -1};
+
+// The slots of a cell holding `v`, as a mask, without branches.
+inline unsigned slots_of(const std::int32_t (&a)[4], std::int32_t v) {
+  return static_cast<unsigned>(a[0] == v) | static_cast<unsigned>(a[1] == v) << 1 |
+         static_cast<unsigned>(a[2] == v) << 2 | static_cast<unsigned>(a[3] == v) << 3;
+}
+
+
 // An exact value's enclosing doubles: equal when it is one, else the two
 // doubles around it (the upper one infinite above the largest double).
 inline Bounds tight(const Exact& v) {
   const std::pair<double, double> b = CGAL::to_interval(v);
   return Bounds{b.first, b.second};
+}
+
+// An event in 16 bytes: the lower end of its interval, and in one word
+// the cell's place (high 32 bits), the interval's width in units in the
+// last place (29 bits; a positive double's bits count its ulps) and the
+// simplex's low three bits.
+struct Event {
+  double lo;
+  std::uint64_t word;
+};
+const std::uint64_t kMaxWidth = (std::uint64_t(1) << 29) - 1;
+
+inline std::uint64_t bits_of(double d) {
+  std::uint64_t b;
+  std::memcpy(&b, &d, sizeof b);
+  return b;
+}
+inline double double_of(std::uint64_t b) {
+  double d;
+  std::memcpy(&d, &b, sizeof d);
+  return d;
+}
+inline Simplex simplex_of(const Event& e) { return ((e.word >> 32) << 3) | (e.word & 7); }
+inline double hi_of(const Event& e) { return double_of(bits_of(e.lo) + ((e.word >> 3) & kMaxWidth)); }
+inline bool fits(const Bounds& b) { return bits_of(b.hi) - bits_of(b.lo) <= kMaxWidth; }
+// The bounds must be at least +0, and no wider than kMaxWidth (fits()).
+inline void set_bounds(Event& e, const Bounds& b) {
+  e.lo = b.lo;
+  e.word = (e.word & ~(kMaxWidth << 3)) | ((bits_of(b.hi) - bits_of(b.lo)) << 3);
+}
+inline Event make_event(const Bounds& b, Simplex s) {
+  Event e;
+  e.word = ((static_cast<std::uint64_t>(place_of(s)) << 32) | (s & 7));
+  set_bounds(e, b);
+  return e;
 }
 
 // Squared radii (a cell's circumscribing sphere, a facet's smallest one)
@@ -108,11 +156,13 @@ class Radii {
   // value that overflows, or NaN from infinite intermediates) is replaced
   // by the exact value's, so no exact number is ever built from anything
   // but the input coordinates.
+  // Intervals wider than an event can hold are replaced the same way.
   Bounds interval(Simplex s) const {
     try {
       const Interval v = approx(s);
       if (std::isfinite(v.inf()) && std::isfinite(v.sup())) {
-        return Bounds{v.inf() > 0 ? v.inf() : 0.0, v.sup()};
+        const Bounds b{v.inf() > 0 ? v.inf() : 0.0, v.sup()};
+        if (fits(b)) return b;
       }
     } catch (const CGAL::Uncertain_conversion_exception&) {
       // an assertion inside the evaluation could not be decided
@@ -163,6 +213,16 @@ class Radii {
   CGAL::Cartesian_converter<K, IK> to_interval_;
   CGAL::Cartesian_converter<K, EK> to_exact_;
 };
+
+// A squared radius from the bounds below, when it is finite, positive and
+// narrow enough not to make clusters of its own.
+inline bool narrow(const Interval& v, Bounds& out) {
+  if (!(std::isfinite(v.sup()) && v.inf() > 0 && v.sup() - v.inf() <= 1e-10 * v.inf())) {
+    return false;
+  }
+  out = Bounds{v.inf(), v.sup()};
+  return true;
+}
 
 // The smallest sphere of a facet (p, q, r) in doubles with proven error
 // bounds, for the Gabriel test and the facet's value; where the bounds do
@@ -234,12 +294,7 @@ class FacetBall {
     if (!(a_lo > 0)) return false;
     const Interval w2_i(std::max(0.0, -(w2_err - w2)), w2 + w2_err);
     const Interval a_i(a_lo, area2_ + a_err);
-    const Interval v = w2_i / (4 * CGAL::square(a_i));
-    if (!(std::isfinite(v.sup()) && v.inf() > 0 && v.sup() - v.inf() <= 1e-10 * v.inf())) {
-      return false;
-    }
-    out = Bounds{v.inf(), v.sup()};
-    return true;
+    return narrow(w2_i / (4 * CGAL::square(a_i)), out);
   }
 
  private:
@@ -248,9 +303,62 @@ class FacetBall {
   double m_, aa_, bb_, ab_, area2_, wx_, wy_, wz_;
 };
 
-struct Event {
-  double lo, hi;  // around the value
-  Simplex simplex;
+// A cell's circumscribing sphere (p, q, r, s) the same way: with
+// q' = q - p, r' = r - p, s' = s - p, N = |q'|^2 r' x s' + |r'|^2 s' x q'
+// + |s'|^2 q' x r' and D = q' . (r' x s'), the centre is p + N / (2D) and
+// the squared radius |N|^2 / (4 D^2); k is 27 for |N|^2 and 8 for D.
+class CellBall {
+ public:
+  CellBall(const Point& p, const Point& q, const Point& r, const Point& s) {
+    const double qx = q.x() - p.x(), qy = q.y() - p.y(), qz = q.z() - p.z();
+    const double rx = r.x() - p.x(), ry = r.y() - p.y(), rz = r.z() - p.z();
+    const double sx = s.x() - p.x(), sy = s.y() - p.y(), sz = s.z() - p.z();
+    const double m = std::max(
+        std::max(std::max(std::max(std::fabs(qx), std::fabs(qy)), std::max(std::fabs(qz), std::fabs(rx))),
+                 std::max(std::max(std::fabs(ry), std::fabs(rz)), std::max(std::fabs(sx), std::fabs(sy)))),
+        std::fabs(sz));
+    in_range_ = m >= 0x1p-50 && m <= 0x1p50;
+    const double qq = qx * qx + qy * qy + qz * qz;
+    const double rr = rx * rx + ry * ry + rz * rz;
+    const double ss = sx * sx + sy * sy + sz * sz;
+    // r' x s', s' x q', q' x r' and their absolute forms.
+    const double ax = ry * sz - rz * sy, ay = rz * sx - rx * sz, az = rx * sy - ry * sx;
+    const double bx = sy * qz - sz * qy, by = sz * qx - sx * qz, bz = sx * qy - sy * qx;
+    const double cx = qy * rz - qz * ry, cy = qz * rx - qx * rz, cz = qx * ry - qy * rx;
+    const double ax_ = std::fabs(ry * sz) + std::fabs(rz * sy), ay_ = std::fabs(rz * sx) + std::fabs(rx * sz),
+                 az_ = std::fabs(rx * sy) + std::fabs(ry * sx);
+    const double bx_ = std::fabs(sy * qz) + std::fabs(sz * qy), by_ = std::fabs(sz * qx) + std::fabs(sx * qz),
+                 bz_ = std::fabs(sx * qy) + std::fabs(sy * qx);
+    const double cx_ = std::fabs(qy * rz) + std::fabs(qz * ry), cy_ = std::fabs(qz * rx) + std::fabs(qx * rz),
+                 cz_ = std::fabs(qx * ry) + std::fabs(qy * rx);
+    const double nx = qq * ax + rr * bx + ss * cx, ny = qq * ay + rr * by + ss * cy,
+                 nz = qq * az + rr * bz + ss * cz;
+    const double nx_ = qq * ax_ + rr * bx_ + ss * cx_, ny_ = qq * ay_ + rr * by_ + ss * cy_,
+                 nz_ = qq * az_ + rr * bz_ + ss * cz_;
+    n2_ = nx * nx + ny * ny + nz * nz;
+    n2_abs_ = nx_ * nx_ + ny_ * ny_ + nz_ * nz_;
+    d_ = qx * ax + qy * ay + qz * az;
+    d_abs_ = std::fabs(qx) * ax_ + std::fabs(qy) * ay_ + std::fabs(qz) * az_;
+  }
+
+  // The squared radius, as an interval no wider than a relative 1e-10;
+  // false when the bounds give none. Needs the rounding mode upward.
+  bool value(Bounds& out) const {
+    if (!in_range_) return false;
+    const double n2_err = 6.2e-15 * n2_abs_ + 0x1p-500;
+    const double d_err = 1.9e-15 * d_abs_ + 0x1p-500;
+    const double d = std::fabs(d_);
+    // Rounded upward: -(y - x) is x - y rounded down.
+    const double d_lo = -(d_err - d);
+    if (!(d_lo > 0)) return false;
+    const Interval n2_i(std::max(0.0, -(n2_err - n2_)), n2_ + n2_err);
+    const Interval d_i(d_lo, d + d_err);
+    return narrow(n2_i / (4 * CGAL::square(d_i)), out);
+  }
+
+ private:
+  bool in_range_;
+  double n2_, n2_abs_, d_, d_abs_;
 };
 
 // A plain array on malloc, so that it can shrink in place once its events
@@ -276,13 +384,12 @@ class EventArray {
   void resize_down(std::size_t n) { size_ = n; }
 
   // The simplices alone, in order, written over the front of the same
-  // memory (the k-th simplex over bytes of events at most k) and the rest
-  // given back. The array is empty afterwards.
+  // memory (the k-th simplex over bytes of event k/2) and the rest given
+  // back. The array is empty afterwards.
   Simplex* release_simplices() {
     Simplex* out = reinterpret_cast<Simplex*>(static_cast<void*>(data_));
     for (std::size_t k = 0; k < size_; ++k) {
-      Simplex s;
-      std::memcpy(&s, &data_[k].simplex, sizeof s);
+      const Simplex s = simplex_of(data_[k]);
       std::memcpy(out + k, &s, sizeof s);
     }
     void* shrunk = std::realloc(data_, std::max<std::size_t>(size_, 1) * sizeof(Simplex));
@@ -341,14 +448,17 @@ void collect_events(const Mesh& mesh, const Radii& radii, EventArray& events,
   const std::vector<MeshCell>& cells = mesh.cells;
   const std::size_t n = cells.size();
   // A slot per cell, at its place; infinite cells' slots are dropped below.
-  const Simplex kNone = std::numeric_limits<Simplex>::max();
+  const std::uint64_t kNone = std::numeric_limits<std::uint64_t>::max();
   for (std::size_t k = 0; k < n; ++k) {
-    if (mesh.is_infinite(cells[k])) {
-      events.push_back(Event{0, 0, kNone});
+    const MeshCell& c = cells[k];
+    if (mesh.is_infinite(c)) {
+      events.push_back(Event{0, kNone});
     } else {
       const Simplex s = cell_simplex(k);
-      const Bounds b = radii.interval(s);
-      events.push_back(Event{b.lo, b.hi, s});
+      Bounds b;
+      const CellBall ball(mesh.point(c, 0), mesh.point(c, 1), mesh.point(c, 2), mesh.point(c, 3));
+      if (!ball.value(b)) b = radii.interval(s);
+      events.push_back(make_event(b, s));
     }
   }
 
@@ -369,7 +479,7 @@ void collect_events(const Mesh& mesh, const Radii& radii, EventArray& events,
                          vr = c.vertex[(i + 3) & 3];
       if (vp == mesh.infinite || vq == mesh.infinite || vr == mesh.infinite) continue;
       const MeshCell& other = cells[nb];
-      const int j = Mesh::index_of_neighbor(other, static_cast<std::int32_t>(k));
+      const int j = kSlot[slots_of(other.neighbor, static_cast<std::int32_t>(k))];
       const bool finite_c = c.vertex[i] != mesh.infinite;
       const bool finite_n = other.vertex[j] != mesh.infinite;
       const Point &p = mesh.points[vp], &q = mesh.points[vq], &r = mesh.points[vr];
@@ -392,22 +502,20 @@ void collect_events(const Mesh& mesh, const Radii& radii, EventArray& events,
       auto below = [&](bool finite, Event& cell) {
         if (!finite) return true;
         if (own.hi < cell.lo) return true;
-        if (own.lo >= cell.hi) return false;
+        if (own.lo >= hi_of(cell)) return false;
         if (!exact_own) {
           own_exact = radii.exact(s);
           own = tight(own_exact);
           exact_own = true;
         }
-        const Exact value = radii.exact(cell.simplex);
-        const Bounds b = tight(value);
-        cell.lo = b.lo;
-        cell.hi = b.hi;
+        const Exact value = radii.exact(simplex_of(cell));
+        set_bounds(cell, tight(value));
         return own_exact < value;
       };
       const bool below_c = below(finite_c, events[k]);
       const bool below_n = below(finite_n, events[nb]);
       if (below_c && below_n) {
-        events.push_back(Event{own.lo, own.hi, s});
+        events.push_back(make_event(own, s));
         singular[k] = static_cast<std::uint8_t>(singular[k] | (1u << i));
         singular[nb] = static_cast<std::uint8_t>(singular[nb] | (1u << j));
       }
@@ -415,59 +523,62 @@ void collect_events(const Mesh& mesh, const Radii& radii, EventArray& events,
   }
 
   Event* kept = std::remove_if(events.begin(), events.end(),
-                               [kNone](const Event& e) { return e.simplex == kNone; });
+                               [kNone](const Event& e) { return e.word == kNone; });
   events.resize_down(static_cast<std::size_t>(kept - events.begin()));
 }
 
-// Sorts events by the lower ends of their intervals (all at least +0):
-// one pass puts them in 2^16 buckets by the 16 bits below where the
-// smallest and the largest differ (a double's bits order as it does), so
-// that each bucket is sorted in cache.
+// Sorts events by the lower ends of their intervals (all at least +0; a
+// double's bits order as it does): a radix sort, three passes of 11 bits
+// on the 33 bits below where the smallest and the largest differ, then
+// each run equal in those bits sorted on its own.
 void sort_by_lower_end(Event* first, std::size_t n) {
   auto by_lo = [](const Event& a, const Event& b) { return a.lo < b.lo; };
-  if (n < (std::size_t(1) << 16)) {
+  if (n < 4096) {
     std::sort(first, first + n, by_lo);
     return;
   }
-  auto key = [](const Event& e) {
-    std::uint64_t k;
-    std::memcpy(&k, &e.lo, sizeof k);
-    return k;
-  };
-  std::uint64_t lo = key(first[0]), hi = lo;
+  std::uint64_t lo = bits_of(first[0].lo), hi = lo;
   for (std::size_t k = 1; k < n; ++k) {
-    lo = std::min(lo, key(first[k]));
-    hi = std::max(hi, key(first[k]));
+    lo = std::min(lo, bits_of(first[k].lo));
+    hi = std::max(hi, bits_of(first[k].lo));
   }
   if (lo == hi) return;
   int top = 63;
   while (!((lo ^ hi) >> top)) --top;
-  const int shift = top >= 15 ? top - 15 : 0;
-  const std::uint64_t base = lo >> shift;
-  const std::size_t buckets = std::size_t(1) << 16;
-  auto bucket = [&](const Event& e) { return static_cast<std::size_t>((key(e) >> shift) - base); };
-  std::vector<std::size_t> next(buckets + 1, 0), end(buckets, 0);
-  for (std::size_t k = 0; k < n; ++k) ++next[bucket(first[k]) + 1];
-  for (std::size_t b = 0; b < buckets; ++b) {
-    next[b + 1] += next[b];
-    end[b] = next[b + 1];
+  const int digit = 11, passes = 3;
+  const std::size_t buckets = std::size_t(1) << digit;
+  const int low = std::max(0, top + 1 - digit * passes);
+  std::vector<std::size_t> count(passes * buckets, 0);
+  for (std::size_t k = 0; k < n; ++k) {
+    const std::uint64_t key = bits_of(first[k].lo) >> low;
+    for (int p = 0; p < passes; ++p) ++count[p * buckets + ((key >> (digit * p)) & (buckets - 1))];
   }
-  // In place: each event is moved once, along the cycle it starts.
-  for (std::size_t b = 0; b < buckets; ++b) {
-    while (next[b] < end[b]) {
-      Event e = first[next[b]];
-      std::size_t d = bucket(e);
-      while (d != b) {
-        std::swap(e, first[next[d]++]);
-        d = bucket(e);
-      }
-      first[next[b]++] = e;
+  std::vector<Event> other(n);
+  Event* from = first;
+  Event* to = other.data();
+  for (int p = 0; p < passes; ++p) {
+    std::size_t* c = &count[p * buckets];
+    if (*std::max_element(c, c + buckets) == n) continue;  // one digit for all
+    std::size_t sum = 0;
+    for (std::size_t b = 0; b < buckets; ++b) {
+      const std::size_t here = c[b];
+      c[b] = sum;
+      sum += here;
     }
+    for (std::size_t k = 0; k < n; ++k) {
+      const std::size_t b = (bits_of(from[k].lo) >> (low + digit * p)) & (buckets - 1);
+      to[c[b]++] = from[k];
+    }
+    std::swap(from, to);
   }
-  std::size_t begin = 0;
-  for (std::size_t b = 0; b < buckets; ++b) {
-    if (end[b] - begin > 1) std::sort(first + begin, first + end[b], by_lo);
-    begin = end[b];
+  if (from != first) std::copy(from, from + n, first);
+  if (low == 0) return;
+  for (std::size_t i = 0; i < n;) {
+    const std::uint64_t prefix = bits_of(first[i].lo) >> low;
+    std::size_t j = i + 1;
+    while (j < n && bits_of(first[j].lo) >> low == prefix) ++j;
+    if (j - i > 1) std::sort(first + i, first + j, by_lo);
+    i = j;
   }
 }
 
@@ -478,7 +589,7 @@ std::size_t resolve_cluster(Event* first, std::size_t m, const Radii& radii,
                             std::vector<bool>& starts, std::size_t offset) {
   bool same_point = true;
   for (std::size_t k = 0; k < m && same_point; ++k) {
-    same_point = first[k].lo == first[k].hi && first[k].lo == first[0].lo;
+    same_point = (first[k].word & (kMaxWidth << 3)) == 0 && first[k].lo == first[0].lo;
   }
   if (same_point) {  // equal doubles, exact already
     starts[offset] = true;
@@ -487,8 +598,8 @@ std::size_t resolve_cluster(Event* first, std::size_t m, const Radii& radii,
   std::vector<Exact> value;
   value.reserve(m);
   for (std::size_t k = 0; k < m; ++k) {
-    value.push_back(first[k].lo == first[k].hi ? Exact(first[k].lo)
-                                               : radii.exact(first[k].simplex));
+    value.push_back((first[k].word & (kMaxWidth << 3)) == 0 ? Exact(first[k].lo)
+                                                            : radii.exact(simplex_of(first[k])));
   }
   std::vector<std::size_t> order(m);
   for (std::size_t k = 0; k < m; ++k) order[k] = k;
@@ -523,14 +634,14 @@ std::size_t group_events(EventArray& events, const Radii& radii, std::vector<boo
   std::size_t groups = 0;
   for (std::size_t i = 0; i < n;) {
     std::size_t j = i + 1;
-    double top = events[i].hi;
+    double top = hi_of(events[i]);
     while (j < n && events[j].lo <= top) {
-      top = std::max(top, events[j].hi);
+      top = std::max(top, hi_of(events[j]));
       ++j;
     }
     if (j == i + 1) {
       starts[i] = true;
-      events[i].lo = events[i].hi;
+      events[i].lo = top;
       ++groups;
     } else {
       groups += resolve_cluster(&events[i], j - i, radii, starts, i);
@@ -560,9 +671,6 @@ struct CellRank {
   std::int32_t group, number;
 };
 
-const int kEdgeIndex[4][4] = {{-1, 0, 1, 2}, {0, -1, 3, 4}, {1, 3, -1, 5}, {2, 4, 5, -1}};
-const int kEdgeEnds[6][2] = {{0, 1}, {0, 2}, {0, 3}, {1, 2}, {1, 3}, {2, 3}};
-
 // Per group, the change in the number of finite edges used by a number of
 // regular facets other than 0 or 2, added into `delta`. Each edge is
 // walked once around its ring of cells (`done` marks, per cell, the edges
@@ -571,11 +679,12 @@ const int kEdgeEnds[6][2] = {{0, 1}, {0, 2}, {0, 3}, {1, 2}, {1, 3}, {2, 3}};
 // interior cells, none once all are interior. So the count is 0 or 2 unless
 // two runs or more are apart, which only rings whose groups have two
 // cyclic minima or more ever reach.
-void open_edge_changes(const Mesh& mesh, const std::vector<CellRank>& rank, std::int32_t G,
-                       std::vector<std::uint8_t>& done, int* delta) {
+void open_edge_changes(const Mesh& mesh, const std::vector<std::int32_t>& group,
+                       std::int32_t G, std::vector<std::uint8_t>& done, int* delta) {
   const std::vector<MeshCell>& cells = mesh.cells;
   done.assign(cells.size(), 0);
   std::vector<std::int32_t> ring;
+  ring.reserve(64);
   std::vector<std::pair<std::int32_t, std::int32_t> > entering;
   std::vector<char> in;
   for (std::size_t k = 0; k < cells.size(); ++k) {
@@ -594,17 +703,17 @@ void open_edge_changes(const Mesh& mesh, const std::vector<CellRank>& rank, std:
       int cross = others[1];
       std::size_t cur = k;
       ring.clear();
-      ring.push_back(rank[k].group);
+      ring.push_back(group[k]);
       done[k] = static_cast<std::uint8_t>(done[k] | (1u << e));
       for (;;) {
         const std::size_t next = static_cast<std::size_t>(cells[cur].neighbor[cross]);
         if (next == k) break;
         const MeshCell& n = cells[next];
-        ring.push_back(rank[next].group);
-        const int m = Mesh::index_of_neighbor(n, static_cast<std::int32_t>(cur));
-        const int edge = kEdgeIndex[Mesh::index_of_vertex(n, u)][Mesh::index_of_vertex(n, w)];
+        ring.push_back(group[next]);
+        const int m = kSlot[slots_of(n.neighbor, static_cast<std::int32_t>(cur))];
+        const int edge = kEdgeOfSlots[slots_of(n.vertex, u) | slots_of(n.vertex, w)];
         done[next] = static_cast<std::uint8_t>(done[next] | (1u << edge));
-        cross = Mesh::index_of_vertex(n, x);
+        cross = kSlot[slots_of(n.vertex, x)];
         x = n.vertex[m];
         cur = next;
       }
@@ -631,7 +740,14 @@ void open_edge_changes(const Mesh& mesh, const std::vector<CellRank>& rank, std:
       for (std::size_t a = 0; a < len; ++a) {
         entering.push_back(std::make_pair(ring[a], static_cast<std::int32_t>(a)));
       }
-      std::sort(entering.begin(), entering.end());
+      // Rings are mostly short: insertion for them.
+      if (len > 32) std::sort(entering.begin(), entering.end());
+      for (std::size_t a = 1; a < len && len <= 32; ++a) {
+        const std::pair<std::int32_t, std::int32_t> v = entering[a];
+        std::size_t b = a;
+        for (; b > 0 && v < entering[b - 1]; --b) entering[b] = entering[b - 1];
+        entering[b] = v;
+      }
       in.assign(len, 0);
       int runs = 0;
       std::size_t joined = 0;
@@ -760,6 +876,7 @@ Rcpp::List alpha_spectrum(Rcpp::NumericMatrix points, bool spectrum) {
 
   const Radii radii(mesh);
   // A cell and at most two finite facets per cell.
+  if (n_cells >= (std::size_t(1) << 31)) throw std::length_error("too many cells for the alpha spectrum");
   EventArray events(3 * n_cells);
   std::vector<std::uint8_t> cell_bits;  // singular facets, then edges done
   collect_events(mesh, radii, events, cell_bits);
@@ -783,10 +900,10 @@ Rcpp::List alpha_spectrum(Rcpp::NumericMatrix points, bool spectrum) {
   {
     std::int32_t g = -1, number = 0;
     for (std::size_t k = 0; k < n_events; ++k) {
-      if (k + kAhead < n_events) tarnwick::prefetch(&rank[place_of(events[k + kAhead].simplex)]);
+      if (k + kAhead < n_events) tarnwick::prefetch(&rank[events[k + kAhead].word >> 32]);
       const Event& e = events[k];
       if (starts[k]) states.set_alpha(++g, e.lo);
-      if (is_cell(e.simplex)) rank[place_of(e.simplex)] = CellRank{g, number++};
+      if (e.word & kCellFlag) rank[e.word >> 32] = CellRank{g, number++};
     }
   }
   const std::unique_ptr<Simplex, FreeDeleter> order_owner(events.release_simplices());
@@ -812,7 +929,12 @@ Rcpp::List alpha_spectrum(Rcpp::NumericMatrix points, bool spectrum) {
   }
   Rcpp::checkUserInterrupt();
 
-  open_edge_changes(mesh, rank, G, cell_bits, states.open_edges_delta());
+  // Each cell's group alone for the walks below (half the bytes).
+  std::vector<std::int32_t> group(n_cells);
+  for (std::size_t k = 0; k < n_cells; ++k) group[k] = rank[k].group;
+  std::vector<CellRank>().swap(rank);
+
+  open_edge_changes(mesh, group, G, cell_bits, states.open_edges_delta());
   std::vector<std::uint8_t>().swap(cell_bits);
   Rcpp::checkUserInterrupt();
 
@@ -821,7 +943,7 @@ Rcpp::List alpha_spectrum(Rcpp::NumericMatrix points, bool spectrum) {
   {
     std::vector<std::int32_t> vertex_group(mesh.points.size(), G);
     for (std::size_t k = 0; k < n_cells; ++k) {
-      const std::int32_t g = rank[k].group;
+      const std::int32_t g = group[k];
       if (g == G) continue;
       for (int i = 0; i < 4; ++i) {
         std::int32_t& vg = vertex_group[cells[k].vertex[i]];
@@ -834,7 +956,7 @@ Rcpp::List alpha_spectrum(Rcpp::NumericMatrix points, bool spectrum) {
       }
     }
   }
-  std::vector<CellRank>().swap(rank);
+  std::vector<std::int32_t>().swap(group);
 
   // The union-find entries of the neighbours of the cell a few ahead
   // (`step` 1 forward, -1 backward).

@@ -93,13 +93,6 @@ struct Mesh {
            c.vertex[3] == infinite;
   }
   const Point& point(const MeshCell& c, int i) const { return points[c.vertex[i]]; }
-  // The index of cell `place` among the neighbours of `c`.
-  static int index_of_neighbor(const MeshCell& c, std::int32_t place) {
-    return c.neighbor[0] == place ? 0 : c.neighbor[1] == place ? 1 : c.neighbor[2] == place ? 2 : 3;
-  }
-  static int index_of_vertex(const MeshCell& c, std::int32_t v) {
-    return c.vertex[0] == v ? 0 : c.vertex[1] == v ? 1 : c.vertex[2] == v ? 2 : 3;
-  }
 };
 
 // Copies a 3-D triangulation (its cells numbered by number_cells()), the

@@ -1,7 +1,9 @@
 # Critical alphas against hand-worked values and against brute force:
 # circumradii of Qhull's Delaunay tetrahedra (r-cran-geometry) for
-# "all_points" and "one_piece", and a scan of single alpha_hull() calls
-# over the spectrum for "closed".
+# "all_points" and "one_piece", a scan of single alpha_hull() calls over
+# the spectrum for "closed", the fixed-alpha shape's own state at every
+# value of the spectrum, exact scalings by powers of two, and coordinates
+# whose squared distances do not fit a double.
 
 # Squared circumradius of each tetrahedron (rows of `tet` index rows of p).
 circumradius2 <- function(p, tet) {
@@ -51,6 +53,56 @@ summary_closed <- function(p, alpha) {
   s <- summary(h)
   s$closed && s$oriented && s$nonmanifold_edges == 0 && isTRUE(s$cavities == 0) &&
     isTRUE(all.equal(sum(s$piece_volumes), s$volume[["interior"]], tolerance = 1e-9))
+}
+
+# 800 points on the unit sphere with 5% radial noise: it closes first as
+# nested shells.
+noisy_sphere <- function() {
+  set.seed(4)
+  n <- 800
+  u <- matrix(rnorm(3 * n), ncol = 3)
+  u / sqrt(rowSums(u^2)) * (1 + rnorm(n, sd = 0.05))
+}
+
+# The double just below a positive double.
+previous_double <- function(a) {
+  if (a <= 2^-1022) return(a - 2^-1074)
+  e <- floor(log2(a))
+  if (2^e > a) e <- e - 1
+  if (2^(e + 1) <= a) e <- e + 1
+  a - 2^(e - if (a == 2^e) 53 else 52)
+}
+
+# The state of the fixed-alpha shape at `alpha` (points one per row), from
+# single calls and the shape's own classification of its facets: singular
+# triangles, solid pieces (the interior regions behind the regular
+# triangles), edges used by a number of regular triangles other than 0 or
+# 2, and whether every point lies in the closed solid.
+shape_state <- function(p, alpha) {
+  pts <- t(p)
+  counts <- TarnwickGeometry::inside_shape(pts, alpha)
+  solids <- 0L
+  open_edges <- 0L
+  if (counts$regular > 0) {
+    h <- suppressWarnings(alpha_hull(p, alpha = alpha))
+    regular <- h$vertices[, seq_len(3 * counts$regular), drop = FALSE]
+    r <- TarnwickGeometry::inside_shape(pts, alpha, triangles = regular, regions = TRUE)
+    solids <- length(unique(r$triangle_region))
+    topo <- TarnwickGeometry::mesh_topology(regular, area = FALSE)
+    open_edges <- topo$boundary_edges + topo$nonmanifold_edges
+  }
+  data.frame(singular = as.integer(counts$singular), solids = as.integer(solids),
+             open_edges = as.integer(open_edges),
+             all_points = all(TarnwickGeometry::inside_shape(pts, alpha, query = pts)$inside))
+}
+
+# Whether the shape at `alpha` meets a criterion, by the single calls.
+meets <- function(p, alpha, criterion) {
+  s <- shape_state(p, alpha)
+  switch(criterion,
+         all_points = s$all_points,
+         one_piece = s$all_points && s$solids == 1L,
+         closed = s$all_points && summary_closed(p, alpha))
 }
 
 test_that("hand-worked values: tetrahedron, two separated tetrahedra, cube lattice", {
@@ -128,14 +180,60 @@ test_that("closed is the first value of the spectrum where summary() says closed
   }
 })
 
-# 800 points on the unit sphere with 5% radial noise: it closes first as
-# nested shells.
-noisy_sphere <- function() {
-  set.seed(4)
-  n <- 800
-  u <- matrix(rnorm(3 * n), ncol = 3)
-  u / sqrt(rowSums(u^2)) * (1 + rnorm(n, sd = 0.05))
-}
+test_that("points on one sphere: every value at its squared radius", {
+  # Integer points with x^2 + y^2 + z^2 = 50: every Delaunay tetrahedron
+  # has that sphere as circumsphere, so all turn interior at 50 at once and
+  # the shape is the convex hull; below, only triangles stand alone.
+  g <- as.matrix(expand.grid(x = -7:7, y = -7:7, z = -7:7))
+  sphere <- g[rowSums(g^2) == 50, ]
+  sp <- alpha_spectrum(sphere)
+  expect_identical(sp$alpha[nrow(sp)], 50)
+  expect_identical(sp$solids, c(rep(0L, nrow(sp) - 1L), 1L))
+  for (crit in c("all_points", "one_piece", "closed")) {
+    expect_identical(as.double(critical_alpha(sphere, crit)), 50)
+  }
+})
+
+test_that("at every value of the spectrum the state is the fixed-alpha shape's", {
+  set.seed(11)
+  u <- matrix(runif(3 * 40), ncol = 3)
+  clouds <- list(
+    uniform = u,
+    # 0.1 is no double: the cells' radii differ in their last bits, and
+    # distinct values can round up to the same double
+    lattice = as.matrix(expand.grid(0:5, 0:5, 0:5)) * 0.1,
+    near_duplicates = rbind(u[1:25, ], u[1:8, ] + 1e-12),
+    two_tetrahedra = t(cbind(unit_tet(), unit_tet() + c(4, 0, 0))))
+  for (name in names(clouds)) {
+    p <- clouds[[name]]
+    sp <- alpha_spectrum(p)
+    # A value equal to the next one is reached only together with it.
+    reached <- which(c(diff(sp$alpha) > 0, TRUE))
+    states <- do.call(rbind, lapply(sp$alpha[reached], function(a) shape_state(p, a)))
+    expect_identical(states, data.frame(sp[reached, c("singular", "solids", "open_edges",
+                                                       "all_points")], row.names = NULL),
+                     label = name)
+  }
+})
+
+test_that("single calls meet each criterion at its critical alpha and not a double below", {
+  set.seed(12)
+  centres <- matrix(runif(9), ncol = 3)
+  clouds <- list(
+    torus = torus_points(250),
+    sphere = noisy_sphere()[1:300, ],
+    clustered = centres[rep(1:3, each = 60), ] + matrix(rnorm(540, sd = 0.03), ncol = 3),
+    duplicates = rbind(torus_points(120), torus_points(120)[1:30, ]),
+    five = rbind(c(0, 0, 0), c(1, 0, 0), c(0, 1, 0), c(0, 0, 1), c(0.9, 0.9, 0.9)))
+  for (name in names(clouds)) {
+    p <- clouds[[name]]
+    for (crit in c("all_points", "one_piece", "closed")) {
+      a <- as.double(critical_alpha(p, crit))
+      expect_true(meets(p, a, crit), label = paste(name, crit, "at its alpha"))
+      expect_false(meets(p, previous_double(a), crit), label = paste(name, crit, "a double below"))
+    }
+  }
+})
 
 test_that("torus and noisy sphere: closed at the critical alpha, not just below", {
   sphere <- noisy_sphere()
@@ -184,6 +282,77 @@ test_that("no facets: the warning stays, a hint gives the spacing and the all_po
     "No facets found in alpha shape")
   expect_match(msgs, "median nearest-neighbour spacing", all = FALSE)
   expect_match(msgs, format(sqrt(as.double(all)), digits = 4), fixed = TRUE, all = FALSE)
+})
+
+# Coordinates whose squared distances leave the range of doubles, all in a
+# child process (a failure there is the session dying): an exact scaling by
+# a power of two scales every critical alpha exactly; squared radii below
+# the smallest double all round up to it, where the shape is the convex
+# hull; and where the squared radii a criterion needs exceed the largest
+# double, no alpha meets it, which critical_alpha() and radius = "auto" say
+# with a classed error and alpha_events() with NA.
+test_that("huge and tiny coordinates: exact scalings, the smallest double, or no alpha", {
+  skip_if_not_installed("callr")
+  cases <- list(
+    list(name = "torus times 2^500", points = quote(torus_points(120) * 2^500), scale = 2^1000),
+    list(name = "torus times 2^-500", points = quote(torus_points(120) * 2^-500), scale = 2^-1000),
+    list(name = "torus times 1e-300", points = quote(torus_points(120) * 1e-300), smallest = TRUE),
+    list(name = "torus times 1e160", points = quote(torus_points(120) * 1e160)),
+    list(name = "torus times 1e300", points = quote(torus_points(120) * 1e300)),
+    list(name = "a unit cloud and one point at 1e200",
+         points = quote({ set.seed(1); rbind(matrix(runif(90), ncol = 3), c(1e200, 0, 0)) })),
+    list(name = "coordinates near the largest double",
+         points = quote({ set.seed(2); matrix(runif(60, -1, 1), ncol = 3) * .Machine$double.xmax })),
+    list(name = "one cloud 1e-200 across, one 1e200 across",
+         points = quote({ set.seed(3); rbind(matrix(runif(60), ncol = 3) * 1e-200,
+                                             matrix(runif(60), ncol = 3) * 1e200) })))
+  crits <- c("all_points", "one_piece", "closed")
+  progress <- tempfile()
+  on.exit(unlink(progress))
+  out <- tryCatch(callr::r(function(lib, cases, crits, progress) {
+    .libPaths(lib)
+    library(Tarnwick)
+    lapply(cases, function(case) {
+      cat(case$name, file = progress)
+      p <- eval(case$points)
+      critical <- lapply(crits, function(k) tryCatch(as.double(critical_alpha(p, k)),
+                                                   error = function(e) class(e)))
+      events <- TarnwickGeometry::alpha_events(t(p), spectrum = FALSE)
+      auto <- tryCatch(suppressMessages(alpha_hull(p, radius = "auto"))$alpha,
+                       error = function(e) class(e))
+      fixed <- suppressMessages(suppressWarnings(alpha_hull(p, alpha = 1)))
+      hull_closed <- if (isTRUE(case$smallest)) summary(alpha_hull(p, alpha = 2^-1074))$closed
+      list(critical = critical, events = vapply(crits, function(k) as.double(events[[k]]), 0),
+           auto = auto, fixed = class(fixed), hull_closed = hull_closed)
+    })
+  }, args = list(lib = .libPaths(), cases = cases, crits = crits, progress = progress)),
+  error = function(e) {
+    fail(sprintf("the child process died at \"%s\": %s", paste(readLines(progress), collapse = ""),
+                 conditionMessage(e)))
+    NULL
+  })
+  if (is.null(out)) return(invisible())
+  no_alpha <- c("tarnwick_error_no_alpha", "tarnwick_error", "error", "condition")
+  torus <- vapply(crits, function(k) as.double(critical_alpha(torus_points(120), k)), 0)
+  for (i in seq_along(cases)) {
+    case <- cases[[i]]
+    got <- out[[i]]
+    expect_identical(got$fixed, "alpha_hull", label = case$name)
+    if (!is.null(case$scale)) {
+      expect_identical(unlist(got$critical), unname(torus * case$scale), label = case$name)
+      expect_identical(got$auto, torus[["closed"]] * case$scale, label = case$name)
+    } else if (isTRUE(case$smallest)) {
+      expect_identical(unlist(got$critical), rep(2^-1074, 3), label = case$name)
+      expect_true(got$hull_closed, label = case$name)
+    } else {
+      for (k in seq_along(crits)) expect_identical(got$critical[[k]], no_alpha, label = case$name)
+      expect_identical(unname(got$events), rep(NA_real_, 3), label = case$name)
+      expect_identical(got$auto, no_alpha, label = case$name)
+    }
+  }
+  # The message says why and what to do.
+  expect_error(critical_alpha(torus_points(50) * 1e200, "closed"),
+               "exceed the largest double.*rescale the points", class = "tarnwick_error_no_alpha")
 })
 
 test_that("bad criteria and flat clouds are refused with classed errors", {
