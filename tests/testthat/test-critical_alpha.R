@@ -44,6 +44,53 @@ brute_one_piece <- function(p, tet, r2, from) {
   NA_real_
 }
 
+# Solid pieces and cavities at each of the increasing `alphas`, by brute
+# force over Qhull's tetrahedra: union-finds in R over the tetrahedra with
+# r^2 <= alpha (joined through shared triangles), and over the others with
+# the outside (beyond the hull's triangles) as one more node; cavities are
+# the pieces of the latter less one.
+brute_pieces <- function(p, alphas) {
+  tet <- geometry::delaunayn(p)
+  r2 <- circumradius2(p, tet)
+  m <- nrow(tet)
+  faces <- do.call(rbind, lapply(1:4, function(k) cbind(t(apply(tet[, -k, drop = FALSE], 1, sort)), seq_len(m))))
+  key <- paste(faces[, 1], faces[, 2], faces[, 3])
+  across <- split(faces[, 4], key)
+  pairs <- do.call(rbind, lapply(across, function(t) if (length(t) == 2) t else c(t, m + 1L)))
+  count_at <- function(order_in, joined) {
+    parent <- seq_len(m + 1L)
+    find <- function(i) { while (parent[i] != i) i <- parent[i]; i }
+    inside <- rep(FALSE, m + 1L)
+    inside[m + 1L] <- !joined  # the outside joins the complement only
+    pieces <- if (joined) 0L else 1L
+    out <- integer(length(alphas))
+    k <- 1L
+    for (a in order_in$at) {
+      while (k <= length(order_in$tets) && order_in$ok(r2[order_in$tets[k]], a)) {
+        t <- order_in$tets[k]
+        inside[t] <- TRUE
+        pieces <- pieces + 1L
+        for (q in which(pairs[, 1] == t | pairs[, 2] == t)) {
+          o <- if (pairs[q, 1] == t) pairs[q, 2] else pairs[q, 1]
+          if (inside[o]) {
+            x <- find(t); y <- find(o)
+            if (x != y) { parent[x] <- y; pieces <- pieces - 1L }
+          }
+        }
+        k <- k + 1L
+      }
+      out[match(a, alphas)] <- pieces
+    }
+    out
+  }
+  solids <- count_at(list(tets = order(r2), at = alphas, ok = function(r, a) r <= a), TRUE)
+  # The complement at alpha: the tetrahedra with r^2 > alpha, added from
+  # the largest down as alpha decreases.
+  rest <- count_at(list(tets = order(r2, decreasing = TRUE), at = rev(alphas),
+                        ok = function(r, a) r > a), FALSE)
+  data.frame(solids = solids, cavities = rest - 1L)
+}
+
 # What summary() says about a closed surface around a solid: closed,
 # oriented, no non-manifold edge, no inward (cavity) piece, and the pieces
 # enclose exactly the interior volume (a singular triangle would not).
@@ -213,6 +260,23 @@ test_that("at every value of the spectrum the state is the fixed-alpha shape's",
     expect_identical(states, data.frame(sp[reached, c("singular", "solids", "open_edges",
                                                        "all_points")], row.names = NULL),
                      label = name)
+  }
+})
+
+test_that("solids and cavities at every value equal brute force over Qhull's tetrahedra", {
+  set.seed(13)
+  clouds <- list(shell = noisy_sphere()[1:120, ], uniform = matrix(runif(3 * 60), ncol = 3))
+  for (name in names(clouds)) {
+    p <- clouds[[name]]
+    sp <- alpha_spectrum(p)
+    # Brute force rounds its radii: it is asked halfway to the next value,
+    # where the gap is wider than its rounding.
+    mid <- c((sp$alpha[-1] + sp$alpha[-nrow(sp)]) / 2, 2 * sp$alpha[nrow(sp)])
+    clear <- which(c(diff(sp$alpha) > 1e-9 * sp$alpha[-1], TRUE))
+    expect_gt(length(clear), 0.9 * nrow(sp))
+    expect_identical(brute_pieces(p, mid[clear]),
+                     data.frame(sp[clear, c("solids", "cavities")], row.names = NULL), label = name)
+    if (name == "shell") expect_gt(max(sp$cavities), 0)  # the check has cavities to count
   }
 })
 

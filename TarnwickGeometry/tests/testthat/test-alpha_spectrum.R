@@ -25,3 +25,33 @@ test_that("at the last value of the spectrum the shape is the convex hull", {
   expect_lte(e$all_points, e$one_piece)
   expect_lte(e$all_points, e$closed)
 })
+
+test_that("spectrum = FALSE gives the full call's critical values alone", {
+  set.seed(6)
+  clouds <- list(gaussian = matrix(rnorm(3 * 300), 3),
+                 lattice = t(as.matrix(expand.grid(0:4, 0:4, 0:4))) * 0.1,
+                 tetrahedron = cbind(c(0, 0, 0), c(1, 0, 0), c(0, 1, 0), c(0, 0, 1)))
+  for (name in names(clouds)) {
+    full <- alpha_events(clouds[[name]])
+    lean <- alpha_events(clouds[[name]], spectrum = FALSE)
+    expect_named(lean, c("dimension", "all_points_index", "all_points", "one_piece", "closed"))
+    expect_identical(lean, full[names(lean)], label = name)
+  }
+  expect_identical(alpha_events(rbind(runif(9), runif(9), 0), spectrum = FALSE),
+                   list(dimension = 2L))
+})
+
+test_that("distinct values rounding up to one double stay apart; critical values take the state it reaches", {
+  # Spacing 0.1 is no double: radii equal on paper differ in their last
+  # bits, and some round up to the same double.
+  p <- t(as.matrix(expand.grid(0:5, 0:5, 0:5))) * 0.1
+  e <- alpha_events(p)
+  expect_false(is.unsorted(e$alpha))
+  expect_gt(sum(diff(e$alpha) == 0), 0)
+  for (crit in c("all_points", "one_piece", "closed")) {
+    k <- attr(e[[crit]], "index")
+    expect_identical(as.double(e[[crit]]), e$alpha[k])
+    # The state at that double is the last of the entries sharing it.
+    expect_true(k == length(e$alpha) || e$alpha[k + 1] > e$alpha[k], label = crit)
+  }
+})
