@@ -8,9 +8,12 @@
 #' alphas for three criteria.
 #'
 #' @param xyz A numeric matrix with 3 rows (x, y, z), one point per column.
-#' @param spectrum `FALSE` for the critical alphas alone, without the
-#'   per-value vectors (`alpha` to `open_edges`), which take about 24 bytes
-#'   per value of the spectrum, some 300 per point.
+#' @param spectrum `FALSE` for the critical alphas alone: `dimension`,
+#'   `all_points`, `one_piece` and `closed`, without indices. Then only
+#'   the values from about the `"all_points"` one up are ordered, the rest
+#'   applied at once, and the per-value vectors (24 bytes per value, some
+#'   300 per point) are not made: for a uniform cloud a few percent of the
+#'   values, for a scanned surface about a third.
 #' @return A list with `dimension` (of the triangulation; only when it is 3
 #'   are there further elements): `alpha`, the spectrum (increasing; each
 #'   value is rounded upwards, so the shape at it holds what enters there;

@@ -435,15 +435,30 @@ class UnionFind {
   std::vector<std::int32_t> parent_;
 };
 
+// A cell's bit in the per-cell bytes (besides its singular facets' four):
+// turned interior before the first ordered event.
+const std::uint8_t kEarly = 16;
+
 // The events: every finite cell at its squared circumradius, and every
 // finite facet that can be singular: Gabriel (its smallest sphere holds
 // neither opposite vertex strictly inside), with a value below both of its
 // cells'. Each facet is taken from the cell of lower number and compared
 // with its cells as the general shape's numbers are (a cell compared
-// exactly keeps its exact interval). `singular` gets, per cell,
-// a bit for each of its facets that is an event.
-void collect_events(const Mesh& mesh, const Radii& radii, EventArray& events,
-                    std::vector<std::uint8_t>& singular) {
+// exactly keeps its exact interval). `singular` gets, per cell, a bit for
+// each of its facets that is an event.
+//
+// The full spectrum takes its intervals from CGAL's interval arithmetic,
+// a few units in the last place wide, so that the values it reports for
+// events compared with no other are close above them. The critical values
+// alone (`only_late`) take them from the faster bounds in doubles, some
+// hundred times wider, which only leave more comparisons to exact numbers.
+// Then, too, the events certainly below the all_points value are not
+// kept: no criterion is asked before it, and what they change is applied
+// in bulk, before the first group (level -1). Their cells are marked
+// early; facets singular from an early value on are counted in
+// `early_singular`; facets of early cells are not singular from then on.
+void collect_events(const Mesh& mesh, const Radii& radii, bool only_late, EventArray& events,
+                    std::vector<std::uint8_t>& singular, long& early_singular) {
   CGAL::Protect_FPU_rounding<true> upward;
   const std::vector<MeshCell>& cells = mesh.cells;
   const std::size_t n = cells.size();
@@ -451,20 +466,48 @@ void collect_events(const Mesh& mesh, const Radii& radii, EventArray& events,
   const std::uint64_t kNone = std::numeric_limits<std::uint64_t>::max();
   for (std::size_t k = 0; k < n; ++k) {
     const MeshCell& c = cells[k];
+    if (k + kAhead < n) {
+      for (int i = 0; i < 4; ++i) tarnwick::prefetch(&mesh.points[cells[k + kAhead].vertex[i]]);
+    }
     if (mesh.is_infinite(c)) {
       events.push_back(Event{0, kNone});
     } else {
       const Simplex s = cell_simplex(k);
       Bounds b;
-      const CellBall ball(mesh.point(c, 0), mesh.point(c, 1), mesh.point(c, 2), mesh.point(c, 3));
-      if (!ball.value(b)) b = radii.interval(s);
+      if (!(only_late && CellBall(mesh.point(c, 0), mesh.point(c, 1), mesh.point(c, 2),
+                                  mesh.point(c, 3)).value(b))) {
+        b = radii.interval(s);
+      }
       events.push_back(make_event(b, s));
     }
   }
 
   singular.assign(n, 0);
+  early_singular = 0;
+  // Early: certainly below the all_points value. That value is the largest,
+  // over the vertices, of the smallest value of their cells, so the same
+  // taken over lower ends is at or below it.
+  double threshold = -1;
+  if (only_late) {
+    std::vector<double> lowest(mesh.points.size(), std::numeric_limits<double>::infinity());
+    for (std::size_t k = 0; k < n; ++k) {
+      if (events[k].word == kNone) continue;
+      for (int i = 0; i < 4; ++i) {
+        double& l = lowest[cells[k].vertex[i]];
+        l = std::min(l, events[k].lo);
+      }
+    }
+    lowest[mesh.infinite] = -1;
+    threshold = *std::max_element(lowest.begin(), lowest.end());
+  }
+  for (std::size_t k = 0; k < n; ++k) {
+    if (events[k].word != kNone && hi_of(events[k]) < threshold) singular[k] = kEarly;
+  }
   for (std::size_t k = 0; k < n; ++k) {
     const MeshCell& c = cells[k];
+    // A facet of an early cell is interior or regular from the first group
+    // on, whatever it was before.
+    if (singular[k] & kEarly) continue;
     if (k + kAhead < n) {
       for (int i = 0; i < 4; ++i) {
         const std::size_t later = static_cast<std::size_t>(cells[k + kAhead].neighbor[i]);
@@ -472,9 +515,17 @@ void collect_events(const Mesh& mesh, const Radii& radii, EventArray& events,
         tarnwick::prefetch(&events[later]);
       }
     }
+    // The neighbours' points, the neighbours themselves having come.
+    if (k + kAhead / 2 < n) {
+      const MeshCell& soon = cells[k + kAhead / 2];
+      for (int i = 0; i < 4; ++i) {
+        const MeshCell& o = cells[soon.neighbor[i]];
+        for (int v = 0; v < 4; ++v) tarnwick::prefetch(&mesh.points[o.vertex[v]]);
+      }
+    }
     for (int i = 0; i < 4; ++i) {
       const std::size_t nb = static_cast<std::size_t>(c.neighbor[i]);
-      if (nb < k) continue;  // taken from the other side
+      if (nb < k || (singular[nb] & kEarly)) continue;  // the other side's, or early
       const std::int32_t vp = c.vertex[(i + 1) & 3], vq = c.vertex[(i + 2) & 3],
                          vr = c.vertex[(i + 3) & 3];
       if (vp == mesh.infinite || vq == mesh.infinite || vr == mesh.infinite) continue;
@@ -495,7 +546,7 @@ void collect_events(const Mesh& mesh, const Radii& radii, EventArray& events,
 
       const Simplex s = facet_simplex(k, i);
       Bounds own;
-      if (!ball.value(own)) own = radii.interval(s);
+      if (!(only_late && ball.value(own))) own = radii.interval(s);
       bool exact_own = false;
       Exact own_exact;
       // Below a cell's value, by the intervals where they tell, else exactly.
@@ -515,15 +566,21 @@ void collect_events(const Mesh& mesh, const Radii& radii, EventArray& events,
       const bool below_c = below(finite_c, events[k]);
       const bool below_n = below(finite_n, events[nb]);
       if (below_c && below_n) {
-        events.push_back(make_event(own, s));
+        // Singular from an early value on: from the first group on, alike.
+        if (hi_of(make_event(own, s)) < threshold) {
+          ++early_singular;
+        } else {
+          events.push_back(make_event(own, s));
+        }
         singular[k] = static_cast<std::uint8_t>(singular[k] | (1u << i));
         singular[nb] = static_cast<std::uint8_t>(singular[nb] | (1u << j));
       }
     }
   }
 
-  Event* kept = std::remove_if(events.begin(), events.end(),
-                               [kNone](const Event& e) { return e.word == kNone; });
+  Event* kept = std::remove_if(events.begin(), events.end(), [&](const Event& e) {
+    return e.word == kNone || ((e.word & kCellFlag) && (singular[e.word >> 32] & kEarly));
+  });
   events.resize_down(static_cast<std::size_t>(kept - events.begin()));
 }
 
@@ -678,7 +735,8 @@ struct CellRank {
 // between interior and exterior cells: twice the number of runs of
 // interior cells, none once all are interior. So the count is 0 or 2 unless
 // two runs or more are apart, which only rings whose groups have two
-// cyclic minima or more ever reach.
+// cyclic minima or more ever reach. Early cells (group -1) only ever
+// enter a walk from another cell.
 void open_edge_changes(const Mesh& mesh, const std::vector<std::int32_t>& group,
                        std::int32_t G, std::vector<std::uint8_t>& done, int* delta) {
   const std::vector<MeshCell>& cells = mesh.cells;
@@ -688,6 +746,8 @@ void open_edge_changes(const Mesh& mesh, const std::vector<std::int32_t>& group,
   std::vector<std::pair<std::int32_t, std::int32_t> > entering;
   std::vector<char> in;
   for (std::size_t k = 0; k < cells.size(); ++k) {
+    // A ring of early cells alone is interior from the first group on.
+    if (group[k] < 0) continue;
     for (int e = 0; e < 6; ++e) {
       if (done[k] & (1u << e)) continue;
       const MeshCell& c = cells[k];
@@ -775,7 +835,8 @@ void open_edge_changes(const Mesh& mesh, const std::vector<std::int32_t>& group,
 
 // Where the per-group states go: the full spectrum's vectors, or, for the
 // critical values alone, what the criteria need (the counts of singular
-// triangles and open edges summed, and two bits per group).
+// triangles and open edges summed, and two bits per group). Changes can
+// come at level -1, before the first group: what was applied in bulk.
 class States {
  public:
   States(std::int32_t groups, bool full) : full_(full), groups_(groups) {}
@@ -794,18 +855,20 @@ class States {
       solids_ = Rcpp::IntegerVector(groups_);
       cavities_ = Rcpp::IntegerVector(groups_);
     } else {
-      defects_.assign(groups_, 0);
+      defects_.assign(groups_ + 1, 0);
       bits_.assign(groups_, 0);
     }
   }
-  int* singular_delta() { return full_ ? INTEGER(singular_) : defects_.data(); }
-  int* open_edges_delta() { return full_ ? INTEGER(open_edges_) : defects_.data(); }
+  // Indexed by level; level -1 only when some events were applied in bulk,
+  // which the full spectrum never has.
+  int* singular_delta() { return full_ ? INTEGER(singular_) : defects_.data() + 1; }
+  int* open_edges_delta() { return full_ ? INTEGER(open_edges_) : defects_.data() + 1; }
   void sum_deltas() {
     if (full_) {
       for (std::int32_t g = 1; g < groups_; ++g) singular_[g] += singular_[g - 1];
       for (std::int32_t g = 1; g < groups_; ++g) open_edges_[g] += open_edges_[g - 1];
     } else {
-      for (std::int32_t g = 1; g < groups_; ++g) defects_[g] += defects_[g - 1];
+      for (std::int32_t g = 1; g <= groups_; ++g) defects_[g] += defects_[g - 1];
     }
   }
   void set_solids(std::int32_t g, long n) {
@@ -828,7 +891,7 @@ class States {
   }
   bool closed(std::int32_t g) const {
     if (full_) return singular_[g] == 0 && open_edges_[g] == 0 && cavities_[g] == 0;
-    return defects_[g] == 0 && (bits_[g] & kNoCavity) != 0;
+    return defects_[g + 1] == 0 && (bits_[g] & kNoCavity) != 0;
   }
 
   Rcpp::NumericVector& alpha() { return alpha_; }
@@ -878,8 +941,9 @@ Rcpp::List alpha_spectrum(Rcpp::NumericMatrix points, bool spectrum) {
   // A cell and at most two finite facets per cell.
   if (n_cells >= (std::size_t(1) << 31)) throw std::length_error("too many cells for the alpha spectrum");
   EventArray events(3 * n_cells);
-  std::vector<std::uint8_t> cell_bits;  // singular facets, then edges done
-  collect_events(mesh, radii, events, cell_bits);
+  std::vector<std::uint8_t> cell_bits;  // singular facets and early, then edges done
+  long early_singular = 0;
+  collect_events(mesh, radii, !spectrum, events, cell_bits, early_singular);
   Rcpp::checkUserInterrupt();
 
   std::vector<bool> starts;
@@ -891,14 +955,19 @@ Rcpp::List alpha_spectrum(Rcpp::NumericMatrix points, bool spectrum) {
   const std::size_t n_events = events.size();
   Rcpp::checkUserInterrupt();
 
-  // Each cell's group and number; a cell that never turns interior (an
-  // infinite one) has group G and number n_finite, which also stands for
-  // the outside in the passes below.
+  // Each cell's group and number: early cells first, at level -1, in the
+  // order of their places; then the others as they turn interior. A cell
+  // that never does (an infinite one) has group G and number n_finite,
+  // which also stands for the outside in the passes below.
   States states(G, spectrum);
   states.begin_values();
   std::vector<CellRank> rank(n_cells, CellRank{G, static_cast<std::int32_t>(n_finite)});
+  std::int32_t n_early = 0;
+  for (std::size_t k = 0; k < n_cells; ++k) {
+    if (cell_bits[k] & kEarly) rank[k] = CellRank{-1, n_early++};
+  }
   {
-    std::int32_t g = -1, number = 0;
+    std::int32_t g = -1, number = n_early;
     for (std::size_t k = 0; k < n_events; ++k) {
       if (k + kAhead < n_events) tarnwick::prefetch(&rank[events[k + kAhead].word >> 32]);
       const Event& e = events[k];
@@ -975,7 +1044,19 @@ Rcpp::List alpha_spectrum(Rcpp::NumericMatrix points, bool spectrum) {
     UnionFind pieces(n_finite);
     int* singular = states.singular_delta();
     long count = 0;
-    std::int32_t first = 0;
+    // Level -1: the early cells, joined among themselves, and the facets
+    // singular from an early value on.
+    for (std::int32_t c = 0; c < n_early; ++c) {
+      ++count;
+      prefetch_row(pieces, c, 1);
+      const std::uint32_t* row = &rows[4 * static_cast<std::size_t>(c)];
+      for (int i = 0; i < 4; ++i) {
+        const std::int32_t nb = static_cast<std::int32_t>(row[i] & ~kSingularFlag);
+        if (nb < c && pieces.unite(c, nb)) --count;
+      }
+    }
+    if (early_singular > 0) singular[-1] += static_cast<int>(early_singular);
+    std::int32_t first = n_early;
     std::size_t k = 0;
     for (std::int32_t g = 0; g < G; ++g) {
       std::size_t k_end = k + 1;
@@ -1012,7 +1093,9 @@ Rcpp::List alpha_spectrum(Rcpp::NumericMatrix points, bool spectrum) {
     long complement = 1;
     std::int32_t end = static_cast<std::int32_t>(n_finite);
     std::size_t k = n_events;
-    for (std::int32_t g = G - 1; g >= 0; --g) {
+    // The critical values ask for no group below g_all.
+    const std::int32_t lowest = states.full() ? 0 : g_all;
+    for (std::int32_t g = G - 1; g >= lowest; --g) {
       states.set_cavities(g, complement - 1);
       std::size_t k_begin = k - 1;
       while (!starts[k_begin]) --k_begin;
@@ -1083,10 +1166,12 @@ Rcpp::List alpha_spectrum(Rcpp::NumericMatrix points, bool spectrum) {
       first_double(g_all, [&](std::int32_t g) { return states.closed(g); });
 
   if (!states.full()) {
-    return Rcpp::List::create(
-        Rcpp::Named("dimension") = 3, Rcpp::Named("all_points_index") = g_all + 1,
-        Rcpp::Named("all_points") = all_points, Rcpp::Named("one_piece") = one_piece,
-        Rcpp::Named("closed") = closed);
+    // Groups were counted from the first ordered one: no indices.
+    auto value = [](const Rcpp::NumericVector& v) { return Rcpp::NumericVector::create(v[0]); };
+    return Rcpp::List::create(Rcpp::Named("dimension") = 3,
+                              Rcpp::Named("all_points") = value(all_points),
+                              Rcpp::Named("one_piece") = value(one_piece),
+                              Rcpp::Named("closed") = value(closed));
   }
   // The critical values are exact roundings: the spectrum lists them so.
   for (const Rcpp::NumericVector& v : {all_points, one_piece, closed}) {

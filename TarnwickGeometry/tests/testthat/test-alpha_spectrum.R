@@ -29,13 +29,18 @@ test_that("at the last value of the spectrum the shape is the convex hull", {
 test_that("spectrum = FALSE gives the full call's critical values alone", {
   set.seed(6)
   clouds <- list(gaussian = matrix(rnorm(3 * 300), 3),
+                 shell = { u <- matrix(rnorm(3 * 400), 3); sweep(u, 2, sqrt(colSums(u^2)), "/") },
+                 clusters = matrix(runif(3 * 8), 3)[, rep(1:8, each = 40)] + rnorm(3 * 320, sd = 0.01),
                  lattice = t(as.matrix(expand.grid(0:4, 0:4, 0:4))) * 0.1,
                  tetrahedron = cbind(c(0, 0, 0), c(1, 0, 0), c(0, 1, 0), c(0, 0, 1)))
   for (name in names(clouds)) {
     full <- alpha_events(clouds[[name]])
     lean <- alpha_events(clouds[[name]], spectrum = FALSE)
-    expect_named(lean, c("dimension", "all_points_index", "all_points", "one_piece", "closed"))
-    expect_identical(lean, full[names(lean)], label = name)
+    expect_named(lean, c("dimension", "all_points", "one_piece", "closed"))
+    expect_identical(lean$dimension, 3L)
+    for (crit in c("all_points", "one_piece", "closed")) {
+      expect_identical(lean[[crit]], as.double(full[[crit]]), label = paste(name, crit))
+    }
   }
   expect_identical(alpha_events(rbind(runif(9), runif(9), 0), spectrum = FALSE),
                    list(dimension = 2L))
