@@ -11,11 +11,24 @@
 #' ball holds no other point). For any alpha from one value up to (not
 #' including) the next, [alpha_hull()] gives the same triangles.
 #'
+#' A uniform cloud has some 14 values per point, a scanned surface some 9;
+#' the table takes 40 bytes per value. Every value is ordered, so this
+#' takes longer than [critical_alpha()]: at 1e6 points
+#' (`bench/critical_alpha.R`) 15 s and 905 bytes per point for uniform
+#' points in a cube, 11 s and 741 bytes per point for a noisy spherical
+#' shell.
+#'
 #' @inheritParams alpha_hull
 #' @return A data frame, one row per value in increasing order, with
 #'   \describe{
 #'     \item{`alpha`}{The value, rounded upwards to a double, so that
-#'       `alpha_hull(points, alpha = )` at it includes what enters there.}
+#'       `alpha_hull(points, alpha = )` at it includes what enters there
+#'       and nothing after: the smallest such double where the value was
+#'       compared exactly with a close one, else the upper end of a
+#'       floating-point bound of it, mostly a few units in the last place
+#'       above. Several values can round up to the same double;
+#'       only the state of the last of them is reached by [alpha_hull()]. A value
+#'       above the largest double is `Inf`.}
 #'     \item{`radius`}{`sqrt(alpha)`.}
 #'     \item{`solids`}{Pieces of the solid: interior tetrahedra joined
 #'       through shared triangles.}
@@ -80,12 +93,35 @@ alpha_spectrum <- function(points) {
 #' value returned is the smallest double at or above it, so the shape built
 #' at that double is the one where the criterion was found to hold.
 #'
+#' # Time and memory
+#' One Delaunay triangulation, then the values of the spectrum from about
+#' the `"all_points"` one up, in exact order (exact numbers only where two
+#' values are closer than their floating-point bounds); all values below
+#' are applied at once, as no criterion is asked there. Measured with
+#' `bench/critical_alpha.R` at 1e6 points (one run each on a shared
+#' machine): uniform points in a cube 7.9 s and 815 bytes per point added
+#' to the session, a noisy spherical shell 8.1 s and 741 bytes per point;
+#' one [alpha_hull()] call at the alpha found took 6.7 s and 8.4 s, the
+#' Delaunay triangulation alone 5 to 7 s. At 1e5 points: 0.8 to 1 s, under
+#' 800 bytes per point.
+#'
+#' # Coordinates
+#' Any finite coordinates are taken, but squared radii must fit a double
+#' to be an alpha: with coordinates beyond about 1e154 (one far point is
+#' enough), the criteria may need squared radii above the largest double,
+#' and then no alpha meets them. That is an error of class
+#' `"tarnwick_error_no_alpha"` (also from `radius = "auto"`), which says
+#' to remove the outliers or rescale the points. Squared radii below the
+#' smallest double round up to it, where the shape is the convex hull.
+#'
 #' @inheritParams alpha_hull
 #' @param criterion One of `"all_points"`, `"one_piece"` and `"closed"`.
 #' @return A single number, alpha (a squared radius), with attributes
 #'   `radius` (its square root) and `criterion`; usable directly as
 #'   `alpha_hull(points, alpha = critical_alpha(points, "closed"))`. For a
-#'   cloud that spans no volume, an error.
+#'   cloud that spans no volume, an error of class `"tarnwick_error_flat"`;
+#'   where no double reaches the criterion, one of class
+#'   `"tarnwick_error_no_alpha"`.
 #' @seealso [alpha_spectrum()], [point_spacing()]; `radius = "auto"` in
 #'   [alpha_hull()].
 #' @examples

@@ -31,7 +31,13 @@ it.}
 A data frame, one row per value in increasing order, with
 \describe{
 \item{\code{alpha}}{The value, rounded upwards to a double, so that
-\code{alpha_hull(points, alpha = )} at it includes what enters there.}
+\code{alpha_hull(points, alpha = )} at it includes what enters there
+and nothing after: the smallest such double where the value was
+compared exactly with a close one, else the upper end of a
+floating-point bound of it, mostly a few units in the last place
+above. Several values can round up to the same double;
+only the state of the last of them is reached by \code{\link[=alpha_hull]{alpha_hull()}}. A value
+above the largest double is \code{Inf}.}
 \item{\code{radius}}{\code{sqrt(alpha)}.}
 \item{\code{solids}}{Pieces of the solid: interior tetrahedra joined
 through shared triangles.}
@@ -57,6 +63,13 @@ circumradius) or when a triangle enters the shape on its own, as a
 singular triangle (at the squared radius of its smallest ball, when that
 ball holds no other point). For any alpha from one value up to (not
 including) the next, \code{\link[=alpha_hull]{alpha_hull()}} gives the same triangles.
+
+A uniform cloud has some 14 values per point, a scanned surface some 9;
+the table takes 40 bytes per value. Every value is ordered, so this
+takes longer than \code{\link[=critical_alpha]{critical_alpha()}}: at 1e6 points
+(\code{bench/critical_alpha.R}) 15 s and 905 bytes per point for uniform
+points in a cube, 11 s and 741 bytes per point for a noisy spherical
+shell.
 }
 \examples{
 tet <- rbind(c(0, 0, 0), c(1, 0, 0), c(0, 1, 0), c(0, 0, 1))

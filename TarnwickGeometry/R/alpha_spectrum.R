@@ -1,11 +1,13 @@
 #' Alpha spectrum and critical alphas
 #'
 #' A building block of 'Tarnwick''s `alpha_spectrum()` and
-#' `critical_alpha()`. From one general alpha shape, with exact comparisons
-#' of alpha values: the values at which the boundary triangles change (a
-#' tetrahedron turning interior, or a triangle entering on its own), the
-#' state of the shape from each value up to the next, and the smallest
-#' alphas for three criteria.
+#' `critical_alpha()`. From one Delaunay triangulation, with exact
+#' comparisons of alpha values where floating-point bounds do not separate
+#' them: the values at which the boundary triangles change (a tetrahedron
+#' turning interior, or a triangle entering on its own), the state of the
+#' shape from each value up to the next, and the smallest alphas for three
+#' criteria. Any finite coordinates are taken; squared radii above the
+#' largest double come last, at `Inf`.
 #'
 #' @param xyz A numeric matrix with 3 rows (x, y, z), one point per column.
 #' @param spectrum `FALSE` for the critical alphas alone: `dimension`,

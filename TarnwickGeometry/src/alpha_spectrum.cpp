@@ -170,17 +170,7 @@ class Radii {
     return tight(exact(s));
   }
 
-  Exact exact(Simplex s) const {
-    const MeshCell& c = mesh_.cells[place_of(s)];
-    EK::Compute_squared_radius_3 radius;
-    if (is_cell(s)) {
-      return radius(to_exact_(mesh_.point(c, 0)), to_exact_(mesh_.point(c, 1)),
-                    to_exact_(mesh_.point(c, 2)), to_exact_(mesh_.point(c, 3)));
-    }
-    const int i = facet_index(s);
-    return radius(to_exact_(mesh_.point(c, (i + 1) & 3)), to_exact_(mesh_.point(c, (i + 2) & 3)),
-                  to_exact_(mesh_.point(c, (i + 3) & 3)));
-  }
+  Exact exact(Simplex s) const { return squared_radius<EK>(s, to_exact_); }
 
   // Whether t lies strictly inside the smallest sphere through p, q, r.
   bool inside(const Point& p, const Point& q, const Point& r, const Point& t) const {
@@ -196,17 +186,19 @@ class Radii {
   }
 
  private:
-  Interval approx(Simplex s) const {
+  Interval approx(Simplex s) const { return squared_radius<IK>(s, to_interval_); }
+
+  template <class Kernel, class Converter>
+  typename Kernel::FT squared_radius(Simplex s, const Converter& to) const {
     const MeshCell& c = mesh_.cells[place_of(s)];
-    IK::Compute_squared_radius_3 radius;
+    typename Kernel::Compute_squared_radius_3 radius;
     if (is_cell(s)) {
-      return radius(to_interval_(mesh_.point(c, 0)), to_interval_(mesh_.point(c, 1)),
-                    to_interval_(mesh_.point(c, 2)), to_interval_(mesh_.point(c, 3)));
+      return radius(to(mesh_.point(c, 0)), to(mesh_.point(c, 1)), to(mesh_.point(c, 2)),
+                    to(mesh_.point(c, 3)));
     }
     const int i = facet_index(s);
-    return radius(to_interval_(mesh_.point(c, (i + 1) & 3)),
-                  to_interval_(mesh_.point(c, (i + 2) & 3)),
-                  to_interval_(mesh_.point(c, (i + 3) & 3)));
+    return radius(to(mesh_.point(c, (i + 1) & 3)), to(mesh_.point(c, (i + 2) & 3)),
+                  to(mesh_.point(c, (i + 3) & 3)));
   }
 
   const Mesh& mesh_;
@@ -214,9 +206,17 @@ class Radii {
   CGAL::Cartesian_converter<K, EK> to_exact_;
 };
 
-// A squared radius from the bounds below, when it is finite, positive and
-// narrow enough not to make clusters of its own.
-inline bool narrow(const Interval& v, Bounds& out) {
+// A squared radius num / (4 den^2) from num and den known within errors,
+// when the bound on den stays off 0 and the result is finite, positive and
+// narrow enough not to make clusters of its own. Needs the rounding mode
+// upward, where -(y - x) is x - y rounded down.
+inline bool quotient(double num, double num_err, double den, double den_err, Bounds& out) {
+  den = std::fabs(den);
+  const double den_lo = -(den_err - den);
+  if (!(den_lo > 0)) return false;
+  const Interval n(std::max(0.0, -(num_err - num)), num + num_err);
+  const Interval d(den_lo, den + den_err);
+  const Interval v = n / (4 * CGAL::square(d));
   if (!(std::isfinite(v.sup()) && v.inf() > 0 && v.sup() - v.inf() <= 1e-10 * v.inf())) {
     return false;
   }
@@ -289,12 +289,7 @@ class FacetBall {
     const double w2 = wx_ * wx_ + wy_ * wy_ + wz_ * wz_;
     const double w2_err = 7.5e-15 * (wx_abs * wx_abs + wy_abs * wy_abs + wz_abs * wz_abs) + 0x1p-500;
     const double a_err = 2.8e-15 * (aa_ * bb_ + ab_abs * ab_abs) + 0x1p-500;
-    // Rounded upward: -(y - x) is x - y rounded down.
-    const double a_lo = -(a_err - area2_);
-    if (!(a_lo > 0)) return false;
-    const Interval w2_i(std::max(0.0, -(w2_err - w2)), w2 + w2_err);
-    const Interval a_i(a_lo, area2_ + a_err);
-    return narrow(w2_i / (4 * CGAL::square(a_i)), out);
+    return quotient(w2, w2_err, area2_, a_err, out);
   }
 
  private:
@@ -347,13 +342,7 @@ class CellBall {
     if (!in_range_) return false;
     const double n2_err = 6.2e-15 * n2_abs_ + 0x1p-500;
     const double d_err = 1.9e-15 * d_abs_ + 0x1p-500;
-    const double d = std::fabs(d_);
-    // Rounded upward: -(y - x) is x - y rounded down.
-    const double d_lo = -(d_err - d);
-    if (!(d_lo > 0)) return false;
-    const Interval n2_i(std::max(0.0, -(n2_err - n2_)), n2_ + n2_err);
-    const Interval d_i(d_lo, d + d_err);
-    return narrow(n2_i / (4 * CGAL::square(d_i)), out);
+    return quotient(n2_, n2_err, d_, d_err, out);
   }
 
  private:
@@ -1044,17 +1033,22 @@ Rcpp::List alpha_spectrum(Rcpp::NumericMatrix points, bool spectrum) {
     UnionFind pieces(n_finite);
     int* singular = states.singular_delta();
     long count = 0;
-    // Level -1: the early cells, joined among themselves, and the facets
-    // singular from an early value on.
-    for (std::int32_t c = 0; c < n_early; ++c) {
-      ++count;
-      prefetch_row(pieces, c, 1);
-      const std::uint32_t* row = &rows[4 * static_cast<std::size_t>(c)];
-      for (int i = 0; i < 4; ++i) {
-        const std::int32_t nb = static_cast<std::int32_t>(row[i] & ~kSingularFlag);
-        if (nb < c && pieces.unite(c, nb)) --count;
+    // The cells numbered [first, end) turn interior at level g.
+    auto enter = [&](std::int32_t first, std::int32_t end, std::int32_t g) {
+      for (std::int32_t c = first; c < end; ++c) {
+        ++count;
+        prefetch_row(pieces, c, 1);
+        const std::uint32_t* row = &rows[4 * static_cast<std::size_t>(c)];
+        for (int i = 0; i < 4; ++i) {
+          const std::int32_t nb = static_cast<std::int32_t>(row[i] & ~kSingularFlag);
+          if (nb < end && pieces.unite(c, nb)) --count;
+          if ((row[i] & kSingularFlag) && (nb >= end || (nb >= first && nb > c))) --singular[g];
+        }
       }
-    }
+    };
+    // Level -1: the early cells (none with singular facets) and the facets
+    // singular from an early value on.
+    enter(0, n_early, -1);
     if (early_singular > 0) singular[-1] += static_cast<int>(early_singular);
     std::int32_t first = n_early;
     std::size_t k = 0;
@@ -1069,16 +1063,7 @@ Rcpp::List alpha_spectrum(Rcpp::NumericMatrix points, bool spectrum) {
           ++singular[g];
         }
       }
-      for (std::int32_t c = first; c < end; ++c) {
-        ++count;
-        prefetch_row(pieces, c, 1);
-        const std::uint32_t* row = &rows[4 * static_cast<std::size_t>(c)];
-        for (int i = 0; i < 4; ++i) {
-          const std::int32_t nb = static_cast<std::int32_t>(row[i] & ~kSingularFlag);
-          if (nb < end && pieces.unite(c, nb)) --count;
-          if ((row[i] & kSingularFlag) && (nb >= end || (nb >= first && nb > c))) --singular[g];
-        }
-      }
+      enter(first, end, g);
       states.set_solids(g, count);
       first = end;
       k = k_end;
