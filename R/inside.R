@@ -34,7 +34,7 @@
 #' mean(inside(h)) # the input points: on the surface or inside
 #' @export
 inside <- function(hull, query) {
-  check_hull(hull)
+  check_hull(hull, points = TRUE)
   q <- if (missing(query)) hull$points else query_matrix(query)
   part <- isTRUE(hull$part)
   r <- TarnwickGeometry::inside_shape(hull$points, hull$alpha, query = q,

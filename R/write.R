@@ -8,7 +8,8 @@
 #'     [as.mesh3d()]) is stored as the double vertex property `label`.}
 #'   \item{`write_stl()`}{Binary STL: single-precision corners and a unit
 #'     normal per triangle, as the format prescribes. STL has no shared
-#'     vertices and no labels.}
+#'     vertices and no labels, and no coordinates beyond about 3.4e38:
+#'     those are refused.}
 #'   \item{`write_obj()`}{Wavefront OBJ text: `v` and `f` lines, coordinates
 #'     with 17 significant digits so they read back exactly.}
 #' }
@@ -17,10 +18,11 @@
 #' is an error of class `tarnwick_error_file` that names the path and the
 #' reason. [read_ply()] reads PLY files back, labels included.
 #'
-#' @param x An `"alpha_hull"` object or a triangle `mesh3d`.
+#' @param x An `"alpha_hull"` object or a triangle `mesh3d` (its vertices
+#'   finite, its weights positive, its `it` whole vertex numbers in range).
 #' @param file Path of the file to write (overwritten if it exists).
-#' @param labels For `write_ply()`: whether to store the `label` property
-#'   (when the mesh has labels).
+#' @param labels For `write_ply()`: `TRUE` or `FALSE`, whether to store the
+#'   `label` property (when the mesh has labels).
 #' @return `file`, invisibly.
 #' @examples
 #' h <- alpha_hull(expand.grid(x = 0:1, y = 0:1, z = 0:1), alpha = 10)
@@ -37,15 +39,13 @@ NULL
 write_ply <- function(x, file, labels = TRUE) {
   mesh <- as_mesh(x)
   check_file(file)
+  check_flag(labels, "labels")
   xyz <- mesh_xyz(mesh)
   it <- mesh$it
   n <- ncol(xyz)
   m <- ncol(it)
   lab <- mesh$labels
-  with_labels <- isTRUE(labels) && !is.null(lab)
-  if (with_labels && length(lab) != n) {
-    stop_arg(sprintf("the mesh has %d labels for %d vertices.", length(lab), n))
-  }
+  with_labels <- labels && !is.null(lab)
   header <- c(
     "ply",
     "format binary_little_endian 1.0",
@@ -76,9 +76,17 @@ write_ply <- function(x, file, labels = TRUE) {
 #' @rdname write_mesh
 #' @export
 write_stl <- function(x, file) {
+  # (a mesh3d is checked by triangle_corners(), through as_mesh())
+  if (inherits(x, "alpha_hull")) check_hull(x, "x")
   tri <- triangle_corners(x)
   check_file(file)
   m <- ncol(tri$a)
+  big <- max(abs(range(tri$a, tri$b, tri$c, 0)))
+  if (big > float_max) {
+    stop_arg(sprintf(
+      "a binary STL stores single-precision numbers, which end at %.4g; these corners reach %.4g. Write a PLY or OBJ file instead (write_ply(), write_obj()), which keep doubles.",
+      float_max, big))
+  }
   nrm <- triangle_normals(tri)
   len <- sqrt(colSums(nrm^2))
   len[len == 0] <- 1
@@ -97,6 +105,9 @@ write_stl <- function(x, file) {
   }
   invisible(file)
 }
+
+# The largest single-precision number.
+float_max <- (2 - 2^-23) * 2^127
 
 #' @rdname write_mesh
 #' @export

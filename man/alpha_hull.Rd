@@ -10,8 +10,10 @@ alpha_hull(points, alpha, radius, labels, volume = FALSE, tiles = NULL)
 \item{points}{The point cloud, one point per row. Coordinates must be
 finite. Accepted are
 \itemize{
-\item a numeric matrix with at least 3 columns: those named \code{x}, \code{y}, \code{z}
-(in any case, e.g. \code{X}, \code{Y}, \code{Z}), else the first three;
+\item a numeric matrix: its columns named \code{x}, \code{y}, \code{z} (in any case,
+e.g. \code{X}, \code{Y}, \code{Z}), else its three columns. A matrix with more
+columns and without those names is refused, as such a data frame is
+(\code{cbind(id, x, y, z)}): pick the columns, e.g. \code{m[, 2:4]};
 \item a data frame with columns \code{x}, \code{y}, \code{z} in any case and any position
 (an exact lower-case name wins over \code{X}), or else exactly three
 numeric columns, taken in order. A data frame without those names and
@@ -39,7 +41,12 @@ several radii for a sweep, or \code{"auto"} for the radius of
 Give exactly one of \code{alpha} and \code{radius}.}
 
 \item{labels}{A numeric vector with one label per point; the default is
-the row index \code{seq_len(nrow(points))}. Labels may be \code{NA}.}
+the row index \code{seq_len(nrow(points))}. Labels may be \code{NA}. Corners are
+matched to input points with an absolute tolerance of 1e-9 per
+coordinate, so points closer than that share one label (at scales
+below about 1e-9 many do); when corners end up with the label of
+another point, a warning of class \code{tarnwick_warning_labels} says how
+many. Every corner is checked, whatever the labels.}
 
 \item{volume}{\code{TRUE} to also sum the volumes of the interior and the
 exterior (finite) tetrahedra of the shape.}

@@ -35,6 +35,7 @@
 #' str(alpha_events(tet))
 #' @export
 alpha_events <- function(xyz, spectrum = TRUE) {
-  xyz <- geometry_points(xyz)
-  .Call(`_TarnwickGeometry_alpha_spectrum`, xyz, isTRUE(spectrum))
+  xyz <- check_xyz(xyz, "xyz")
+  check_flag(spectrum, "spectrum")
+  .Call(`_TarnwickGeometry_alpha_spectrum`, xyz, spectrum)
 }
