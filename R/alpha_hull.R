@@ -264,7 +264,9 @@ print.alpha_hull <- function(x, ...) {
 #' @param ... Unused.
 #' @return A list of class `"summary.alpha_hull"` with elements `n_points`,
 #'   `alpha`, `triangles`, `vertices`, `area`, `volume` (or `NULL`), `closed`,
-#'   `oriented`, `boundary_edges`, `nonmanifold_edges`, `components`,
+#'   `oriented`, `boundary_edges` (printed as "open edges": edges used by
+#'   one triangle only), `nonmanifold_edges` (used by more than two
+#'   triangles, singular ones included), `components`,
 #'   `cavities` (for a closed, oriented surface: the pieces that face inward,
 #'   walls of cavities; `NA` otherwise) and `piece_volumes` (the signed
 #'   volume each piece encloses, negative for a cavity's wall). Printing
@@ -346,7 +348,7 @@ no_facets_hint <- function(pts, alpha) {
   n <- ncol(pts)
   if (n < 2L) return(invisible())
   spacing <- stats::median(TarnwickGeometry::nn_distance(pts))
-  ev <- if (n >= 4L) TarnwickGeometry::alpha_events(pts) else list(dimension = -1L)
+  ev <- if (n >= 4L) TarnwickGeometry::alpha_events(pts, spectrum = FALSE) else list(dimension = -1L)
   if (ev$dimension != 3L) {
     message(sprintf(
       "The points span no volume (coplanar, collinear or fewer than four distinct points): no alpha gives a surface. Their median nearest-neighbour spacing is %s.",

@@ -14,7 +14,7 @@
 #' A uniform cloud has some 14 values per point, a scanned surface some 9;
 #' the table takes 40 bytes per value. Every value is ordered, so this
 #' takes longer than [critical_alpha()]: at 1e6 points
-#' (`bench/critical_alpha.R`) 15 s and 905 bytes per point for uniform
+#' (`bench/critical_alpha.R`) 15.4 s and 905 bytes per point for uniform
 #' points in a cube, 11 s and 741 bytes per point for a noisy spherical
 #' shell.
 #'
@@ -34,8 +34,15 @@
 #'       through shared triangles.}
 #'     \item{`cavities`}{Pockets of the outside enclosed by the solid.}
 #'     \item{`singular`}{Triangles with the exterior on both sides.}
-#'     \item{`open_edges`}{Edges used by a number of boundary triangles
-#'       other than 0 or 2.}
+#'     \item{`pinched_edges`}{Edges where more than two triangles of the
+#'       solids' boundary meet: solids touching along an edge. Singular
+#'       triangles are not counted here (they are `singular`), so where
+#'       `singular` is 0 this is [summary()]'s `nonmanifold_edges` of the
+#'       hull at that alpha. Not [summary()]'s "open edges"
+#'       (`boundary_edges`, edges of one triangle only): the solids'
+#'       boundary has none, while singular triangles can have them (the
+#'       unit tetrahedron at alpha 0.5: three singular triangles, 0 pinched
+#'       edges, 3 open edges).}
 #'     \item{`all_points`}{Every point on the boundary or inside.}
 #'     \item{`closed`}{All the criteria of `critical_alpha(, "closed")`.}
 #'   }
@@ -50,7 +57,7 @@ alpha_spectrum <- function(points) {
   ev <- spectrum_events(point_matrix(points), spectrum = TRUE)
   if (ev$dimension != 3L) {
     return(data.frame(alpha = double(), radius = double(), solids = integer(),
-                      cavities = integer(), singular = integer(), open_edges = integer(),
+                      cavities = integer(), singular = integer(), pinched_edges = integer(),
                       all_points = logical(), closed = logical()))
   }
   g <- seq_along(ev$alpha)
@@ -61,9 +68,9 @@ alpha_spectrum <- function(points) {
     solids = ev$solids,
     cavities = ev$cavities,
     singular = ev$singular,
-    open_edges = ev$open_edges,
+    pinched_edges = ev$pinched_edges,
     all_points = all_points,
-    closed = all_points & ev$singular == 0L & ev$open_edges == 0L & ev$cavities == 0L
+    closed = all_points & ev$singular == 0L & ev$pinched_edges == 0L & ev$cavities == 0L
   )
 }
 
@@ -83,7 +90,8 @@ alpha_spectrum <- function(points) {
 #'   \item{`"closed"`}{At least the `"all_points"` value, no singular
 #'     triangles, every edge of the boundary used by exactly two boundary
 #'     triangles (so the boundary is closed and, being the boundary of a
-#'     solid, consistently oriented), and no cavities: the outside is one
+#'     solid, consistently oriented; no `pinched_edges` of
+#'     [alpha_spectrum()]), and no cavities: the outside is one
 #'     piece, which is the same as as many boundary pieces as solid pieces.
 #'     A cloud of several objects meets it with one boundary per object.
 #'     Solids that touch at a single vertex are allowed.}
@@ -98,12 +106,14 @@ alpha_spectrum <- function(points) {
 #' the `"all_points"` one up, in exact order (exact numbers only where two
 #' values are closer than their floating-point bounds); all values below
 #' are applied at once, as no criterion is asked there. Measured with
-#' `bench/critical_alpha.R` at 1e6 points (one run each on a shared
-#' machine): uniform points in a cube 7.9 s and 815 bytes per point added
-#' to the session, a noisy spherical shell 8.1 s and 741 bytes per point;
-#' one [alpha_hull()] call at the alpha found took 6.7 s and 8.4 s, the
-#' Delaunay triangulation alone 5 to 7 s. At 1e5 points: 0.8 to 1 s, under
-#' 800 bytes per point.
+#' `bench/critical_alpha.R` at 1e6 uniform points in a cube (medians of 3
+#' interleaved runs under the bench lock, on a shared machine): 8.1 s and
+#' a peak of 815 bytes per point (778 MB) above the session holding the
+#' points, against 6.3 s (588 bytes per point) for one [alpha_hull()]
+#' call at the alpha found, 1.31 times as long, and 5.9 s for the
+#' Delaunay triangulation alone. A noisy spherical shell (one earlier
+#' run): 8.1 s and 741 bytes per point, one call 8.4 s. At 1e5 points:
+#' 0.8 to 1 s, under 800 bytes per point.
 #'
 #' # Coordinates
 #' Any finite coordinates are taken, but squared radii must fit a double

@@ -11,7 +11,8 @@
 # packages' own CGAL configuration (the lean `tarnwick::Delaunay`), built
 # here with R's compiler and flags. Runs are interleaved; times are medians
 # of BENCH_REPS runs (default 3, 1 from 1e6 points), ratios medians of the
-# per-run ratios. Prints a markdown table.
+# per-run ratios. BENCH_INPUTS picks the inputs (default "cube,shell").
+# Prints a markdown table; the figures of record are in notes.md.
 args <- commandArgs(trailingOnly = TRUE)
 script <- normalizePath(sub("^--file=", "", grep("^--file=", commandArgs(FALSE), value = TRUE)))
 bench_dir <- dirname(script)
@@ -112,7 +113,7 @@ r_run <- function(who, path, alpha = 0) {
 
 rows <- character()
 for (n in sizes) {
-  for (name in c("cube", "shell")) {
+  for (name in strsplit(Sys.getenv("BENCH_INPUTS", "cube,shell"), ",", fixed = TRUE)[[1]]) {
     pts <- if (name == "cube") gen_cube(n) else gen_shell(n)
     path <- file.path(work, sprintf("%s_%d.bin", name, n))
     write_points(pts, path)

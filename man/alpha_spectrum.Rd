@@ -45,8 +45,15 @@ above the largest double is \code{Inf}.}
 through shared triangles.}
 \item{\code{cavities}}{Pockets of the outside enclosed by the solid.}
 \item{\code{singular}}{Triangles with the exterior on both sides.}
-\item{\code{open_edges}}{Edges used by a number of boundary triangles
-other than 0 or 2.}
+\item{\code{pinched_edges}}{Edges where more than two triangles of the
+solids' boundary meet: solids touching along an edge. Singular
+triangles are not counted here (they are \code{singular}), so where
+\code{singular} is 0 this is \code{\link[=summary]{summary()}}'s \code{nonmanifold_edges} of the
+hull at that alpha. Not \code{\link[=summary]{summary()}}'s "open edges"
+(\code{boundary_edges}, edges of one triangle only): the solids'
+boundary has none, while singular triangles can have them (the
+unit tetrahedron at alpha 0.5: three singular triangles, 0 pinched
+edges, 3 open edges).}
 \item{\code{all_points}}{Every point on the boundary or inside.}
 \item{\code{closed}}{All the criteria of \code{critical_alpha(, "closed")}.}
 }
@@ -69,7 +76,7 @@ including) the next, \code{\link[=alpha_hull]{alpha_hull()}} gives the same tria
 A uniform cloud has some 14 values per point, a scanned surface some 9;
 the table takes 40 bytes per value. Every value is ordered, so this
 takes longer than \code{\link[=critical_alpha]{critical_alpha()}}: at 1e6 points
-(\code{bench/critical_alpha.R}) 15 s and 905 bytes per point for uniform
+(\code{bench/critical_alpha.R}) 15.4 s and 905 bytes per point for uniform
 points in a cube, 11 s and 741 bytes per point for a noisy spherical
 shell.
 }

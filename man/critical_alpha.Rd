@@ -55,7 +55,8 @@ through shared triangles.}
 \item{\code{"closed"}}{At least the \code{"all_points"} value, no singular
 triangles, every edge of the boundary used by exactly two boundary
 triangles (so the boundary is closed and, being the boundary of a
-solid, consistently oriented), and no cavities: the outside is one
+solid, consistently oriented; no \code{pinched_edges} of
+\code{\link[=alpha_spectrum]{alpha_spectrum()}}), and no cavities: the outside is one
 piece, which is the same as as many boundary pieces as solid pieces.
 A cloud of several objects meets it with one boundary per object.
 Solids that touch at a single vertex are allowed.}
@@ -70,12 +71,14 @@ One Delaunay triangulation, then the values of the spectrum from about
 the \code{"all_points"} one up, in exact order (exact numbers only where two
 values are closer than their floating-point bounds); all values below
 are applied at once, as no criterion is asked there. Measured with
-\code{bench/critical_alpha.R} at 1e6 points (one run each on a shared
-machine): uniform points in a cube 7.9 s and 815 bytes per point added
-to the session, a noisy spherical shell 8.1 s and 741 bytes per point;
-one \code{\link[=alpha_hull]{alpha_hull()}} call at the alpha found took 6.7 s and 8.4 s, the
-Delaunay triangulation alone 5 to 7 s. At 1e5 points: 0.8 to 1 s, under
-800 bytes per point.
+\code{bench/critical_alpha.R} at 1e6 uniform points in a cube (medians of 3
+interleaved runs under the bench lock, on a shared machine): 8.1 s and
+a peak of 815 bytes per point (778 MB) above the session holding the
+points, against 6.3 s (588 bytes per point) for one \code{\link[=alpha_hull]{alpha_hull()}}
+call at the alpha found, 1.31 times as long, and 5.9 s for the
+Delaunay triangulation alone. A noisy spherical shell (one earlier
+run): 8.1 s and 741 bytes per point, one call 8.4 s. At 1e5 points:
+0.8 to 1 s, under 800 bytes per point.
 }
 
 \section{Coordinates}{

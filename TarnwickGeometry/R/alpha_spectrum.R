@@ -23,8 +23,10 @@
 #'   at each value `solids` (pieces of interior tetrahedra joined through
 #'   shared triangles), `cavities` (pieces of the rest not connected to the
 #'   outside), `singular` (triangles in the shape with no interior
-#'   tetrahedron on either side) and `open_edges` (edges used by a number of
-#'   boundary triangles other than 0 or 2); `all_points_index`; and
+#'   tetrahedron on either side) and `pinched_edges` (edges used by more than
+#'   two regular triangles, those of the solids' boundary: solids touching
+#'   along an edge; singular triangles are not counted, and the solids'
+#'   boundary has no edge used by one triangle only); `all_points_index`; and
 #'   `all_points`, `one_piece`, `closed`: the smallest alpha (a double, at or
 #'   above the exact value, below the next) for each criterion, with the
 #'   spectrum index of its state as attribute `index`. A critical alpha is

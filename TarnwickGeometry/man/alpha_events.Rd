@@ -24,8 +24,10 @@ the critical values below appear as they are);
 at each value \code{solids} (pieces of interior tetrahedra joined through
 shared triangles), \code{cavities} (pieces of the rest not connected to the
 outside), \code{singular} (triangles in the shape with no interior
-tetrahedron on either side) and \code{open_edges} (edges used by a number of
-boundary triangles other than 0 or 2); \code{all_points_index}; and
+tetrahedron on either side) and \code{pinched_edges} (edges used by more than
+two regular triangles, those of the solids' boundary: solids touching
+along an edge; singular triangles are not counted, and the solids'
+boundary has no edge used by one triangle only); \code{all_points_index}; and
 \code{all_points}, \code{one_piece}, \code{closed}: the smallest alpha (a double, at or
 above the exact value, below the next) for each criterion, with the
 spectrum index of its state as attribute \code{index}. A critical alpha is

@@ -726,7 +726,7 @@ struct CellRank {
 // two runs or more are apart, which only rings whose groups have two
 // cyclic minima or more ever reach. Early cells (group -1) only ever
 // enter a walk from another cell.
-void open_edge_changes(const Mesh& mesh, const std::vector<std::int32_t>& group,
+void pinched_edge_changes(const Mesh& mesh, const std::vector<std::int32_t>& group,
                        std::int32_t G, std::vector<std::uint8_t>& done, int* delta) {
   const std::vector<MeshCell>& cells = mesh.cells;
   done.assign(cells.size(), 0);
@@ -824,7 +824,7 @@ void open_edge_changes(const Mesh& mesh, const std::vector<std::int32_t>& group,
 
 // Where the per-group states go: the full spectrum's vectors, or, for the
 // critical values alone, what the criteria need (the counts of singular
-// triangles and open edges summed, and two bits per group). Changes can
+// triangles and pinched edges summed, and two bits per group). Changes can
 // come at level -1, before the first group: what was applied in bulk.
 class States {
  public:
@@ -840,7 +840,7 @@ class States {
   void begin_states() {
     if (full_) {
       singular_ = Rcpp::IntegerVector(groups_);
-      open_edges_ = Rcpp::IntegerVector(groups_);
+      pinched_edges_ = Rcpp::IntegerVector(groups_);
       solids_ = Rcpp::IntegerVector(groups_);
       cavities_ = Rcpp::IntegerVector(groups_);
     } else {
@@ -851,11 +851,11 @@ class States {
   // Indexed by level; level -1 only when some events were applied in bulk,
   // which the full spectrum never has.
   int* singular_delta() { return full_ ? INTEGER(singular_) : defects_.data() + 1; }
-  int* open_edges_delta() { return full_ ? INTEGER(open_edges_) : defects_.data() + 1; }
+  int* pinched_edges_delta() { return full_ ? INTEGER(pinched_edges_) : defects_.data() + 1; }
   void sum_deltas() {
     if (full_) {
       for (std::int32_t g = 1; g < groups_; ++g) singular_[g] += singular_[g - 1];
-      for (std::int32_t g = 1; g < groups_; ++g) open_edges_[g] += open_edges_[g - 1];
+      for (std::int32_t g = 1; g < groups_; ++g) pinched_edges_[g] += pinched_edges_[g - 1];
     } else {
       for (std::int32_t g = 1; g <= groups_; ++g) defects_[g] += defects_[g - 1];
     }
@@ -879,7 +879,7 @@ class States {
     return full_ ? solids_[g] == 1 : (bits_[g] & kOneSolid) != 0;
   }
   bool closed(std::int32_t g) const {
-    if (full_) return singular_[g] == 0 && open_edges_[g] == 0 && cavities_[g] == 0;
+    if (full_) return singular_[g] == 0 && pinched_edges_[g] == 0 && cavities_[g] == 0;
     return defects_[g + 1] == 0 && (bits_[g] & kNoCavity) != 0;
   }
 
@@ -887,14 +887,14 @@ class States {
   const Rcpp::IntegerVector& solids() const { return solids_; }
   const Rcpp::IntegerVector& cavities() const { return cavities_; }
   const Rcpp::IntegerVector& singular() const { return singular_; }
-  const Rcpp::IntegerVector& open_edges() const { return open_edges_; }
+  const Rcpp::IntegerVector& pinched_edges() const { return pinched_edges_; }
 
  private:
   static const std::uint8_t kOneSolid = 1, kNoCavity = 2;
   bool full_;
   std::int32_t groups_;
   Rcpp::NumericVector alpha_;
-  Rcpp::IntegerVector singular_, open_edges_, solids_, cavities_;
+  Rcpp::IntegerVector singular_, pinched_edges_, solids_, cavities_;
   std::vector<int> defects_;
   std::vector<std::uint8_t> bits_;
 };
@@ -992,7 +992,7 @@ Rcpp::List alpha_spectrum(Rcpp::NumericMatrix points, bool spectrum) {
   for (std::size_t k = 0; k < n_cells; ++k) group[k] = rank[k].group;
   std::vector<CellRank>().swap(rank);
 
-  open_edge_changes(mesh, group, G, cell_bits, states.open_edges_delta());
+  pinched_edge_changes(mesh, group, G, cell_bits, states.pinched_edges_delta());
   std::vector<std::uint8_t>().swap(cell_bits);
   Rcpp::checkUserInterrupt();
 
@@ -1168,7 +1168,7 @@ Rcpp::List alpha_spectrum(Rcpp::NumericMatrix points, bool spectrum) {
       Rcpp::Named("dimension") = 3, Rcpp::Named("alpha") = states.alpha(),
       Rcpp::Named("solids") = states.solids(), Rcpp::Named("cavities") = states.cavities(),
       Rcpp::Named("singular") = states.singular(),
-      Rcpp::Named("open_edges") = states.open_edges(),
+      Rcpp::Named("pinched_edges") = states.pinched_edges(),
       Rcpp::Named("all_points_index") = g_all + 1, Rcpp::Named("all_points") = all_points,
       Rcpp::Named("one_piece") = one_piece, Rcpp::Named("closed") = closed);
 }

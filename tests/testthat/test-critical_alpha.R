@@ -129,17 +129,17 @@ shape_state <- function(p, alpha) {
   pts <- t(p)
   counts <- TarnwickGeometry::inside_shape(pts, alpha)
   solids <- 0L
-  open_edges <- 0L
+  pinched_edges <- 0L
   if (counts$regular > 0) {
     h <- suppressWarnings(alpha_hull(p, alpha = alpha))
     regular <- h$vertices[, seq_len(3 * counts$regular), drop = FALSE]
     r <- TarnwickGeometry::inside_shape(pts, alpha, triangles = regular, regions = TRUE)
     solids <- length(unique(r$triangle_region))
     topo <- TarnwickGeometry::mesh_topology(regular, area = FALSE)
-    open_edges <- topo$boundary_edges + topo$nonmanifold_edges
+    pinched_edges <- topo$boundary_edges + topo$nonmanifold_edges
   }
   data.frame(singular = as.integer(counts$singular), solids = as.integer(solids),
-             open_edges = as.integer(open_edges),
+             pinched_edges = as.integer(pinched_edges),
              all_points = all(TarnwickGeometry::inside_shape(pts, alpha, query = pts)$inside))
 }
 
@@ -177,8 +177,6 @@ test_that("hand-worked values: tetrahedron, two separated tetrahedra, cube latti
   expect_identical(s$components, 2L)
   one <- critical_alpha(two, "one_piece")
   expect_gt(one, 20)
-  d <- geometry::delaunayn(two)
-  expect_equal(as.double(one), brute_one_piece(two, d, circumradius2(two, d), 0.75))
 
   # A 3 x 3 x 3 lattice: every Delaunay tetrahedron lies in a unit cube,
   # circumradius^2 3/4; at 3/4 the 2 x 2 x 2 cube is solid.
@@ -194,7 +192,17 @@ test_that("hand-worked values: tetrahedron, two separated tetrahedra, cube latti
   expect_false(any(sp$closed[sp$alpha < 0.75]))
 })
 
+test_that("two separated tetrahedra: one_piece is brute force's over Qhull's tetrahedra", {
+  skip_if_not_installed("geometry")
+  tet <- rbind(c(0, 0, 0), c(1, 0, 0), c(0, 1, 0), c(0, 0, 1))
+  two <- rbind(tet, tet + matrix(c(10, 0, 0), 4, 3, byrow = TRUE))
+  d <- geometry::delaunayn(two)
+  expect_equal(as.double(critical_alpha(two, "one_piece")),
+               brute_one_piece(two, d, circumradius2(two, d), 0.75))
+})
+
 test_that("all_points and one_piece equal brute force over Qhull's tetrahedra", {
+  skip_if_not_installed("geometry")
   for (seed in 1:3) {
     set.seed(seed)
     p <- matrix(runif(3 * 150), ncol = 3)
@@ -257,13 +265,14 @@ test_that("at every value of the spectrum the state is the fixed-alpha shape's",
     # A value equal to the next one is reached only together with it.
     reached <- which(c(diff(sp$alpha) > 0, TRUE))
     states <- do.call(rbind, lapply(sp$alpha[reached], function(a) shape_state(p, a)))
-    expect_identical(states, data.frame(sp[reached, c("singular", "solids", "open_edges",
+    expect_identical(states, data.frame(sp[reached, c("singular", "solids", "pinched_edges",
                                                        "all_points")], row.names = NULL),
                      label = name)
   }
 })
 
 test_that("solids and cavities at every value equal brute force over Qhull's tetrahedra", {
+  skip_if_not_installed("geometry")
   set.seed(13)
   clouds <- list(shell = noisy_sphere()[1:120, ], uniform = matrix(runif(3 * 60), ncol = 3))
   for (name in names(clouds)) {
@@ -316,7 +325,7 @@ test_that("torus and noisy sphere: closed at the critical alpha, not just below"
 test_that("nested shells: summary() notes them, critical_alpha() skips them", {
   sphere <- noisy_sphere()
   sp <- alpha_spectrum(sphere)
-  k <- which(sp$all_points & sp$singular == 0 & sp$open_edges == 0 & sp$cavities > 0)
+  k <- which(sp$all_points & sp$singular == 0 & sp$pinched_edges == 0 & sp$cavities > 0)
   expect_gt(length(k), 0)
   h <- alpha_hull(sphere, alpha = sp$alpha[k[1]], volume = TRUE)
   s <- summary(h)
@@ -369,7 +378,19 @@ test_that("huge and tiny coordinates: exact scalings, the smallest double, or no
          points = quote({ set.seed(2); matrix(runif(60, -1, 1), ncol = 3) * .Machine$double.xmax })),
     list(name = "one cloud 1e-200 across, one 1e200 across",
          points = quote({ set.seed(3); rbind(matrix(runif(60), ncol = 3) * 1e-200,
-                                             matrix(runif(60), ncol = 3) * 1e200) })))
+                                             matrix(runif(60), ncol = 3) * 1e200) })),
+    list(name = "torus times 1e155", points = quote(torus_points(120) * 1e155)),
+    list(name = "subnormal coordinates",
+         points = quote({ set.seed(4); matrix(runif(60), ncol = 3) * 1e-310 }), smallest = TRUE),
+    # Once a SIGFPE in the spectrum (the fuzzer's): four points in z = 0
+    # and one a subnormal above them, so every tetrahedron's squared
+    # circumradius overflows.
+    list(name = "four coplanar points and one a subnormal above",
+         points = quote(t(structure(c(
+           5.37231330061331e-08, 8.88220202643424e-08, 4.94065645841247e-324,
+           5.92485584085807e-08, 2.46411853004247e-09, 0, 4.43002937361598e-08,
+           1.11079449299723e-08, 0, 2.0858432748355e-08, 2.25001755170524e-08, 0,
+           6.66905330028385e-08, 6.7735758330673e-08, 0), dim = c(3L, 5L))))))
   crits <- c("all_points", "one_piece", "closed")
   progress <- tempfile()
   on.exit(unlink(progress))
@@ -382,12 +403,16 @@ test_that("huge and tiny coordinates: exact scalings, the smallest double, or no
       critical <- lapply(crits, function(k) tryCatch(as.double(critical_alpha(p, k)),
                                                    error = function(e) class(e)))
       events <- TarnwickGeometry::alpha_events(t(p), spectrum = FALSE)
+      full <- TarnwickGeometry::alpha_events(t(p))
+      spectrum <- alpha_spectrum(p)
       auto <- tryCatch(suppressMessages(alpha_hull(p, radius = "auto"))$alpha,
                        error = function(e) class(e))
       fixed <- suppressMessages(suppressWarnings(alpha_hull(p, alpha = 1)))
       hull_closed <- if (isTRUE(case$smallest)) summary(alpha_hull(p, alpha = 2^-1074))$closed
       list(critical = critical, events = vapply(crits, function(k) as.double(events[[k]]), 0),
-           auto = auto, fixed = class(fixed), hull_closed = hull_closed)
+           auto = auto, fixed = class(fixed), hull_closed = hull_closed,
+           full = vapply(crits, function(k) as.double(full[[k]]), 0),
+           spectrum_closed = c(spectrum$alpha[spectrum$closed & spectrum$alpha < Inf], NA)[1])
     })
   }, args = list(lib = .libPaths(), cases = cases, crits = crits, progress = progress)),
   error = function(e) {
@@ -402,6 +427,9 @@ test_that("huge and tiny coordinates: exact scalings, the smallest double, or no
     case <- cases[[i]]
     got <- out[[i]]
     expect_identical(got$fixed, "alpha_hull", label = case$name)
+    # The full spectrum ends where the critical values alone do.
+    expect_identical(got$full, got$events, label = case$name)
+    expect_identical(got$spectrum_closed, got$full[["closed"]], label = case$name)
     if (!is.null(case$scale)) {
       expect_identical(unlist(got$critical), unname(torus * case$scale), label = case$name)
       expect_identical(got$auto, torus[["closed"]] * case$scale, label = case$name)
@@ -424,4 +452,37 @@ test_that("bad criteria and flat clouds are refused with classed errors", {
   flat <- cbind(runif(20), runif(20), 0)
   expect_error(critical_alpha(flat), class = "tarnwick_error_flat")
   expect_identical(nrow(alpha_spectrum(flat)), 0L)
+})
+
+# One name, one meaning: alpha_spectrum()'s `pinched_edges` are edges where
+# more than two triangles of the solids' boundary meet (singular triangles
+# left out); summary()'s "open edges" (`boundary_edges`) are edges of one
+# triangle only, singular ones included. The unit tetrahedron at alpha 0.5
+# has its three right-angled faces as singular triangles (squared radius
+# exactly 0.5) and no solid: 0 pinched edges, 3 open edges (the
+# hypotenuses), 0 non-manifold ones.
+test_that("pinched edges of the spectrum and open edges of a hull: the unit tetrahedron", {
+  tet <- rbind(c(0, 0, 0), c(1, 0, 0), c(0, 1, 0), c(0, 0, 1))
+  sp <- alpha_spectrum(tet)
+  expect_false("open_edges" %in% names(sp))
+  expect_identical(sp$alpha, c(0.5, 0.75))
+  expect_identical(sp$singular, c(3L, 0L))
+  expect_identical(sp$solids, c(0L, 1L))
+  expect_identical(sp$pinched_edges, c(0L, 0L))
+  s <- summary(alpha_hull(tet, alpha = 0.5))
+  expect_identical(s$triangles, 3L)
+  expect_identical(s$boundary_edges, 3L)
+  expect_identical(s$nonmanifold_edges, 0L)
+  expect_output(print(s), "open edges +3\n")
+  s <- summary(alpha_hull(tet, alpha = 0.75))
+  expect_identical(c(s$boundary_edges, s$nonmanifold_edges), c(0L, 0L))
+  # Two solids on one edge: one pinched edge; the hull's non-manifold
+  # edges count the singular triangles' too.
+  bowtie <- rbind(c(0, 0, -1), c(0, 0, 1), c(1, 0.1, 0), c(1, -0.1, 0), c(-1, 0.1, 0),
+                  c(-1, -0.1, 0))
+  sp <- alpha_spectrum(bowtie)
+  k <- which(sp$solids == 2L)
+  expect_identical(sp$pinched_edges[k], 1L)
+  expect_identical(sp$singular[k], 4L)
+  expect_identical(summary(alpha_hull(bowtie, alpha = sp$alpha[k]))$nonmanifold_edges, 9L)
 })

@@ -185,7 +185,7 @@ test_that("random arguments end in an error, warnings or a valid result", {
 # that a crash fails the test and names the call; after a crash a new child
 # goes on with the next call.
 fuzz_exports <- function(lib, calls, seed, progress, first = 1L, keep = integer(),
-                         dump = NULL) {
+                         dump = NULL, only = NULL) {
   .libPaths(lib)
   options(rgl.useNULL = TRUE)
   suppressPackageStartupMessages({
@@ -224,10 +224,9 @@ fuzz_exports <- function(lib, calls, seed, progress, first = 1L, keep = integer(
   }
 
   # ---- point clouds, their surfaces and meshes -------------------------
-  # `max_scale` keeps coordinates around 1e150 and beyond (and subnormal
-  # ones among normal ones) away from the calls that reach alpha_events()
-  # (also alpha_hull()'s hint when there are no facets), which cannot take
-  # them yet.
+  # `max_scale` (a power of ten) bounds the scale of a cloud and its
+  # special values; every entry takes the default, coordinates around 1e150
+  # and beyond and subnormal ones included.
   cloud_matrix <- function(max_scale = 200) {
     n <- sample(c(0, 1, 3, 4, 5, 8, 12, 20, 40, 60), 1)
     p <- matrix(switch(sample(4, 1),
@@ -479,7 +478,7 @@ fuzz_exports <- function(lib, calls, seed, progress, first = 1L, keep = integer(
   table <- list(
     alpha_hull = list(
       fun = Tarnwick::alpha_hull,
-      args = list(points = function(a) points_arg(9),
+      args = list(points = function(a) points_arg(),
                   alpha = function(a) if (chance(0.7)) an_alpha(spread(a$points)) else omit,
                   radius = function(a) {
                     if (!identical(a$alpha, omit) && (sane || chance(0.9))) return(omit)
@@ -498,7 +497,7 @@ fuzz_exports <- function(lib, calls, seed, progress, first = 1L, keep = integer(
       }),
     critical_alpha = list(
       fun = Tarnwick::critical_alpha,
-      args = c(with_points(9), list(criterion = function(a) {
+      args = c(with_points(), list(criterion = function(a) {
         either(list(omit, "all_points", "one_piece", "closed"), list("nope", NA, 1))
       })),
       check = function(v, a) {
@@ -506,11 +505,11 @@ fuzz_exports <- function(lib, calls, seed, progress, first = 1L, keep = integer(
           if (!isTRUE(all.equal(attr(v, "radius"), sqrt(as.double(v))))) "radius")
       }),
     alpha_spectrum = list(
-      fun = Tarnwick::alpha_spectrum, args = with_points(9),
+      fun = Tarnwick::alpha_spectrum, args = with_points(),
       check = function(v, a) {
         c(if (!is.data.frame(v)) "not a data frame",
           not_negative(v$alpha, "alpha"), if (is.unsorted(v$alpha)) "alphas not increasing",
-          not_negative(unlist(v[c("solids", "cavities", "singular", "open_edges")]), "count"))
+          not_negative(unlist(v[c("solids", "cavities", "singular", "pinched_edges")]), "count"))
       }),
     point_spacing = list(
       fun = Tarnwick::point_spacing, args = with_points(),
@@ -662,10 +661,16 @@ fuzz_exports <- function(lib, calls, seed, progress, first = 1L, keep = integer(
       check = function(v, a) in_range(v$it, 1, ncol(v$vb), "it")),
     # The companion.
     alpha_events = list(
-      fun = TarnwickGeometry::alpha_events, args = list(xyz = function(a) xyz_arg(9)),
+      fun = TarnwickGeometry::alpha_events,
+      args = list(xyz = function(a) xyz_arg(), spectrum = function(a) maybe(a_flag())),
       check = function(v, a) {
         if (!identical(v$dimension, 3L)) return(character())
-        c(not_negative(v$alpha, "alpha"), if (is.unsorted(v$alpha)) "alphas not increasing")
+        # A critical alpha is NA where no double reaches its criterion.
+        crit <- vapply(v[c("all_points", "one_piece", "closed")], as.double, 0)
+        c(not_negative(crit[!is.na(crit)], "critical alpha"),
+          if (!isFALSE(a$spectrum)) {
+            c(not_negative(v$alpha, "alpha"), if (is.unsorted(v$alpha)) "alphas not increasing")
+          })
       }),
     alpha_sweep = list(
       fun = TarnwickGeometry::alpha_sweep,
@@ -828,6 +833,7 @@ fuzz_exports <- function(lib, calls, seed, progress, first = 1L, keep = integer(
   outcomes <- character()
   kept <- list()  # the arguments of the calls in `keep`, to replay them
   fns <- names(table)
+  if (length(only)) fns <- intersect(fns, only)
   for (i in seq.int(first, length.out = max(0L, calls - first + 1L))) {
     set.seed(seed + i)
     writeLines(as.character(i), progress)
@@ -879,7 +885,7 @@ fuzz_exports <- function(lib, calls, seed, progress, first = 1L, keep = integer(
 
 # The fuzzer's calls in child processes: a child that dies is a failure
 # that names its call, and a new one goes on after it.
-run_fuzz_exports <- function(calls, seed) {
+run_fuzz_exports <- function(calls, seed, only = NULL) {
   progress <- tempfile()
   on.exit(unlink(progress))
   first <- 1L
@@ -888,7 +894,7 @@ run_fuzz_exports <- function(calls, seed) {
   while (first <= calls && length(crashes) < 5L) {
     out <- tryCatch(
       callr::r(fuzz_exports, args = list(lib = .libPaths(), calls = calls, seed = seed,
-                                         progress = progress, first = first)),
+                                         progress = progress, first = first, only = only)),
       error = function(e) e)
     if (!inherits(out, "error")) {
       runs <- c(runs, list(out))
@@ -909,16 +915,21 @@ run_fuzz_exports <- function(calls, seed) {
 test_that("every exported function ends in a classed condition or a valid value", {
   skip_if_not_installed("callr")
   # TARNWICK_FUZZ=1 for many thousands of calls; the default run is short.
+  # TARNWICK_FUZZ_ONLY=alpha_events,critical_alpha (names in the table)
+  # calls those functions alone.
   many <- nzchar(Sys.getenv("TARNWICK_FUZZ"))
-  out <- run_fuzz_exports(calls = if (many) 50000L else 3000L, seed = 20261224)
+  only <- strsplit(Sys.getenv("TARNWICK_FUZZ_ONLY"), ",", fixed = TRUE)[[1]]
+  out <- run_fuzz_exports(calls = if (many) 50000L else 3000L, seed = 20261224, only = only)
   expect_identical(out$crashes, character())
   expect_identical(out$bad, character())
   expect_identical(out$unclassed, character())
-  expect_identical(out$uncovered, character())
+  exported <- c(getNamespaceExports("Tarnwick"), getNamespaceExports("TarnwickGeometry"))
+  if (length(only)) exported <- intersect(exported, only)
+  expect_identical(intersect(out$uncovered, exported), character())
   # Every function reached a value as well as an error, so the checks had
   # something to check.
   got <- names(out$outcomes)
-  for (f in c(getNamespaceExports("Tarnwick"), getNamespaceExports("TarnwickGeometry"))) {
+  for (f in exported) {
     expect_true(paste(f, "error") %in% got, label = paste(f, "errors"))
     expect_true(any(paste(f, c("value", "warning")) %in% got), label = paste(f, "values"))
   }

@@ -18,10 +18,10 @@ test_that("at the last value of the spectrum the shape is the convex hull", {
   set.seed(5)
   e <- alpha_events(matrix(rnorm(3 * 200), 3))
   last <- length(e$alpha)
-  expect_identical(c(e$solids[last], e$cavities[last], e$singular[last], e$open_edges[last]),
+  expect_identical(c(e$solids[last], e$cavities[last], e$singular[last], e$pinched_edges[last]),
                    c(1L, 0L, 0L, 0L))
   expect_false(is.unsorted(e$alpha, strictly = TRUE))
-  expect_true(all(c(e$solids, e$cavities, e$singular, e$open_edges) >= 0L))
+  expect_true(all(c(e$solids, e$cavities, e$singular, e$pinched_edges) >= 0L))
   expect_lte(e$all_points, e$one_piece)
   expect_lte(e$all_points, e$closed)
 })
