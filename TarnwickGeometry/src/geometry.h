@@ -97,4 +97,13 @@ Rcpp::List fixed_alpha_reference(Rcpp::NumericMatrix points, double alpha,
 Rcpp::List interrupted_hull(Rcpp::NumericMatrix points, double alpha, Rcpp::NumericVector labels,
                             bool volume, int phase);
 
+// Groups (groups.cpp): the single call on each group of the points (3 x n,
+// each group's columns together, `sizes[g]` of them for group g, in
+// order), with the group's labels and `alphas[g]`. One list per group with
+// the single call's `vertices`, `vertex_labels` and `volume`, and its
+// `alpha`, `n_points` and `points` (3 x sizes[g]); the attribute "empty"
+// lists the groups (1-based) without facets, which do not warn.
+Rcpp::List alpha_hull_groups(Rcpp::NumericMatrix points, Rcpp::NumericVector labels,
+                             Rcpp::NumericVector alphas, bool volume, Rcpp::IntegerVector sizes);
+
 #endif

@@ -185,6 +185,22 @@ extern "C" SEXP _TarnwickGeometry_interrupted_hull(SEXP pointsSEXP, SEXP alphaSE
   END_RCPP
 }
 
+extern "C" SEXP _TarnwickGeometry_alpha_hull_groups(SEXP pointsSEXP, SEXP labelsSEXP,
+                                                    SEXP alphasSEXP, SEXP volumeSEXP,
+                                                    SEXP sizesSEXP) {
+  BEGIN_RCPP
+  Rcpp::RObject result;
+  Rcpp::RNGScope rngScope;
+  const Rcpp::IntegerVector sizes(sizesSEXP);
+  const bool volume = Rcpp::as<bool>(volumeSEXP);
+  const Rcpp::NumericVector alphas(alphasSEXP);
+  const Rcpp::NumericVector labels(labelsSEXP);
+  const Rcpp::NumericMatrix points(pointsSEXP);
+  result = Rcpp::wrap(alpha_hull_groups(points, labels, alphas, volume, sizes));
+  return result;
+  END_RCPP
+}
+
 static const R_CallMethodDef CallEntries[] = {
     {"_TarnwickGeometry_mesh_topology", (DL_FUNC)&_TarnwickGeometry_mesh_topology, 5},
     {"_TarnwickGeometry_point_spacing", (DL_FUNC)&_TarnwickGeometry_point_spacing, 1},
@@ -201,6 +217,7 @@ static const R_CallMethodDef CallEntries[] = {
     {"_TarnwickGeometry_fixed_alpha_reference",
      (DL_FUNC)&_TarnwickGeometry_fixed_alpha_reference, 4},
     {"_TarnwickGeometry_interrupted_hull", (DL_FUNC)&_TarnwickGeometry_interrupted_hull, 5},
+    {"_TarnwickGeometry_alpha_hull_groups", (DL_FUNC)&_TarnwickGeometry_alpha_hull_groups, 5},
     {NULL, NULL, 0}};
 
 extern "C" void R_init_TarnwickGeometry(DllInfo* dll) {

@@ -1,0 +1,98 @@
+# alpha_hull_groups(): each group's result is the single call on its points
+# alone (Tarnwick's computation, run here through interrupted_hull() with no
+# interrupt), bit for bit, and no group warns.
+
+single_call <- function(p, alpha, labels, volume) {
+  suppressWarnings(TarnwickGeometry:::interrupted_hull(p, alpha, labels, volume, 0L))
+}
+
+group_cases <- function() {
+  set.seed(21)
+  shell <- matrix(rnorm(3 * 200), nrow = 3)
+  shell <- shell / rep(sqrt(colSums(shell^2)), each = 3) * (1 + rnorm(200, sd = 0.02))
+  list(
+    cube = list(p = t(as.matrix(expand.grid(0:1, 0:1, 0:1))) + 0, alpha = 1),
+    uniform = list(p = matrix(runif(3 * 150), nrow = 3), alpha = 0.04),
+    shell = list(p = shell, alpha = 0.09),
+    # Cospherical cells everywhere, squared radii 0.75 exactly at alpha.
+    lattice = list(p = t(as.matrix(expand.grid(0:3, 0:3, 0:3))) + 0, alpha = 0.75),
+    # Repeated points and points closer than the labels' tolerance.
+    duplicates = list(p = cbind(diag(3), 0, diag(3), diag(3) + 1e-12), alpha = 1),
+    flat = list(p = rbind(matrix(runif(40), nrow = 2), 0), alpha = 1),
+    three = list(p = diag(3), alpha = 1),
+    one = list(p = matrix(c(5, 5, 5), nrow = 3), alpha = 1),
+    none = list(p = matrix(0, 3, 0), alpha = 1),
+    too_small = list(p = matrix(runif(3 * 50), nrow = 3), alpha = 1e-6)
+  )
+}
+
+test_that("each group is the single call on its own points, bit for bit", {
+  cases <- group_cases()
+  points <- unname(do.call(cbind, lapply(cases, `[[`, "p")))
+  sizes <- vapply(cases, function(cs) ncol(cs$p), 0L)
+  set.seed(4)
+  labels <- sample(ncol(points)) + 0.5
+  labels[sample(ncol(points), 20)] <- NA
+  first <- cumsum(c(1L, sizes))
+  for (volume in c(FALSE, TRUE)) {
+    expect_warning(
+      res <- alpha_hull_groups(points, labels, vapply(cases, `[[`, 0, "alpha"), volume,
+                               unname(sizes)),
+      NA)
+    expect_length(res, length(cases))
+    for (g in seq_along(cases)) {
+      cols <- seq_len(sizes[g]) + first[g] - 1L
+      one <- single_call(cases[[g]]$p, cases[[g]]$alpha, labels[cols], volume)
+      info <- sprintf("%s, volume = %s", names(cases)[g], volume)
+      expect_identical(res[[g]][c("vertices", "vertex_labels")], one, info = info)
+      expect_identical(res[[g]]$volume, attr(one$vertices, "volume"), info = info)
+      expect_identical(res[[g]]$alpha, cases[[g]]$alpha, info = info)
+      expect_identical(res[[g]]$n_points, sizes[[g]], info = info)
+      expect_identical(res[[g]]$points, points[, cols, drop = FALSE], info = info)
+    }
+    empty <- which(vapply(res, function(r) ncol(r$vertices) == 0L, NA))
+    expect_identical(names(cases)[empty], c("flat", "three", "one", "none", "too_small"))
+    expect_identical(attr(res, "empty"), unname(empty))
+  }
+  # The convex hull of the cube: 12 triangles enclosing a volume of 1.
+  cube <- alpha_hull_groups(cases$cube$p, as.double(1:8), 10, TRUE, 8L)[[1]]
+  expect_identical(ncol(cube$vertices), 36L)
+  expect_equal(cube$volume[["interior"]], 1)
+})
+
+test_that("no groups at all is an empty list", {
+  res <- alpha_hull_groups(matrix(0, 3, 0), numeric(0), numeric(0), FALSE, integer(0))
+  expect_identical(length(res), 0L)
+  expect_identical(attr(res, "empty"), integer(0))
+})
+
+test_that("bad arguments are refused before the native call", {
+  p <- matrix(runif(3 * 10), nrow = 3)
+  lab <- as.double(1:10)
+  cases <- list(
+    list(list(matrix(1:30, nrow = 3), lab, 1, FALSE, 10L), "`points` must be a double matrix"),
+    list(list(p[1:2, ], lab, 1, FALSE, 10L), "`points` must be a double matrix with 3 rows"),
+    list(list(as.vector(p), lab, 1, FALSE, 10L), "`points` must be a double matrix"),
+    list(list(p, lab[1:9], 1, FALSE, 10L), "one value per column of `points` \\(10\\)"),
+    list(list(p, letters[1:10], 1, FALSE, 10L), "`labels` must be a numeric vector"),
+    list(list(p, lab, 1, FALSE, 9L), "add up to the number of columns of `points` \\(10\\), not 9"),
+    list(list(p, lab, c(1, 1), FALSE, c(12L, -2L)), "`sizes` must be whole numbers >= 0"),
+    list(list(p, lab, c(1, 1), FALSE, c(5.5, 4.5)), "`sizes` must be whole numbers"),
+    list(list(p, lab, 1, FALSE, NA_integer_), "`sizes` must be whole numbers"),
+    list(list(p, lab, 1, FALSE, "10"), "`sizes` must be whole numbers"),
+    list(list(p, lab, c(1, 2), FALSE, 10L), "one value per group \\(1\\)"),
+    list(list(p, lab, NA_real_, FALSE, 10L), "finite number >= 0"),
+    list(list(p, lab, Inf, FALSE, 10L), "finite number >= 0"),
+    list(list(p, lab, -1, FALSE, 10L), "finite number >= 0"),
+    list(list(p, lab, "1", FALSE, 10L), "`alphas` must be a numeric vector"),
+    list(list(p, lab, 1, NA, 10L), "`volume` must be TRUE or FALSE"),
+    list(list(p, lab, 1, "yes", 10L), "`volume` must be TRUE or FALSE"),
+    list(list(p, lab, 1, c(TRUE, FALSE), 10L), "`volume` must be TRUE or FALSE")
+  )
+  for (case in cases) {
+    expect_error(do.call(alpha_hull_groups, case[[1]]), case[[2]], info = case[[2]])
+  }
+  # Coordinates are checked natively, with the column that is not finite.
+  p[2, 7] <- NaN
+  expect_error(alpha_hull_groups(p, lab, 1, FALSE, 10L), "point 7 .* non-finite y coordinate")
+})
