@@ -4,7 +4,15 @@
 \alias{alpha_hull}
 \title{Boundary surface of a 3-D alpha shape}
 \usage{
-alpha_hull(points, alpha, radius, labels, volume = FALSE, tiles = NULL)
+alpha_hull(
+  points,
+  alpha,
+  radius,
+  labels,
+  volume = FALSE,
+  tiles = NULL,
+  by = NULL
+)
 }
 \arguments{
 \item{points}{The point cloud, one point per row. Coordinates must be
@@ -47,6 +55,12 @@ exterior (finite) tetrahedra of the shape.}
 \item{tiles}{\code{NULL} (the default) for one call; \code{"auto"}, or about how
 many tiles, to compute the boundary tile by tile through the future
 framework (see "Large clouds: tiles").}
+
+\item{by}{\code{NULL} (the default) for one hull of the whole cloud; or the
+group of each point, for one hull per group (see "Groups"): a vector
+with one value per point (factor, character, integer or numeric; \code{NA}
+for no group), or, when \code{points} is a data frame, an sf object or a
+LAS object, the name of one of its columns (\code{by = "treeID"}).}
 }
 \value{
 An object of class \code{"alpha_hull"}, a list with
@@ -67,8 +81,9 @@ for \code{\link[=inside]{inside()}}, \code{\link[=pieces]{pieces()}} and \code{\
 same shape again.}
 }
 A shape without boundary triangles (too small an alpha, flat or tiny
-input) gives the warning "No facets found in alpha shape" and an empty
-result.
+input) gives the warning "No facets found in alpha shape", with the
+cloud's median spacing and the \code{"all_points"} radius, and an empty
+result. With \code{by}, a list of such objects (see "Groups").
 }
 \description{
 Computes the alpha shape of a 3-D point cloud for one value of alpha and
@@ -193,6 +208,41 @@ Exterior cells on the convex hull can span the whole cloud, so the
 exterior is the volume of the convex hull (of the tiles' hull points)
 minus the interior: equal to the single call's up to rounding relative
 to the hull's volume (tested within 1e-9 of it), and never below 0.
+}
+
+\section{Groups}{
+
+With \code{by}, the cloud is a set of objects already labelled (trees of a
+LiDAR plot by \code{treeID}, cells of a microscopy stack, parts of a scan,
+clusters from a segmentation), and the result is one hull per object: a
+named list of \code{"alpha_hull"} objects of class \code{"alpha_hull_groups"}, in
+the order and with the names \code{\link[=split]{split()}} gives the groups. Points whose
+group is \code{NA} (ground and unsegmented points, as lidR marks them) belong
+to no group; levels of a factor that no point has are left out. Each
+hull is the single call on its group's points, exactly:
+\code{h[[g]]} is \code{identical()} to \code{alpha_hull(points[rows, ], alpha = , labels = labels[rows], volume = )} for that group's rows, so its corners'
+labels (by default the rows of the whole cloud) lead back to the
+user's rows. \code{alpha} or \code{radius} is one value for all groups, or
+\code{radius = "auto"} for each group's own \code{critical_alpha(, "closed")}. A
+group without boundary triangles (fewer than four points, flat) gets an
+empty hull, and the call warns once, naming them. \link[=
+summary.alpha_hull_groups]{summary()} gives a table with one line per group;
+\code{[}, \code{\link[=as.mesh3d]{as.mesh3d()}} (a list of meshes), \code{\link[=write_ply]{write_ply()}} (one file, with a
+\code{group} vertex property) and \link[=plot.alpha_hull_groups]{plot()} take the
+whole set.
+
+The groups are computed in batches, one native call per batch, so a
+group of a few hundred points costs its geometry and next to nothing
+else. The batches run where the user's \code{\link[future:plan]{future::plan()}} puts them
+(sequentially by default), with progress through progressr, as tiles do.
+With \code{tiles = "auto"} a group of 200,000 points or more is tiled as a
+single call would tile it; with a number of tiles every group is
+computed by \code{alpha_hull(..., tiles = )}, one after the other.
+
+Use \code{by} when the objects are labelled; when they are not, compute one
+hull of the whole cloud and cut it with \code{\link[=pieces]{pieces()}}: that separates
+objects only where the radius leaves a gap between them, so touching
+crowns, or crowns joined to the ground by their stems, stay one piece.
 }
 
 \examples{

@@ -87,7 +87,8 @@ test_that("a sweep gives what the single call's shape gives, bit for bit", {
     })
     expect_identical(hulls$warnings, unlist(lapply(singles, `[[`, "warnings")),
                      info = case$name)
-    expect_identical(ran$warnings, hulls$warnings, info = case$name)
+    # The same warnings as the routine's, each with its hint.
+    expect_identical(ran$warnings, sub("\n.*", "", hulls$warnings), info = case$name)
     for (k in seq_along(case$alpha)) {
       one <- singles[[k]]$value
       h <- hulls$value[[k]]
