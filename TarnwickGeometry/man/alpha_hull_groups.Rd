@@ -2,15 +2,22 @@
 % Please edit documentation in R/groups.R
 \name{alpha_hull_groups}
 \alias{alpha_hull_groups}
+\alias{alpha_hull_groups_indexed}
+\alias{join_groups}
 \title{Boundary surfaces of many groups in one call}
 \usage{
-alpha_hull_groups(points, labels, alphas, volume, sizes)
+alpha_hull_groups(points, labels, alphas, volume, sizes, index = NULL)
+
+alpha_hull_groups_indexed(points, labels, alphas, volume, sizes, index = NULL)
+
+join_groups(part, points, index = NULL)
 }
 \arguments{
 \item{points}{A double matrix with 3 rows (x, y, z), one point per
-column, finite; the columns of each group together, group after group.}
+column, finite: the columns of each group together, group after group,
+or in any order with \code{index}.}
 
-\item{labels}{A double vector, one label per column of \code{points} (\code{NA}
+\item{labels}{A numeric vector, one label per column of \code{points} (\code{NA}
 allowed).}
 
 \item{alphas}{The squared radius of each group: finite, \verb{>= 0}.}
@@ -18,16 +25,32 @@ allowed).}
 \item{volume}{\code{TRUE} to also sum each group's interior and exterior
 volumes.}
 
-\item{sizes}{The number of columns of each group, in the order the
-groups come in \code{points}: whole numbers \verb{>= 0} that add up to
-\code{ncol(points)}.}
+\item{sizes}{The number of columns of each group, in the order of the
+groups: whole numbers \verb{>= 0} that add up to \code{ncol(points)}, or with
+\code{index} to its length.}
+
+\item{index}{\code{NULL}, or the columns of \code{points} (1-based) of each group
+in turn: group 1's \code{sizes[1]} columns, then group 2's, ... Each group's
+points and labels are then read in this order, so the points need not
+be reordered first (a copy of the cloud saved).
+\code{alpha_hull_groups_indexed()} computes the same batch and returns it
+with each used vertex once (about a quarter of the bytes, for a worker to
+send back), without the groups' points; \code{join_groups()} writes the
+records \code{alpha_hull_groups()} gives from that and from the points, bit
+for bit the same.}
+
+\item{part}{An \code{alpha_hull_groups_indexed()} result.}
 }
 \value{
-A list with one element per group, each a list with \code{vertices}
+\code{alpha_hull_groups()} and \code{join_groups()}: a list with one element per group, each a list with \code{vertices}
 (3 x 3m, the corners; with \code{volume} and triangles, the volumes as its
 attribute \code{"volume"}), \code{vertex_labels}, \code{volume} (\code{c(exterior = , interior = )} or \code{NULL}), \code{alpha}, \code{n_points} and \code{points} (the
 group's 3-row matrix); and the attribute \code{"empty"}, the groups
-(1-based) without triangles.
+(1-based) without triangles. \code{alpha_hull_groups_indexed()}: a list
+with \code{points} (3 x v) and \code{labels} of the vertices, group after group,
+\code{corners} (integer, 3 per triangle, 0-based into its group's vertices),
+per group \code{triangles}, \code{vertices}, \code{exterior} and \code{interior}, and
+\code{alphas}, \code{sizes}, \code{volume} and \code{empty}.
 }
 \description{
 A building block of 'Tarnwick''s \code{alpha_hull(..., by = )}: the single
@@ -46,4 +69,12 @@ two <- cbind(cube, cube + 3, c(9, 9, 9))
 r <- alpha_hull_groups(two, as.double(1:17), c(1, 1, 1), FALSE, c(8L, 8L, 1L))
 vapply(r, function(g) ncol(g$vertices) / 3, 0) # 12 triangles, 12, none
 attr(r, "empty")
+# The same groups, their columns named instead of in order.
+mixed <- two[, c(17, 9:16, 1:8)]
+s <- alpha_hull_groups(mixed, as.double(1:17), c(1, 1, 1), FALSE, c(8L, 8L, 1L),
+                       index = c(10:17, 2:9, 1L))
+identical(s[[1]]$vertices, r[[1]]$vertices)
+# Sent back each vertex once, joined with the points again.
+part <- alpha_hull_groups_indexed(two, as.double(1:17), c(1, 1, 1), FALSE, c(8L, 8L, 1L))
+identical(join_groups(part, two), r)
 }

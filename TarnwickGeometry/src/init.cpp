@@ -187,16 +187,32 @@ extern "C" SEXP _TarnwickGeometry_interrupted_hull(SEXP pointsSEXP, SEXP alphaSE
 
 extern "C" SEXP _TarnwickGeometry_alpha_hull_groups(SEXP pointsSEXP, SEXP labelsSEXP,
                                                     SEXP alphasSEXP, SEXP volumeSEXP,
-                                                    SEXP sizesSEXP) {
+                                                    SEXP sizesSEXP, SEXP indexSEXP,
+                                                    SEXP indexedSEXP) {
   BEGIN_RCPP
   Rcpp::RObject result;
   Rcpp::RNGScope rngScope;
+  const bool indexed = Rcpp::as<bool>(indexedSEXP);
   const Rcpp::IntegerVector sizes(sizesSEXP);
   const bool volume = Rcpp::as<bool>(volumeSEXP);
   const Rcpp::NumericVector alphas(alphasSEXP);
   const Rcpp::NumericVector labels(labelsSEXP);
   const Rcpp::NumericMatrix points(pointsSEXP);
-  result = Rcpp::wrap(alpha_hull_groups(points, labels, alphas, volume, sizes));
+  result = Rcpp::wrap(indexed
+                          ? alpha_hull_groups_indexed(points, labels, alphas, volume, sizes,
+                                                      indexSEXP)
+                          : alpha_hull_groups(points, labels, alphas, volume, sizes, indexSEXP));
+  return result;
+  END_RCPP
+}
+
+extern "C" SEXP _TarnwickGeometry_join_groups(SEXP partSEXP, SEXP pointsSEXP, SEXP indexSEXP) {
+  BEGIN_RCPP
+  Rcpp::RObject result;
+  Rcpp::RNGScope rngScope;
+  const Rcpp::NumericMatrix points(pointsSEXP);
+  const Rcpp::List part(partSEXP);
+  result = Rcpp::wrap(join_groups(part, points, indexSEXP));
   return result;
   END_RCPP
 }
@@ -217,7 +233,8 @@ static const R_CallMethodDef CallEntries[] = {
     {"_TarnwickGeometry_fixed_alpha_reference",
      (DL_FUNC)&_TarnwickGeometry_fixed_alpha_reference, 4},
     {"_TarnwickGeometry_interrupted_hull", (DL_FUNC)&_TarnwickGeometry_interrupted_hull, 5},
-    {"_TarnwickGeometry_alpha_hull_groups", (DL_FUNC)&_TarnwickGeometry_alpha_hull_groups, 5},
+    {"_TarnwickGeometry_alpha_hull_groups", (DL_FUNC)&_TarnwickGeometry_alpha_hull_groups, 7},
+    {"_TarnwickGeometry_join_groups", (DL_FUNC)&_TarnwickGeometry_join_groups, 3},
     {NULL, NULL, 0}};
 
 extern "C" void R_init_TarnwickGeometry(DllInfo* dll) {

@@ -53,6 +53,20 @@ test_that("each group is the single call on its own points, bit for bit", {
     empty <- which(vapply(res, function(r) ncol(r$vertices) == 0L, NA))
     expect_identical(names(cases)[empty], c("flat", "three", "one", "none", "too_small"))
     expect_identical(attr(res, "empty"), unname(empty))
+    # The same groups from shuffled columns, named by `index`.
+    shuffle <- sample(ncol(points))
+    expect_identical(
+      alpha_hull_groups(points[, shuffle], labels[shuffle], vapply(cases, `[[`, 0, "alpha"),
+                        volume, unname(sizes), index = order(shuffle)),
+      res)
+    # Sent back with each vertex once and joined with the points: the same.
+    part <- alpha_hull_groups_indexed(points[, shuffle], labels[shuffle],
+                                      vapply(cases, `[[`, 0, "alpha"), volume, unname(sizes),
+                                      index = order(shuffle))
+    expect_identical(part$empty, attr(res, "empty"))
+    expect_identical(join_groups(part, points), res)
+    expect_identical(join_groups(part, points[, shuffle], index = order(shuffle)), res)
+    expect_lt(as.numeric(object.size(part)), as.numeric(object.size(res)) / 2)
   }
   # The convex hull of the cube: 12 triangles enclosing a volume of 1.
   cube <- alpha_hull_groups(cases$cube$p, as.double(1:8), 10, TRUE, 8L)[[1]]
@@ -87,7 +101,12 @@ test_that("bad arguments are refused before the native call", {
     list(list(p, lab, "1", FALSE, 10L), "`alphas` must be a numeric vector"),
     list(list(p, lab, 1, NA, 10L), "`volume` must be TRUE or FALSE"),
     list(list(p, lab, 1, "yes", 10L), "`volume` must be TRUE or FALSE"),
-    list(list(p, lab, 1, c(TRUE, FALSE), 10L), "`volume` must be TRUE or FALSE")
+    list(list(p, lab, 1, c(TRUE, FALSE), 10L), "`volume` must be TRUE or FALSE"),
+    list(list(p, lab, 1, FALSE, 3L, index = c(1, 2, 11)), "column numbers of `points`, from 1 to 10"),
+    list(list(p, lab, 1, FALSE, 3L, index = c(1, NA, 2)), "column numbers of `points`"),
+    list(list(p, lab, 1, FALSE, 3L, index = c(1, 2.5, 3)), "column numbers of `points`"),
+    list(list(p, lab, 1, FALSE, 3L, index = "1"), "column numbers of `points`"),
+    list(list(p, lab, 1, FALSE, 10L, index = 1:3), "add up to the length of `index` \\(3\\), not 10")
   )
   for (case in cases) {
     expect_error(do.call(alpha_hull_groups, case[[1]]), case[[2]], info = case[[2]])
@@ -95,4 +114,27 @@ test_that("bad arguments are refused before the native call", {
   # Coordinates are checked natively, with the column that is not finite.
   p[2, 7] <- NaN
   expect_error(alpha_hull_groups(p, lab, 1, FALSE, 10L), "point 7 .* non-finite y coordinate")
+})
+
+test_that("a part that is not alpha_hull_groups_indexed()'s is refused", {
+  cube <- t(as.matrix(expand.grid(0:1, 0:1, 0:1))) + 0
+  two <- cbind(cube, cube + 3)
+  part <- alpha_hull_groups_indexed(two, as.double(1:16), c(1, 1), TRUE, c(8L, 8L))
+  expect_identical(join_groups(part, two), alpha_hull_groups(two, as.double(1:16), c(1, 1), TRUE,
+                                                             c(8L, 8L)))
+  broken <- function(f) { p <- part; p <- f(p); p }
+  cases <- list(
+    list(part[-3], "a result of alpha_hull_groups_indexed\\(\\)"),
+    list(broken(function(p) { p$corners <- as.double(p$corners); p }), "unchanged"),
+    list(broken(function(p) { p$corners[5] <- 8L; p }), "corner index is out of range"),
+    list(broken(function(p) { p$corners[5] <- -1L; p }), "corner index is out of range"),
+    list(broken(function(p) { p$triangles[1] <- 13L; p }), "malformed"),
+    list(broken(function(p) { p$vertices[2] <- 9L; p }), "malformed"),
+    list(broken(function(p) { p$labels <- p$labels[-1]; p }), "malformed"),
+    list(broken(function(p) { p$sizes <- c(8L, 7L); p }), "add up to the number of columns")
+  )
+  for (case in cases) {
+    expect_error(join_groups(case[[1]], two), case[[2]], info = case[[2]])
+  }
+  expect_error(join_groups(part, two[1:2, ]), "3 rows")
 })
