@@ -8,9 +8,10 @@
 # where the user's future::plan() puts them; a group large enough to be
 # tiled takes the public path with `tiles =` instead.
 
-# Points per batch, at most: a few batches per worker keep the progress
-# moving and the memory of a batch small, while the cost of a future (a few
-# milliseconds) stays below 1% of a batch's work.
+# Points per batch, at most: batches of this size keep the progress moving
+# and a batch's memory small, while what a batch costs besides its groups
+# (its future: some 15 to 60 ms measured, mostly sending its points) stays
+# small against their geometry (about 1.5 s per 2.5e5 points).
 group_batch_points <- 2.5e5
 
 alpha_hull_by <- function(points, by, alpha, radius, labels, volume, tiles, no_alpha, no_radius,
@@ -31,24 +32,19 @@ alpha_hull_by <- function(points, by, alpha, radius, labels, volume, tiles, no_a
   check_flag(volume, "volume")
   check_tiles(tiles)
 
-  # The groups in split()'s order, without the levels no point has; each
-  # group's points in input order, groups one after the other.
-  code <- as.integer(group)
-  sizes <- tabulate(code, nlevels(group))
-  used <- which(sizes > 0L)
-  if (!length(used)) {
+  # The groups in split()'s order, without the levels no point has; `o`
+  # lists each group's points in input order, group after group.
+  grouping <- group_codes(group)
+  sizes <- grouping$sizes
+  if (!length(sizes)) {
     stop_arg(sprintf("`by` puts no point in a group: %s.",
                      if (n) "every value is NA" else "there are no points"))
   }
-  names <- levels(group)[used]
-  sizes <- sizes[used]
-  if (length(used) < nlevels(group)) code <- match(code, used)
-  o <- order(code, na.last = NA, method = "radix")
-  g_pts <- pts[, o, drop = FALSE]
-  g_labels <- labels[o]
+  names <- grouping$names
+  o <- grouping$order
   k <- length(sizes)
   first <- cumsum(c(1L, sizes))[seq_len(k)]
-  cols <- function(g) sequence(sizes[g], first[g])
+  cols <- function(g) o[sequence(sizes[g], first[g])]
 
   tiled <- if (is.null(tiles)) {
     logical(k)
@@ -67,22 +63,42 @@ alpha_hull_by <- function(points, by, alpha, radius, labels, volume, tiles, no_a
   empty <- logical(k)
   batched <- which(!tiled)
   if (length(batched)) {
-    jobs <- lapply(group_batches(sizes[batched], worker_count()), function(b) {
-      g <- batched[b]
-      list(groups = g, names = names[g], points = g_pts[, cols(g), drop = FALSE],
-           labels = g_labels[cols(g)], sizes = sizes[g], alphas = alphas[g])
-    })
-    done <- run_group_batches(jobs, volume, progress, auto)
-    rm(jobs)
-    for (d in done) {
-      hulls[d$groups] <- d$hulls
-      empty[d$groups[d$empty]] <- TRUE
+    here <- in_session()
+    batches <- group_batches(sizes[batched], worker_count())
+    make_job <- function(b) {
+      g <- batched[batches[[b]]]
+      i <- cols(g)
+      # In this session a batch reads its columns from the cloud in place.
+      job <- list(groups = g, names = names[g], points = pts, labels = labels, index = i,
+                  sizes = sizes[g], alphas = alphas[g], send = !here)
+      if (!here) {
+        # A worker gets a copy of them only, in the cloud's order (faster
+        # to make than one in the groups' order), and sends back each
+        # vertex once; the hulls are written here from that copy.
+        in_cloud <- order(i, method = "radix")
+        job$points <- pts[, i[in_cloud], drop = FALSE]
+        job$labels <- labels[i[in_cloud]]
+        job$index[in_cloud] <- seq_along(in_cloud)
+      }
+      job
     }
+    finish <- function(job, d) {
+      res <- if (job$send) {
+        TarnwickGeometry::join_groups(d$result, job$points, job$index)
+      } else {
+        d$result
+      }
+      h <- lapply(res, `class<-`, "alpha_hull")
+      for (f in d$flat) h[[f]]$alpha <- NA_real_
+      hulls[job$groups] <<- h
+      empty[job$groups[attr(res, "empty")]] <<- TRUE
+    }
+    run_group_batches(length(batches), make_job, finish, volume, progress, here)
   }
   for (g in which(tiled)) {
     i <- cols(g)
-    a <- if (auto) group_auto_alpha(g_pts[, i, drop = FALSE]) else alpha
-    tile <- tiled_group(g_pts[, i, drop = FALSE], a, g_labels[i], volume, tiles)
+    a <- if (auto) group_auto_alpha(pts[, i, drop = FALSE]) else alpha
+    tile <- tiled_group(pts[, i, drop = FALSE], a, labels[i], volume, tiles)
     hulls[[g]] <- tile$hull
     empty[g] <- tile$empty
     if (!is.null(progress)) progress()
@@ -97,20 +113,21 @@ alpha_hull_by <- function(points, by, alpha, radius, labels, volume, tiles, no_a
       sum(empty), k, if (one) "has" else "have", if (one) "its hull is" else "their hulls are",
       name_list(names[empty])), call))
   }
-  structure(hulls, class = "alpha_hull_groups", ungrouped = sum(is.na(code)))
+  structure(hulls, class = "alpha_hull_groups", ungrouped = n - sum(sizes))
 }
 
-# The group of every point: `by` itself, or the column of `points` it names,
-# as the factor split() would make of it (NA for no group).
+# The group of every point: `by` itself, or the column of `points` it names
+# (NA for no group), checked.
 group_of <- function(by, points, n) {
   if (is.character(by) && length(by) == 1L && !is.na(by) && !is.object(by)) {
     table <- column_table(points)
-    if (by %in% names(table)) {
-      by <- table[[by]]
+    nms <- if (is.matrix(table)) colnames(table) else names(table)
+    if (by %in% nms) {
+      by <- if (is.matrix(table)) table[, by] else table[[by]]
     } else if (n != 1L) {
-      stop_arg(if (length(names(table))) {
+      stop_arg(if (length(nms)) {
         sprintf("`by` = \"%s\" is not a column of `points`, whose columns are %s. Give the name of one of them, or one group per point.",
-                by, name_list(names(table)))
+                by, name_list(nms))
       } else {
         sprintf("`by` = \"%s\" names a column, but `points` has no named columns; give one group per point (%d values).",
                 by, n)
@@ -128,12 +145,12 @@ group_of <- function(by, points, n) {
     stop_arg(sprintf("`by` must have one value per point (%d), not %d.", n, length(by)),
              class = "tarnwick_error_by")
   }
-  if (is.factor(by)) by else as.factor(by)
+  by
 }
 
-# The columns of `points` that `by` may name: those of a data frame (an sf
-# object is one), of a LAS object's `data` table, of a list of vectors or
-# of a matrix with column names.
+# What holds the columns of `points` that `by` may name: a data frame (an
+# sf object is one), a LAS object's `data` table, a list of vectors, or a
+# matrix (by its column names).
 column_table <- function(points) {
   data <- if (isS4(points)) {
     attr(points, "data", exact = TRUE)
@@ -141,13 +158,31 @@ column_table <- function(points) {
     points[["data"]]
   }
   if (is.data.frame(data)) return(data)
-  if (is.matrix(points)) {
-    nms <- colnames(points)
-    if (is.null(nms)) return(list())
-    return(structure(lapply(seq_along(nms), function(j) points[, j]), names = nms))
-  }
-  if (is.list(points)) return(points)
+  if (is.matrix(points) || is.list(points)) return(points)
   list()
+}
+
+# The groups' sizes, names and points: positive whole numbers (tree IDs)
+# go by their values directly, anything else through the factor split()
+# makes of it; the same names and order either way, levels without points
+# left out, NA in no group.
+group_codes <- function(by) {
+  fast <- is.integer(by) && !is.object(by)
+  if (fast) {
+    r <- suppressWarnings(c(min(by, na.rm = TRUE), max(by, na.rm = TRUE)))
+    fast <- all(is.finite(r)) && r[1] >= 1L && r[2] <= 4 * length(by) + 1e4
+  }
+  if (!fast && !is.factor(by)) by <- as.factor(by)
+  count <- tabulate(by, if (fast) r[2] else nlevels(by))
+  used <- which(count > 0L)
+  list(sizes = count[used],
+       names = if (fast) as.character(used) else levels(by)[used],
+       order = order(as.integer(by), na.last = NA, method = "radix"))
+}
+
+# Whether future would run futures in this session (or there is no future).
+in_session <- function() {
+  !requireNamespace("future", quietly = TRUE) || inherits(future::plan(), "uniprocess")
 }
 
 worker_count <- function() {
@@ -168,33 +203,55 @@ group_batches <- function(sizes, workers, max_points = group_batch_points) {
   unname(split(seq_along(sizes), pmin(k, floor(middle / total * k) + 1)))
 }
 
-# The batches through future.apply when it is installed (one future each,
-# under the user's plan), else one after the other in this session.
-run_group_batches <- function(jobs, volume, progress, auto) {
-  if (!requireNamespace("future.apply", quietly = TRUE)) {
-    return(lapply(jobs, run_group_batch, volume = volume, progress = progress))
+# The batches one future each, under the user's plan, each finished here
+# (its hulls written) as soon as its value is in, while later ones still
+# run. With a plan that runs futures in this session (or without future),
+# one after the other here, without the cost of a future per batch.
+run_group_batches <- function(k, make_job, finish, volume, progress, here) {
+  if (here) {
+    for (b in seq_len(k)) {
+      job <- make_job(b)
+      finish(job, run_group_batch(job, volume, progress))
+    }
+    return(invisible())
   }
-  future.apply::future_lapply(
-    jobs, run_group_batch, volume = volume, progress = progress,
-    future.chunk.size = 1, future.seed = NULL, future.label = "Tarnwick groups %d",
-    future.packages = if (auto) "Tarnwick" else "TarnwickGeometry")
+  jobs <- vector("list", k)
+  futures <- vector("list", k)
+  for (b in seq_len(k)) {
+    jobs[[b]] <- make_job(b)
+    futures[[b]] <- future::future(
+      run(job, volume, progress),
+      globals = list(run = run_group_batch, job = jobs[[b]], volume = volume, progress = progress),
+      packages = "Tarnwick", seed = NULL, label = sprintf("Tarnwick groups %d of %d", b, k))
+  }
+  for (b in seq_len(k)) {
+    finish(jobs[[b]], future::value(futures[[b]]))
+    jobs[b] <- list(NULL)
+    futures[b] <- list(NULL)
+  }
+  invisible()
 }
 
 # One batch, on a worker: every group's alpha ("auto": its own
-# critical_alpha(, "closed"), NA where its points span no volume), the
-# native call, and the class of each hull. Errors name the group.
+# critical_alpha(, "closed"), NA where its points span no volume) and the
+# native call, whose errors name the group.
 run_group_batch <- function(job, volume, progress = NULL) {
   alphas <- job$alphas
   if (is.null(alphas)) {
     first <- cumsum(c(1L, job$sizes))
     alphas <- vapply(seq_along(job$sizes), function(g) {
-      group_auto_alpha(job$points[, sequence(job$sizes[g], first[g]), drop = FALSE])
+      i <- sequence(job$sizes[g], first[g])
+      group_auto_alpha(job$points[, if (is.null(job$index)) i else job$index[i], drop = FALSE])
     }, 0)
   }
   flat <- is.na(alphas)
+  run <- if (job$send) {
+    TarnwickGeometry::alpha_hull_groups_indexed
+  } else {
+    TarnwickGeometry::alpha_hull_groups
+  }
   res <- tryCatch(
-    TarnwickGeometry::alpha_hull_groups(job$points, job$labels, ifelse(flat, 0, alphas), volume,
-                                        job$sizes),
+    run(job$points, job$labels, ifelse(flat, 0, alphas), volume, job$sizes, job$index),
     error = function(e) {
       msg <- conditionMessage(e)
       hit <- regmatches(msg, regexec("^group ([0-9]+): (.*)$", msg))[[1]]
@@ -204,10 +261,8 @@ run_group_batch <- function(job, volume, progress = NULL) {
         list(message = if (is.null(name)) msg else sprintf("group \"%s\" failed: %s", name, hit[3]),
              call = NULL, group = if (is.null(name)) NA_character_ else name)))
     })
-  hulls <- lapply(res, `class<-`, "alpha_hull")
-  for (g in which(flat)) hulls[[g]]$alpha <- NA_real_
-  if (!is.null(progress)) progress(amount = length(hulls))
-  list(groups = job$groups, hulls = hulls, empty = attr(res, "empty"))
+  if (!is.null(progress)) progress(amount = length(job$sizes))
+  list(groups = job$groups, result = res, flat = which(flat))
 }
 
 # A group's "auto" alpha: critical_alpha(, "closed") of its points (3 x n),

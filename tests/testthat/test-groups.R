@@ -53,6 +53,8 @@ test_that("each group is the single call on its rows, whatever `by` is", {
                    args = list(radius = 1, volume = TRUE)),
     factor_unused_levels = list(points = xyz, by = factor_unused, group = factor_unused,
                                 args = list(radius = 0.8)),
+    matrix_column = list(points = cbind(xyz, tree = df$tree), by = "tree", group = df$tree,
+                         args = list(radius = 0.8)),
     labels_given = list(points = df, by = "tree", group = df$tree,
                         args = list(radius = 0.8, labels = own_labels, volume = TRUE)),
     auto = list(points = df[df$tree %in% c(1, 3, 10), ], by = "tree",
@@ -62,7 +64,7 @@ test_that("each group is the single call on its rows, whatever `by` is", {
     cs <- cases[[nm]]
     h <- suppressMessages(suppressWarnings(
       do.call(alpha_hull, c(list(cs$points), cs$args, list(by = cs$by)))))
-    pts <- if (is.data.frame(cs$points)) cs$points[, 1:3] else cs$points
+    pts <- cs$points[, 1:3]
     expect_single_calls(h, pts, cs$group, cs$args, nm)
   }
 })
