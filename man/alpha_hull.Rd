@@ -96,14 +96,21 @@ that point's row number.
 \code{alpha} is a \emph{squared} radius: a tetrahedron, triangle or edge belongs to
 the shape when it has an empty circumscribing ball of radius at most
 \code{sqrt(alpha)}. Small values leave holes or nothing at all; very large
-values give the convex hull. For a scan of a surface, a radius of about
-2-3 times the typical nearest-neighbour spacing of the points usually
-closes the surface without bridging real gaps; pass it as \verb{radius =} and
-the square is taken for you. \code{\link[=point_spacing]{point_spacing()}} measures that spacing, and
+values give the convex hull. For a scan of a surface (points on the
+surface only), a radius of about 2-3 times the typical nearest-neighbour
+spacing of the points covers the surface without bridging real gaps, in
+one piece from about 3 spacings, but as a thin shell that is not closed
+(non-manifold edges, next to no volume); pass it as \verb{radius =} and the
+square is taken for you. \code{\link[=point_spacing]{point_spacing()}} measures that spacing, and
 \code{\link[=critical_alpha]{critical_alpha()}} finds the smallest alpha at which every point is
 covered, the solid is one piece, or the surface closes around the solid
-without cavities (\code{radius = "auto"}). A shape without triangles adds a
-message with the cloud's median spacing and the \code{"all_points"} radius.
+without cavities (\code{radius = "auto"}). That last one is the radius for
+objects sampled through their volume (crowns, cells); on a scan of a
+surface it is a shrink-wrap, which must bridge the object's thickest
+part and fills everything concave on the way: the Stanford bunny's scan
+closes only at 23.6 median spacings, with its ears webbed together. The
+warning of a shape without triangles gives the cloud's median spacing and
+the \code{"all_points"} radius.
 }
 
 \section{Sweeps}{
@@ -140,16 +147,18 @@ mostly exterior.
 
 \section{Order of triangles}{
 
-The boundary is a \emph{set} of triangles. Two identical calls can list them in
-a different column order, because the geometry library's enumeration
-depends on memory layout. The corners of a triangle between the solid
-and the exterior (a regular one) are always listed counter-clockwise seen
-from outside. A singular triangle, with the exterior on both sides, has
-no outside: it faces the side the geometry library reported it from,
-which can also change between calls. Which corner comes first, and which
-triangle comes first, carries no meaning. Compare results as sets
-(for instance through \code{\link[=as.mesh3d]{as.mesh3d()}}, whose vertices are sorted by
-coordinates); everything else in this package does.
+The boundary is a \emph{set} of triangles, listed regular ones first. Two calls
+on the same input list the same triangles in the same order, with the
+same corners first: the facets are listed in an order that depends on the
+triangulation alone, not on memory. The corners of a triangle between the
+solid and the exterior (a regular one) are always listed counter-clockwise
+seen from outside. A singular triangle, with the exterior on both sides,
+has no outside: it faces the side its triangulation lists it from. Which
+corner comes first, and which triangle comes first, carries no meaning:
+tiles list the same triangles in another order, and may turn singular
+ones. \code{\link[=same_surface]{same_surface()}} compares two hulls as sets of labelled triangles,
+regular ones with their facing and singular ones either way; everything
+else in this package treats the triangles as a set too.
 }
 
 \section{Interrupts}{
@@ -168,10 +177,13 @@ memory per point (14 GB for 1e7 points). With \code{tiles}, the cloud is cut
 into boxes (cores); each tile gets its core's points plus those within
 twice the radius around it, is computed on its own, and keeps the
 triangles whose lexicographically smallest corner lies in its core. The
-union is the single call's set of triangles, with the same orientation
-and the same labels (all points that compare equal to a corner within
-the labels' tolerance of 1e-9 are in its tile, in input order). Only
-the order of the triangles differs, and it carries no meaning anyway.
+union is the single call's set of triangles, with the same labels (all
+points that compare equal to a corner within the labels' tolerance of
+1e-9 are in its tile, in input order); its regular triangles face as the
+single call's do. The order of the triangles differs, and a singular
+triangle may face the other way (it has no inside, and a tile lists it
+from the side its own triangulation gives): compare with
+\code{\link[=same_surface]{same_surface()}}.
 
 The tiles run where the user's \code{\link[future:plan]{future::plan()}} puts them:
 \code{plan(sequential)} (the default) computes them one after the other in
