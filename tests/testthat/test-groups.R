@@ -155,6 +155,29 @@ test_that("batches on two workers give what one session gives", {
   expect_identical(auto, suppressMessages(alpha_hull(many, radius = "auto", by = "tree")))
 })
 
+test_that("progress comes through progressr, adding up to the groups", {
+  skip_if_not_installed("progressr")
+  skip_if_not_installed("future")
+  df <- group_cloud()
+  old <- options(progressr.enable = TRUE)
+  on.exit(options(old))
+  progress_of <- function() {
+    got <- list()
+    withCallingHandlers(
+      suppressWarnings(alpha_hull(df, radius = 0.8, by = "tree")),
+      progression = function(p) got[[length(got) + 1L]] <<- p)
+    type <- vapply(got, `[[`, "", "type")
+    list(steps = got[[which(type == "initiate")]]$steps,
+         done = sum(vapply(got[type == "update"], `[[`, 0, "amount")))
+  }
+  plan <- future::plan(future::sequential)
+  on.exit(future::plan(plan), add = TRUE)
+  expect_identical(progress_of(), list(steps = 5L, done = 5))
+  skip_on_cran()
+  future::plan(future::multisession, workers = 2)
+  expect_identical(progress_of(), list(steps = 5L, done = 5))
+})
+
 test_that("batches split the groups into runs of about equal points", {
   b <- Tarnwick:::group_batches(rep(400L, 4000), workers = 15)
   expect_length(b, 15L)
