@@ -29,14 +29,14 @@
 #'     for a shared-vertex mesh whose `labels` link every vertex to a row of
 #'     your data.
 #'   \item Cut it and test points: [pieces()] measures each connected piece
-#'     and tells which piece holds each input point, [split()][
-#'     split.alpha_hull()] gives one hull per piece, [drop_singular()]
-#'     removes sheets and fins, and [inside()] tells which of other points
-#'     lie in the solid.
+#'     and tells which piece holds each input point,
+#'     [split()][split.alpha_hull()] gives one hull per piece,
+#'     [drop_singular()] removes sheets and fins, and [inside()] tells which
+#'     of other points lie in the solid.
 #'   \item One surface per object: when the points are already labelled
 #'     (trees by `treeID`, cells, parts), `alpha_hull(points, radius = r, by =
-#'     "treeID")` gives one hull per label, with a [summary()][
-#'     summary.alpha_hull_groups()] table of one line per object (section
+#'     "treeID")` gives one hull per label, with a
+#'     [summary()][summary.alpha_hull_groups()] table of one line per object (section
 #'     "Groups" of [alpha_hull()]; [forest_points()] makes a test plot). When
 #'     they are not, [pieces()] separates objects that the radius leaves
 #'     apart.

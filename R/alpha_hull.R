@@ -139,8 +139,8 @@
 #' user's rows. `alpha` or `radius` is one value for all groups, or
 #' `radius = "auto"` for each group's own `critical_alpha(, "closed")`. A
 #' group without boundary triangles (fewer than four points, flat) gets an
-#' empty hull, and the call warns once, naming them. [summary()][
-#' summary.alpha_hull_groups()] gives a table with one line per group;
+#' empty hull, and the call warns once, naming them.
+#' [summary()][summary.alpha_hull_groups()] gives a table with one line per group;
 #' `[`, [as.mesh3d()] (a list of meshes), [write_ply()] (one file, with a
 #' `group` vertex property) and [plot()][plot.alpha_hull_groups()] take the
 #' whole set.

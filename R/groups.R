@@ -220,8 +220,9 @@ run_group_batches <- function(k, make_job, finish, volume, progress, here) {
   for (b in seq_len(k)) {
     jobs[[b]] <- make_job(b)
     futures[[b]] <- future::future(
-      run(job, volume, progress),
-      globals = list(run = run_group_batch, job = jobs[[b]], volume = volume, progress = progress),
+      run_group_batch(job, volume, progress),
+      globals = list(run_group_batch = run_group_batch, job = jobs[[b]], volume = volume,
+                     progress = progress),
       packages = "Tarnwick", seed = NULL, label = sprintf("Tarnwick groups %d of %d", b, k))
   }
   for (b in seq_len(k)) {
