@@ -54,16 +54,17 @@
 #' mostly exterior.
 #'
 #' @section Order of triangles:
-#' The boundary is a *set* of triangles, listed regular ones first. Two calls
-#' on the same input list the same triangles in the same order, with the
-#' same corners first: the facets are listed in an order that depends on the
-#' triangulation alone, not on memory. The corners of a triangle between the
-#' solid and the exterior (a regular one) are always listed counter-clockwise
-#' seen from outside. A singular triangle, with the exterior on both sides,
-#' has no outside: it faces the side its triangulation lists it from. Which
-#' corner comes first, and which triangle comes first, carries no meaning:
-#' tiles list the same triangles in another order, and may turn singular
-#' ones. [same_surface()] compares two hulls as sets of labelled triangles,
+#' The boundary is a *set* of triangles; their order carries no meaning,
+#' but it is reproducible: the same points and alpha give the same list in
+#' every call and session. All regular triangles (between the solid and the
+#' exterior) come first, then all singular ones, each group in the order
+#' of the Delaunay triangulation's cells. The corners of a regular triangle
+#' are always listed counter-clockwise seen from outside. A singular
+#' triangle, with the exterior on both sides, has no outside: it faces the
+#' side of the cell it is listed from. Another list of the same points (a
+#' permutation of the rows, or tiles) holds the same
+#' triangles in another order, and may turn singular ones the other way:
+#' [same_surface()] compares two hulls as sets of labelled triangles,
 #' regular ones with their facing and singular ones either way; everything
 #' else in this package treats the triangles as a set too.
 #'
@@ -160,8 +161,10 @@
 #'
 #' @param points The point cloud, one point per row. Coordinates must be
 #'   finite. Accepted are
-#'   * a numeric matrix with at least 3 columns: those named `x`, `y`, `z`
-#'     (in any case, e.g. `X`, `Y`, `Z`), else the first three;
+#'   * a numeric matrix: its columns named `x`, `y`, `z` (in any case,
+#'     e.g. `X`, `Y`, `Z`), else its three columns. A matrix with more
+#'     columns and without those names is refused, as such a data frame is
+#'     (`cbind(id, x, y, z)`): pick the columns, e.g. `m[, 2:4]`;
 #'   * a data frame with columns `x`, `y`, `z` in any case and any position
 #'     (an exact lower-case name wins over `X`), or else exactly three
 #'     numeric columns, taken in order. A data frame without those names and
@@ -185,7 +188,12 @@
 #'   `critical_alpha(points, "closed")`, which is reported in a message.
 #'   Give exactly one of `alpha` and `radius`.
 #' @param labels A numeric vector with one label per point; the default is
-#'   the row index `seq_len(nrow(points))`. Labels may be `NA`.
+#'   the row index `seq_len(nrow(points))`. Labels may be `NA`. Corners are
+#'   matched to input points with an absolute tolerance of 1e-9 per
+#'   coordinate, so points closer than that share one label (at scales
+#'   below about 1e-9 many do); when corners end up with the label of
+#'   another point, a warning of class `tarnwick_warning_labels` says how
+#'   many. Every corner is checked, whatever the labels.
 #' @param volume `TRUE` to also sum the volumes of the interior and the
 #'   exterior (finite) tetrahedra of the shape.
 #' @param tiles `NULL` (the default) for one call; `"auto"`, or about how
@@ -244,27 +252,35 @@ alpha_hull <- function(points, alpha, radius, labels, volume = FALSE, tiles = NU
   pts <- point_matrix(points)
   n <- ncol(pts)
   alpha <- resolve_alpha(alpha, radius, missing(alpha), missing(radius), pts)
-  labels <- if (missing(labels)) as.double(seq_len(n)) else check_labels(labels, n)
+  labels <- if (!missing(labels)) check_labels(labels, n)
+  # The computation labels corners with rows, checked and then replaced by
+  # `labels` (R/labels.R).
+  rows <- as.double(seq_len(n))
   check_flag(volume, "volume")
   check_tiles(tiles)
   if (length(alpha) > 1L) {
     if (!is.null(tiles)) {
       stop_arg("`tiles` takes one alpha at a time; for several, call alpha_hull() once per value.")
     }
-    return(with_user_call(alpha_hull_sweep(pts, alpha, labels, volume), sys.call(),
-                          hint = function(sw) {
-                            empty <- vapply(sw, function(h) ncol(h$vertices) == 0L, NA)
-                            no_facets_hint(pts, alpha[empty])
-                          }))
+    return(with_user_call({
+      hulls <- lapply(alpha_hull_sweep(pts, alpha, rows, volume), label_corners, pts, labels)
+      structure(hulls, class = "alpha_hull_sweep")
+    }, sys.call(), hint = function(sw) {
+      empty <- vapply(sw, function(h) ncol(h$vertices) == 0L, NA)
+      no_facets_hint(pts, alpha[empty])
+    }))
   }
   split <- if (!is.null(tiles)) {
     tile_packages()
     plan_tiles(pts, alpha, tiles)
   }
-  res <- with_user_call(if (is.null(split)) {
-    fas_cpp_with_labels(pts, alpha, labels, volume)
-  } else {
-    tiled_alpha_hull(pts, alpha, labels, volume, split)
+  res <- with_user_call({
+    res <- if (is.null(split)) {
+      fas_cpp_with_labels(pts, alpha, rows, volume)
+    } else {
+      tiled_alpha_hull(pts, alpha, rows, volume, split)
+    }
+    label_corners(res, pts, labels)
   }, sys.call(), hint = function(res) no_facets_hint(pts, alpha))
   structure(
     list(
@@ -281,6 +297,7 @@ alpha_hull <- function(points, alpha, radius, labels, volume = FALSE, tiles = NU
 
 #' @export
 print.alpha_hull <- function(x, ...) {
+  check_hull(x, "x", finite = FALSE)
   m <- ncol(x$vertices) %/% 3L
   cat(sprintf(
     "<alpha_hull> %s triangle%s from %s point%s at alpha = %s (radius %s).\n",
@@ -322,7 +339,7 @@ print.alpha_hull <- function(x, ...) {
 #' s
 #' @export
 summary.alpha_hull <- function(object, ...) {
-  b <- bookkeeping(object)
+  b <- bookkeeping(object, arg = "object")
   structure(
     c(list(
       n_points = object$n_points,
@@ -398,7 +415,8 @@ with_user_call <- function(expr, call, hint = NULL) {
     if (!is.null(hint) && identical(msg, "No facets found in alpha shape")) {
       no_facets <<- TRUE
     } else {
-      warning(simpleWarning(msg, call))
+      w$call <- call
+      warning(w)
     }
     invokeRestart("muffleWarning")
   })
@@ -503,13 +521,16 @@ print.summary.alpha_hull_sweep <- function(x, ...) {
 # surface (outward triangles: positive around a solid, negative around a
 # cavity).
 piece_volumes <- function(x, component, pieces) {
+  volumes <- function(tri) {
+    a <- tri$a; b <- tri$b; c <- tri$c
+    det <- a[1L, ] * (b[2L, ] * c[3L, ] - b[3L, ] * c[2L, ]) -
+      a[2L, ] * (b[1L, ] * c[3L, ] - b[3L, ] * c[1L, ]) +
+      a[3L, ] * (b[1L, ] * c[2L, ] - b[2L, ] * c[1L, ])
+    v <- numeric(pieces)
+    s <- rowsum(det / 6, component, reorder = TRUE)
+    v[as.integer(rownames(s))] <- s[, 1L]
+    v
+  }
   tri <- triangle_corners(x)
-  a <- tri$a; b <- tri$b; c <- tri$c
-  det <- a[1L, ] * (b[2L, ] * c[3L, ] - b[3L, ] * c[2L, ]) -
-    a[2L, ] * (b[1L, ] * c[3L, ] - b[3L, ] * c[1L, ]) +
-    a[3L, ] * (b[1L, ] * c[2L, ] - b[2L, ] * c[1L, ])
-  v <- numeric(pieces)
-  s <- rowsum(det / 6, component, reorder = TRUE)
-  v[as.integer(rownames(s))] <- s[, 1L]
-  v
+  without_overflow(volumes(tri), volumes, tri, 3)
 }

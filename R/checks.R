@@ -41,22 +41,33 @@ point_matrix <- function(points, non_finite_ok = FALSE) {
   }
   if (storage.mode(pts) != "double") storage.mode(pts) <- "double"
   dimnames(pts) <- NULL
-  # A finite sum proves every coordinate finite; only otherwise (or on
-  # overflow) look for the offending rows.
-  if (!non_finite_ok && !is.finite(sum(pts))) {
-    bad <- which(!is.finite(pts))
-    if (length(bad)) {
-      rows <- unique((bad - 1L) %/% 3L + 1L)
-      shown <- utils::head(rows, 5L)
+  if (!non_finite_ok) {
+    rows <- non_finite_columns(pts)
+    if (length(rows)) {
       stop_arg(sprintf(
-        "`points` has non-finite coordinates (NA, NaN or Inf) in %d row%s: %s%s. Remove or impute them first, e.g. points[stats::complete.cases(points), ].",
-        length(rows), if (length(rows) == 1L) "" else "s",
-        paste(shown, collapse = ", "),
-        if (length(rows) > length(shown)) ", ..." else ""
-      ), class = "tarnwick_error_non_finite")
+        "`points` has non-finite coordinates (NA, NaN or Inf) in %s: %s. Remove or impute them first, e.g. points[stats::complete.cases(points), ].",
+        counted(length(rows), "row"), shown(rows)), class = "tarnwick_error_non_finite")
     }
   }
   pts
+}
+
+# The columns of a 3-row matrix that hold a value that is not finite. A
+# finite sum proves every value finite; only otherwise (or on overflow) are
+# they looked for.
+non_finite_columns <- function(x) {
+  if (is.finite(sum(x))) return(integer(0))
+  unique((which(!is.finite(x)) - 1L) %/% 3L + 1L)
+}
+
+# "1 row", "3 rows".
+counted <- function(n, one, many = paste0(one, "s")) {
+  sprintf("%s %s", format(n, big.mark = ","), if (n == 1) one else many)
+}
+
+# The first few numbers of a list, for a message.
+shown <- function(i, max = 5L) {
+  paste0(paste(utils::head(i, max), collapse = ", "), if (length(i) > max) ", ..." else "")
 }
 
 # Columns x, y, z of a data frame (in any case), or else its numeric
@@ -85,13 +96,20 @@ xyz_columns <- function(df, arg = "points") {
       "`%s` must have columns x, y, z or at least 3 numeric columns; it has %d numeric column%s.",
       arg, length(num), if (length(num) == 1L) "" else "s"))
   }
-  if (length(num) > 3L) {
-    nms <- names(df)[num]
-    stop_arg(sprintf(
-      "`%s` has no columns named x, y, z and %d numeric columns (%s), so which are the coordinates is unclear. Pick them in the order x, y, z, e.g. %s[, c(\"x_col\", \"y_col\", \"z_col\")] with the names of your columns, or name them x, y, z.",
-      arg, length(num), name_list(nms), arg))
-  }
+  if (length(num) > 3L) stop_unclear_columns(arg, names(df)[num], length(num))
   unname(num)
+}
+
+# More than three numeric columns and none named x, y, z: which are the
+# coordinates is for the caller to say. `nms`: their names (NULL for a
+# matrix without column names).
+stop_unclear_columns <- function(arg, nms, count) {
+  named <- !is.null(nms) && !all(is.na(nms) | !nzchar(nms))
+  stop_arg(sprintf(
+    "`%s` has no columns named x, y, z and %d numeric columns (%s), so which are the coordinates is unclear. Pick them in the order x, y, z, e.g. %s[, c(%s)] with the %s of your columns, or name them x, y, z.",
+    arg, count, if (named) name_list(nms) else "without names", arg,
+    if (named) "\"x_col\", \"y_col\", \"z_col\"" else "2, 3, 4",
+    if (named) "names" else "positions"))
 }
 
 resolve_alpha <- function(alpha, radius, no_alpha, no_radius, pts = NULL) {
@@ -208,24 +226,53 @@ check_file <- function(file) {
   }
 }
 
-# A mesh3d from what the exported helpers accept.
+# A mesh3d from what the exported helpers accept, checked: an alpha_hull
+# (check_hull()) as.mesh3d() makes it, or a mesh3d whose vertices are
+# finite, with positive finite weights (row 4 of `vb`), whose triangles
+# (`it`) refer to them by whole numbers in range (returned as integers),
+# and whose labels, when it has them, are one number per vertex.
 as_mesh <- function(x, arg = "x") {
-  if (inherits(x, "alpha_hull")) return(as.mesh3d.alpha_hull(x))
-  if (inherits(x, "mesh3d")) {
-    it <- x$it
-    if (!is.matrix(it) || !is.matrix(x$vb) || nrow(x$vb) < 3L) {
-      stop_arg(sprintf("`%s` is a mesh3d without triangles (`it`) or vertices (`vb`).", arg))
-    }
-    nv <- ncol(x$vb)
-    if (nrow(it) != 3L || !is.numeric(it) ||
-        (length(it) && (anyNA(it) || min(it) < 1 || max(it) > nv))) {
-      stop_arg(sprintf(
-        "`%s$it` must be a 3-row matrix of vertex indices from 1 to %d (the columns of `vb`).",
-        arg, nv))
-    }
-    return(x)
+  if (inherits(x, "alpha_hull")) return(hull_mesh3d(check_hull(x, arg)))
+  if (!inherits(x, "mesh3d")) {
+    stop_arg(sprintf("`%s` must be an alpha_hull object or a mesh3d, not %s.", arg, describe(x)))
   }
-  stop_arg(sprintf("`%s` must be an alpha_hull object or a mesh3d, not %s.", arg, describe(x)))
+  it <- x$it
+  vb <- x$vb
+  if (!is.matrix(it) || !is.matrix(vb) || !is.numeric(vb) || nrow(vb) < 3L) {
+    stop_arg(sprintf("`%s` is a mesh3d without triangles (`it`) or vertices (`vb`).", arg))
+  }
+  nv <- ncol(vb)
+  if (nrow(vb) >= 4L) {
+    w <- vb[4L, ]
+    bad <- which(!(is.finite(w) & w > 0))
+    if (length(bad)) {
+      stop_arg(sprintf(
+        "`%s$vb` has weights (row 4) that are not positive finite numbers, at %s: %s; a vertex is (x, y, z) / w.",
+        arg, counted(length(bad), "vertex", "vertices"), shown(bad)), class = "tarnwick_error_non_finite")
+    }
+  }
+  bad <- non_finite_columns(mesh_xyz(x))
+  if (length(bad)) {
+    stop_arg(sprintf(
+      "`%s$vb` has vertices that are not finite points, at %s: %s. Remove them, or the triangles that use them.",
+      arg, counted(length(bad), "vertex", "vertices"), shown(bad)), class = "tarnwick_error_non_finite")
+  }
+  if (nrow(it) != 3L || !is.numeric(it) ||
+      (length(it) && (anyNA(it) || min(it) < 1 || max(it) > nv || any(it != round(it))))) {
+    stop_arg(sprintf(
+      "`%s$it` must be a 3-row matrix of whole vertex numbers from 1 to %d (the columns of `vb`).",
+      arg, nv))
+  }
+  if (storage.mode(it) != "integer") {
+    storage.mode(it) <- "integer"
+    x$it <- it
+  }
+  lab <- x$labels
+  if (!is.null(lab) && (!is.numeric(lab) || is.object(lab) || length(lab) != nv)) {
+    stop_arg(sprintf("`%s$labels` must be NULL or one number per vertex (%d), not %s.",
+                     arg, nv, describe(lab)))
+  }
+  x
 }
 
 # Where users keep their points, reduced to a matrix or data frame: sf
@@ -284,9 +331,11 @@ xyz_list <- function(points, idx) {
             row.names = .set_row_names(lens[1L]))
 }
 
-# Columns of a numeric matrix: those named x, y, z (in any case), else the
-# first three. A matrix of 3 rows and more columns is almost always a cloud
-# with one point per column: three points have no 3-D shape anyway.
+# Columns of a numeric matrix: those named x, y, z (in any case), else its
+# three. A matrix of 3 rows and more columns is almost always a cloud with
+# one point per column: three points have no 3-D shape anyway. With more
+# than three columns and no such names, any choice would be a guess (a
+# leading id column is common), as for a data frame.
 matrix_columns <- function(m) {
   idx <- named_xyz(colnames(m), "points")
   if (!anyNA(idx)) return(unname(idx))
@@ -295,7 +344,8 @@ matrix_columns <- function(m) {
       "`points` is a 3 x %d matrix: with one point per row that is 3 points of %d coordinates. If each column is a point (x, y, z in the rows), pass t(points).",
       ncol(m), ncol(m)))
   }
-  if (any(!is.na(idx)) && !all(is.na(idx) | idx == 1:3)) {
+  if (ncol(m) > 3L && all(is.na(idx))) stop_unclear_columns("points", colnames(m), ncol(m))
+  if (any(!is.na(idx)) && (ncol(m) > 3L || !all(is.na(idx) | idx == 1:3))) {
     stop_partial_xyz(colnames(m), idx, "points")
   }
   1:3
@@ -383,25 +433,77 @@ query_matrix <- function(query) {
   withCallingHandlers(
     point_matrix(query, non_finite_ok = TRUE),
     tarnwick_error_argument = function(e) {
-      stop_arg(gsub("`points`", "`query`", conditionMessage(e), fixed = TRUE),
+      msg <- gsub("`points`", "`query`", conditionMessage(e), fixed = TRUE)
+      stop_arg(gsub("points[", "query[", msg, fixed = TRUE),
                class = setdiff(class(e), c("tarnwick_error_argument", "tarnwick_error",
                                             "error", "condition")))
     }
   )
 }
 
-# An "alpha_hull" that still holds its input points (3 x n), as every
-# function that rebuilds its shape needs.
-check_hull <- function(hull, arg = "hull") {
-  if (!inherits(hull, "alpha_hull")) {
+# An "alpha_hull" whose parts agree, as alpha_hull() makes it: `vertices`
+# a 3 x 3m double matrix of finite corners, one numeric label per corner,
+# a single alpha >= 0, the count of input points, and, when present, the
+# input points (3 x n, finite), the volumes and one `singular` flag per
+# triangle. `points = TRUE`: the input points must be there, as every
+# function that builds the shape again needs them. `finite = FALSE` leaves
+# out the scan of the coordinates, for what only counts (print()).
+check_hull <- function(hull, arg = "hull", points = FALSE, finite = TRUE) {
+  if (!inherits(hull, "alpha_hull") || !is.list(hull)) {
     stop_arg(sprintf("`%s` must be an alpha_hull object from alpha_hull(), not %s.",
                      arg, describe(hull)))
   }
-  pts <- hull$points
-  if (!is.matrix(pts) || !is.double(pts) || nrow(pts) != 3L) {
+  changed <- function(what, must) {
     stop_arg(sprintf(
-      "`%s` does not hold its input points (it was made by an older version or by hand); compute it again with alpha_hull().",
-      arg))
+      "`%s$%s` must be %s; the hull was changed by hand. Subset it with `[` or split(), or compute it again with alpha_hull().",
+      arg, what, must))
+  }
+  v <- hull$vertices
+  if (!is.matrix(v) || !is.double(v) || nrow(v) != 3L || ncol(v) %% 3L != 0L) {
+    changed("vertices", sprintf("a double matrix with 3 rows and three columns per triangle, not %s",
+                                describe(v)))
+  }
+  k <- ncol(v)
+  lab <- hull$vertex_labels
+  if (!is.numeric(lab) || is.object(lab) || length(lab) != k) {
+    changed("vertex_labels", sprintf("one number per corner (%d), not %s", k, describe(lab)))
+  }
+  a <- hull$alpha
+  if (!is.numeric(a) || length(a) != 1L || !is.finite(a) || a < 0) {
+    changed("alpha", "a single finite number >= 0")
+  }
+  n <- hull$n_points
+  if (!is.numeric(n) || length(n) != 1L || !is.finite(n) || n < 0 || n != round(n)) {
+    changed("n_points", "the number of input points")
+  }
+  s <- hull$singular
+  if (!is.null(s) && (!is.logical(s) || length(s) != k %/% 3L)) {
+    changed("singular", sprintf("NULL or one TRUE or FALSE per triangle (%d), not %s",
+                                k %/% 3L, describe(s)))
+  }
+  vol <- hull$volume
+  if (!is.null(vol) && (!is.numeric(vol) || !all(c("exterior", "interior") %in% names(vol)))) {
+    changed("volume", "NULL or c(exterior = , interior = )")
+  }
+  pts <- hull$points
+  if (points || !is.null(pts)) {
+    if (!is.matrix(pts) || !is.double(pts) || nrow(pts) != 3L) {
+      stop_arg(sprintf(
+        "`%s` does not hold its input points (it was made by an older version or by hand); compute it again with alpha_hull().",
+        arg))
+    }
+    if (ncol(pts) != n) changed("n_points", sprintf("the number of input points (%d)", ncol(pts)))
+  }
+  if (finite) {
+    bad <- non_finite_columns(v)
+    if (length(bad)) {
+      stop_arg(sprintf("`%s$vertices` has corners that are not finite points, at %s: %s.",
+                       arg, counted(length(bad), "column"), shown(bad)),
+               class = "tarnwick_error_non_finite")
+    }
+    if (!is.null(pts) && length(non_finite_columns(pts))) {
+      changed("points", "finite points, as alpha_hull() read them")
+    }
   }
   invisible(hull)
 }

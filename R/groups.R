@@ -61,6 +61,9 @@ alpha_hull_by <- function(points, by, alpha, radius, labels, volume, tiles, no_a
 
   hulls <- vector("list", k)
   empty <- logical(k)
+  # Corners that carry another point's label, of all corners: one warning
+  # for all groups, as a single call gives one for its group.
+  foreign <- c(0, 0)
   batched <- which(!tiled)
   if (length(batched)) {
     here <- in_session()
@@ -88,10 +91,9 @@ alpha_hull_by <- function(points, by, alpha, radius, labels, volume, tiles, no_a
       } else {
         d$result
       }
-      h <- lapply(res, `class<-`, "alpha_hull")
-      for (f in d$flat) h[[f]]$alpha <- NA_real_
-      hulls[job$groups] <<- h
+      hulls[job$groups] <<- lapply(res, `class<-`, "alpha_hull")
       empty[job$groups[attr(res, "empty")]] <<- TRUE
+      foreign <<- foreign + c(attr(res, "foreign"), attr(res, "corners"))
     }
     run_group_batches(length(batches), make_job, finish, volume, progress, here)
   }
@@ -101,11 +103,13 @@ alpha_hull_by <- function(points, by, alpha, radius, labels, volume, tiles, no_a
     tile <- tiled_group(pts[, i, drop = FALSE], a, labels[i], volume, tiles)
     hulls[[g]] <- tile$hull
     empty[g] <- tile$empty
+    foreign <- foreign + tile$foreign
     if (!is.null(progress)) progress()
   }
 
   names(hulls) <- names
   if (auto) auto_message(vapply(hulls, `[[`, 0, "alpha"))
+  if (foreign[1] > 0) with_user_call(warn_foreign_labels(foreign[1], foreign[2]), call)
   if (any(empty)) {
     one <- sum(empty) == 1L
     warning(simpleWarning(sprintf(
@@ -234,7 +238,7 @@ run_group_batches <- function(k, make_job, finish, volume, progress, here) {
 }
 
 # One batch, on a worker: every group's alpha ("auto": its own
-# critical_alpha(, "closed"), NA where its points span no volume) and the
+# critical_alpha(, "closed"), 0 where its points span no volume) and the
 # native call, whose errors name the group.
 run_group_batch <- function(job, volume, progress = NULL) {
   alphas <- job$alphas
@@ -245,14 +249,13 @@ run_group_batch <- function(job, volume, progress = NULL) {
       group_auto_alpha(job$points[, if (is.null(job$index)) i else job$index[i], drop = FALSE])
     }, 0)
   }
-  flat <- is.na(alphas)
   run <- if (job$send) {
     TarnwickGeometry::alpha_hull_groups_indexed
   } else {
     TarnwickGeometry::alpha_hull_groups
   }
   res <- tryCatch(
-    run(job$points, job$labels, ifelse(flat, 0, alphas), volume, job$sizes, job$index),
+    run(job$points, job$labels, alphas, volume, job$sizes, job$index),
     error = function(e) {
       msg <- conditionMessage(e)
       hit <- regmatches(msg, regexec("^group ([0-9]+): (.*)$", msg))[[1]]
@@ -263,48 +266,49 @@ run_group_batch <- function(job, volume, progress = NULL) {
              call = NULL, group = if (is.null(name)) NA_character_ else name)))
     })
   if (!is.null(progress)) progress(amount = length(job$sizes))
-  list(groups = job$groups, result = res, flat = which(flat))
+  list(groups = job$groups, result = res)
 }
 
-# A group's "auto" alpha: critical_alpha(, "closed") of its points (3 x n),
-# NA when they span no volume.
+# A group's "auto" alpha: critical_alpha(, "closed") of its points (3 x n).
+# Points that span no volume have none, and no boundary at any alpha: 0,
+# which gives their (empty) hull; a cloud with volume has a closed alpha
+# above 0.
 group_auto_alpha <- function(p) {
-  tryCatch(as.double(critical_alpha(t(p), "closed")), tarnwick_error_flat = function(e) NA_real_)
+  tryCatch(as.double(critical_alpha(t(p), "closed")), tarnwick_error_flat = function(e) 0)
 }
 
-# A group too large for one call: the public path with `tiles`, its "No
-# facets" warning taken into the call's one warning. Its points are 3 x n.
+# A group too large for one call: the public path with `tiles`, its
+# warnings taken into the call's: "No facets", and the corners that carry
+# another point's label, counted as label_corners() counts them (the hull
+# is computed with its rows as labels, which the labels then replace). Its
+# points are 3 x n.
 tiled_group <- function(p, alpha, labels, volume, tiles) {
   empty <- FALSE
   hull <- withCallingHandlers(
-    if (is.na(alpha)) {
-      suppressWarnings(alpha_hull(t(p), alpha = 0, labels = labels, volume = volume))
-    } else {
-      alpha_hull(t(p), alpha = alpha, labels = labels, volume = volume, tiles = tiles)
-    },
+    alpha_hull(t(p), alpha = alpha, volume = volume, tiles = tiles),
     warning = function(w) {
       if (startsWith(conditionMessage(w), "No facets found in alpha shape")) {
         empty <<- TRUE
         invokeRestart("muffleWarning")
       }
-    })
-  if (is.na(alpha)) {
-    empty <- TRUE
-    hull$alpha <- NA_real_
-  }
-  list(hull = hull, empty = empty)
+    },
+    tarnwick_warning_labels = function(w) invokeRestart("muffleWarning"))
+  rows <- hull$vertex_labels
+  wrong <- TarnwickGeometry::foreign_corners(p, hull$vertices, rows)
+  hull$vertex_labels <- labels[rows]
+  list(hull = hull, empty = empty, foreign = c(wrong, length(rows)))
 }
 
 auto_message <- function(alphas) {
-  r <- sqrt(alphas[!is.na(alphas)])
-  flat <- sum(is.na(alphas))
+  r <- sqrt(alphas[alphas > 0])
+  flat <- sum(alphas == 0)
   message(sprintf(
     "radius = \"auto\": each group's own radius, the smallest that closes its surface without cavities: %s%s. summary() lists them.",
     if (length(r)) {
       sprintf("from %s to %s (median %s)", format(min(r), digits = 4), format(max(r), digits = 4),
               format(stats::median(r), digits = 4))
     } else "none",
-    if (flat) sprintf("; %d group%s span%s no volume (alpha NA)", flat,
+    if (flat) sprintf("; %d group%s span%s no volume (alpha 0)", flat,
                       if (flat == 1L) "" else "s", if (flat == 1L) "s" else "") else ""))
 }
 
@@ -396,6 +400,7 @@ groups_mesh <- function(x) {
 
 write_ply_groups <- function(x, file, labels) {
   check_file(file)
+  check_flag(labels, "labels")
   gm <- groups_mesh(x)
   write_ply_mesh(gm$mesh, file, labels, group = gm$group,
                  comments = sprintf("group %d %s", seq_along(x), gsub("[\r\n]", " ", names(x))))
@@ -451,7 +456,7 @@ plot.alpha_hull_groups <- function(x, col = NULL, interactive = FALSE, ...) {
   }, parts, which_g)))
   tri_col <- col[unlist(lapply(parts, `[[`, "g"), use.names = FALSE)]
   one <- structure(list(vertices = vertices, vertex_labels = numeric(ncol(vertices)),
-                        volume = NULL, alpha = NA_real_, n_points = 0L, points = matrix(0, 3, 0)),
+                        volume = NULL, alpha = 0, n_points = 0L, points = matrix(0, 3, 0)),
                    class = "alpha_hull")
   plot.alpha_hull(one, col = if (length(tri_col)) tri_col else "grey", ...)
   invisible(x)

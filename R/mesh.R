@@ -31,7 +31,9 @@ as.mesh3d <- function(x, ...) UseMethod("as.mesh3d")
 
 #' @rdname as.mesh3d
 #' @export
-as.mesh3d.alpha_hull <- function(x, ...) {
+as.mesh3d.alpha_hull <- function(x, ...) hull_mesh3d(check_hull(x, "x"))
+
+hull_mesh3d <- function(x) {
   v <- x$vertices
   idx <- TarnwickGeometry::mesh_topology(v, topology = FALSE, area = FALSE)
   mesh3d_list(
@@ -106,8 +108,10 @@ triangle_normals <- function(tri) {
 #' `mesh3d`. A singular triangle (one with the exterior on both sides) counts
 #' once.
 #'
-#' @param x An `"alpha_hull"` object or a `mesh3d`.
-#' @return A single number.
+#' @param x An `"alpha_hull"` object or a `mesh3d` (its vertices finite, its
+#'   weights positive, its `it` whole vertex numbers in range, its labels,
+#'   if any, one per vertex; anything else is refused with a message).
+#' @return A single number: `Inf` only when the area does not fit a double.
 #' @examples
 #' h <- alpha_hull(expand.grid(x = 0:1, y = 0:1, z = 0:1), alpha = 10)
 #' surface_area(h) # 6 faces of area 1
@@ -119,7 +123,9 @@ surface_area <- function(x) bookkeeping(x, topology = FALSE)$area
 #' Edges are identified by their two end vertices (corners with identical
 #' coordinates are one vertex), regardless of direction.
 #'
-#' @param x An `"alpha_hull"` object or a `mesh3d`.
+#' @param x An `"alpha_hull"` object or a `mesh3d` (its vertices finite, its
+#'   weights positive, its `it` whole vertex numbers in range, its labels,
+#'   if any, one per vertex; anything else is refused with a message).
 #' @return A list with
 #'   \describe{
 #'     \item{`closed`}{`TRUE` when there is at least one triangle and every
@@ -146,11 +152,41 @@ mesh_check <- function(x) {
 # The companion's native bookkeeping of an alpha_hull's triangle soup
 # (corners merged into vertices by exact coordinates) or of a mesh3d's
 # index matrix: vertices, edge uses, orientation, components, area.
-bookkeeping <- function(x, topology = TRUE, area = TRUE) {
+bookkeeping <- function(x, topology = TRUE, area = TRUE, arg = "x") {
   if (inherits(x, "alpha_hull")) {
+    check_hull(x, arg)
     return(TarnwickGeometry::mesh_topology(x$vertices, vertices = topology,
                                            topology = topology, area = area))
   }
-  mesh <- as_mesh(x)
+  mesh <- as_mesh(x, arg)
   TarnwickGeometry::mesh_topology(mesh_xyz(mesh), mesh$it, topology = topology, area = area)
+}
+
+# Where products of coordinates overflow (coordinates around 1e150 and
+# beyond), areas and volumes come out Inf, or NaN from Inf - Inf. Such
+# values are measured again by `measure` on the corners (a list of 3-row
+# matrices) divided by a power of two, which is exact, and multiplied back
+# (`degree`: 2 for areas, 3 for volumes): Inf only where the value itself
+# does not fit a double.
+without_overflow <- function(value, measure, corners, degree) {
+  bad <- !is.finite(value)
+  if (!any(bad)) return(value)
+  s <- overflow_scale(corners)
+  again <- measure(lapply(corners, `/`, s))
+  for (k in seq_len(degree)) again <- again * s
+  value[bad] <- again[bad]
+  value
+}
+
+# The power of two at or below the largest magnitude among the corners.
+overflow_scale <- function(corners) {
+  big <- max(vapply(corners, function(m) if (length(m)) max(abs(m)) else 0, 0))
+  if (!is.finite(big) || big == 0) return(1)
+  2^floor(log2(big))
+}
+
+# The area of each triangle (corners as in triangle_corners()).
+triangle_areas <- function(tri) {
+  nrm <- triangle_normals(tri)
+  sqrt(colSums(nrm * nrm)) / 2
 }

@@ -66,7 +66,7 @@
 #' attr(p, "point")
 #' @export
 pieces <- function(hull) {
-  check_hull(hull)
+  check_hull(hull, points = TRUE)
   tp <- triangle_pieces(hull)
   k <- tp$n
   piece <- tp$piece
@@ -140,7 +140,7 @@ triangle_pieces <- function(hull) {
   k <- topo$components
   tri <- triangle_corners(hull)
   nrm <- triangle_normals(tri)
-  tri_area <- sqrt(colSums(nrm * nrm)) / 2
+  tri_area <- without_overflow(sqrt(colSums(nrm * nrm)) / 2, triangle_areas, tri, 2)
   comp_area <- rowsum(tri_area, comp, reorder = TRUE)[, 1]
   # Ties (to 12 digits: the sums' rounding follows the triangles' order,
   # which carries no meaning) go to the piece with the lowest vertex;
@@ -159,9 +159,19 @@ triangle_pieces <- function(hull) {
   # A corner of the piece, not the origin, keeps the terms small when the
   # cloud is far from it.
   first <- match(seq_len(k), piece)
-  o <- v[, 3L * first[piece] - 2L, drop = FALSE]
-  signed <- colSums((tri$a - o) * nrm) / 6
+  corners <- c(tri, list(o = v[, 3L * first[piece] - 2L, drop = FALSE]))
+  signed <- colSums((corners$a - corners$o) * nrm) / 6
   volume <- rowsum(signed, piece, reorder = TRUE)[, 1]
+  if (!all(is.finite(volume))) {
+    # Products of coordinates overflowed: measured again as in
+    # without_overflow(). `signed` is then in units of s^3, which the
+    # comparisons of pieces() do not mind.
+    s <- overflow_scale(corners)
+    scaled <- lapply(corners, `/`, s)
+    signed <- colSums((scaled$a - scaled$o) * triangle_normals(scaled)) / 6
+    again <- rowsum(signed, piece, reorder = TRUE)[, 1] * s * s * s
+    volume[!is.finite(volume)] <- again[!is.finite(volume)]
+  }
 
   # Closed: every undirected edge crossed equally often in both directions.
   vid <- matrix(topo$vertex, nrow = 3L)
@@ -208,19 +218,26 @@ triangle_pieces <- function(hull) {
 #' h[1:2]
 #' @export
 split.alpha_hull <- function(x, f, drop = FALSE, ...) {
+  check_hull(x, "x")
   if (missing(f)) f <- triangle_pieces(x)$piece
   m <- ncol(x$vertices) %/% 3L
   if (length(f) != m) {
     stop_arg(sprintf("`f` must have one value per triangle (%d), not %d.", m, length(f)))
   }
-  lapply(split(seq_len(m), f, drop = drop), function(i) x[i])
+  lapply(split(seq_len(m), f, drop = drop), function(i) subset_hull(x, i))
 }
 
 #' @rdname split.alpha_hull
 #' @export
 `[.alpha_hull` <- function(x, i) {
-  m <- ncol(x$vertices) %/% 3L
+  check_hull(x, "x")
   if (missing(i)) return(x)
+  subset_hull(x, i)
+}
+
+# `[` on a checked hull.
+subset_hull <- function(x, i) {
+  m <- ncol(x$vertices) %/% 3L
   if (is.character(i) || !(is.numeric(i) || is.logical(i))) {
     stop_arg(sprintf(
       "an alpha_hull is subset by triangle (numbers or a logical vector), not by %s; use `$` for its elements.",

@@ -62,6 +62,7 @@
 plot.alpha_hull <- function(x, theta = 30, phi = 25, col = "#6baed6", back_col = NULL,
                             light = c(-0.4, 0.7, 1), ambient = 0.25, interactive = FALSE,
                             main = NULL, axes = FALSE, max_triangles = Inf, ...) {
+  check_hull(x, "x")
   check_flag(axes, "axes")
   if (isTRUE(interactive)) return(plot_rgl(x, col = col, main = main, axes = axes, ...))
   v <- x$vertices
@@ -129,12 +130,16 @@ plot.alpha_hull <- function(x, theta = 30, phi = 25, col = "#6baed6", back_col =
 # behind nearer ones or share a pixel with them: only those nearest at some
 # pixel of the device are painted, which changes no pixel of the picture.
 # Small meshes are drawn whole, so that vector output (PDF, SVG) keeps
-# every triangle.
+# every triangle; so are all meshes on a device beyond the depth buffer's
+# 1e8 pixels.
 seen_at_resolution <- function(s) {
   k <- ncol(s) %/% 3L
   ppi <- grDevices::dev.size("px")[1] / grDevices::dev.size("in")[1]
   pixels <- pmax(1, round(graphics::par("pin") * ppi))
-  if (!all(is.finite(pixels)) || 10 * k <= prod(pixels)) return(seq_len(k))
+  if (!all(is.finite(pixels)) || 10 * k <= prod(pixels) || any(pixels > 1e5) ||
+      prod(pixels) > 1e8) {
+    return(seq_len(k))
+  }
   TarnwickGeometry::pixel_owners(s, graphics::par("usr"), pixels)
 }
 

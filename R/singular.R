@@ -28,7 +28,7 @@
 #' drop_singular(h)
 #' @export
 singular_triangles <- function(hull) {
-  check_hull(hull)
+  check_hull(hull, points = is.list(hull) && is.null(hull$singular))
   if (!is.null(hull$singular)) return(hull$singular)
   m <- ncol(hull$vertices) %/% 3L
   if (!isTRUE(hull$part)) {
@@ -45,7 +45,7 @@ singular_triangles <- function(hull) {
 drop_singular <- function(hull) {
   s <- singular_triangles(hull)
   keep <- which(!is.na(s) & !s)
-  out <- hull[keep]
+  out <- subset_hull(hull, keep)
   out$singular <- logical(length(keep))
   # Singular triangles bound nothing: the solid, and its volumes, stay.
   out["volume"] <- list(hull$volume)

@@ -8,7 +8,8 @@
 #'     [as.mesh3d()]) is stored as the double vertex property `label`.}
 #'   \item{`write_stl()`}{Binary STL: single-precision corners and a unit
 #'     normal per triangle, as the format prescribes. STL has no shared
-#'     vertices and no labels.}
+#'     vertices and no labels, and no coordinates beyond about 3.4e38:
+#'     those are refused.}
 #'   \item{`write_obj()`}{Wavefront OBJ text: `v` and `f` lines, coordinates
 #'     with 17 significant digits so they read back exactly.}
 #' }
@@ -22,11 +23,12 @@
 #' position of its group (1, 2, ...), and a header comment `group <position>
 #' <name>` per group.
 #'
-#' @param x An `"alpha_hull"` object or a triangle `mesh3d`; for
-#'   `write_ply()` also an `"alpha_hull_groups"` object.
+#' @param x An `"alpha_hull"` object or a triangle `mesh3d` (its vertices
+#'   finite, its weights positive, its `it` whole vertex numbers in range);
+#'   for `write_ply()` also an `"alpha_hull_groups"` object.
 #' @param file Path of the file to write (overwritten if it exists).
-#' @param labels For `write_ply()`: whether to store the `label` property
-#'   (when the mesh has labels).
+#' @param labels For `write_ply()`: `TRUE` or `FALSE`, whether to store the
+#'   `label` property (when the mesh has labels).
 #' @return `file`, invisibly.
 #' @examples
 #' h <- alpha_hull(expand.grid(x = 0:1, y = 0:1, z = 0:1), alpha = 10)
@@ -44,6 +46,7 @@ write_ply <- function(x, file, labels = TRUE) {
   if (inherits(x, "alpha_hull_groups")) return(write_ply_groups(x, file, labels))
   mesh <- as_mesh(x)
   check_file(file)
+  check_flag(labels, "labels")
   write_ply_mesh(mesh, file, labels)
 }
 
@@ -55,10 +58,7 @@ write_ply_mesh <- function(mesh, file, labels, group = NULL, comments = NULL) {
   n <- ncol(xyz)
   m <- ncol(it)
   lab <- mesh$labels
-  with_labels <- isTRUE(labels) && !is.null(lab)
-  if (with_labels && length(lab) != n) {
-    stop_arg(sprintf("the mesh has %d labels for %d vertices.", length(lab), n))
-  }
+  with_labels <- labels && !is.null(lab)
   header <- c(
     "ply",
     "format binary_little_endian 1.0",
@@ -91,9 +91,17 @@ write_ply_mesh <- function(mesh, file, labels, group = NULL, comments = NULL) {
 #' @rdname write_mesh
 #' @export
 write_stl <- function(x, file) {
+  # (a mesh3d is checked by triangle_corners(), through as_mesh())
+  if (inherits(x, "alpha_hull")) check_hull(x, "x")
   tri <- triangle_corners(x)
   check_file(file)
   m <- ncol(tri$a)
+  big <- max(abs(range(tri$a, tri$b, tri$c, 0)))
+  if (big > float_max) {
+    stop_arg(sprintf(
+      "a binary STL stores single-precision numbers, which end at %.4g; these corners reach %.4g. Write a PLY or OBJ file instead (write_ply(), write_obj()), which keep doubles.",
+      float_max, big))
+  }
   nrm <- triangle_normals(tri)
   len <- sqrt(colSums(nrm^2))
   len[len == 0] <- 1
@@ -112,6 +120,9 @@ write_stl <- function(x, file) {
   }
   invisible(file)
 }
+
+# The largest single-precision number.
+float_max <- (2 - 2^-23) * 2^127
 
 #' @rdname write_mesh
 #' @export

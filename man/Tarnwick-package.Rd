@@ -35,13 +35,13 @@ scales.
 for a shared-vertex mesh whose \code{labels} link every vertex to a row of
 your data.
 \item Cut it and test points: \code{\link[=pieces]{pieces()}} measures each connected piece
-and tells which piece holds each input point, \link[=
-    split.alpha_hull]{split()} gives one hull per piece, \code{\link[=drop_singular]{drop_singular()}}
-removes sheets and fins, and \code{\link[=inside]{inside()}} tells which of other points
-lie in the solid.
+and tells which piece holds each input point,
+\link[=split.alpha_hull]{split()} gives one hull per piece,
+\code{\link[=drop_singular]{drop_singular()}} removes sheets and fins, and \code{\link[=inside]{inside()}} tells which
+of other points lie in the solid.
 \item One surface per object: when the points are already labelled
-(trees by \code{treeID}, cells, parts), \code{alpha_hull(points, radius = r, by = "treeID")} gives one hull per label, with a \link[=
-    summary.alpha_hull_groups]{summary()} table of one line per object (section
+(trees by \code{treeID}, cells, parts), \code{alpha_hull(points, radius = r, by = "treeID")} gives one hull per label, with a
+\link[=summary.alpha_hull_groups]{summary()} table of one line per object (section
 "Groups" of \code{\link[=alpha_hull]{alpha_hull()}}; \code{\link[=forest_points]{forest_points()}} makes a test plot). When
 they are not, \code{\link[=pieces]{pieces()}} separates objects that the radius leaves
 apart.

@@ -18,8 +18,10 @@ alpha_hull(
 \item{points}{The point cloud, one point per row. Coordinates must be
 finite. Accepted are
 \itemize{
-\item a numeric matrix with at least 3 columns: those named \code{x}, \code{y}, \code{z}
-(in any case, e.g. \code{X}, \code{Y}, \code{Z}), else the first three;
+\item a numeric matrix: its columns named \code{x}, \code{y}, \code{z} (in any case,
+e.g. \code{X}, \code{Y}, \code{Z}), else its three columns. A matrix with more
+columns and without those names is refused, as such a data frame is
+(\code{cbind(id, x, y, z)}): pick the columns, e.g. \code{m[, 2:4]};
 \item a data frame with columns \code{x}, \code{y}, \code{z} in any case and any position
 (an exact lower-case name wins over \code{X}), or else exactly three
 numeric columns, taken in order. A data frame without those names and
@@ -47,7 +49,12 @@ several radii for a sweep, or \code{"auto"} for the radius of
 Give exactly one of \code{alpha} and \code{radius}.}
 
 \item{labels}{A numeric vector with one label per point; the default is
-the row index \code{seq_len(nrow(points))}. Labels may be \code{NA}.}
+the row index \code{seq_len(nrow(points))}. Labels may be \code{NA}. Corners are
+matched to input points with an absolute tolerance of 1e-9 per
+coordinate, so points closer than that share one label (at scales
+below about 1e-9 many do); when corners end up with the label of
+another point, a warning of class \code{tarnwick_warning_labels} says how
+many. Every corner is checked, whatever the labels.}
 
 \item{volume}{\code{TRUE} to also sum the volumes of the interior and the
 exterior (finite) tetrahedra of the shape.}
@@ -147,16 +154,17 @@ mostly exterior.
 
 \section{Order of triangles}{
 
-The boundary is a \emph{set} of triangles, listed regular ones first. Two calls
-on the same input list the same triangles in the same order, with the
-same corners first: the facets are listed in an order that depends on the
-triangulation alone, not on memory. The corners of a triangle between the
-solid and the exterior (a regular one) are always listed counter-clockwise
-seen from outside. A singular triangle, with the exterior on both sides,
-has no outside: it faces the side its triangulation lists it from. Which
-corner comes first, and which triangle comes first, carries no meaning:
-tiles list the same triangles in another order, and may turn singular
-ones. \code{\link[=same_surface]{same_surface()}} compares two hulls as sets of labelled triangles,
+The boundary is a \emph{set} of triangles; their order carries no meaning,
+but it is reproducible: the same points and alpha give the same list in
+every call and session. All regular triangles (between the solid and the
+exterior) come first, then all singular ones, each group in the order
+of the Delaunay triangulation's cells. The corners of a regular triangle
+are always listed counter-clockwise seen from outside. A singular
+triangle, with the exterior on both sides, has no outside: it faces the
+side of the cell it is listed from. Another list of the same points (a
+permutation of the rows, or tiles) holds the same
+triangles in another order, and may turn singular ones the other way:
+\code{\link[=same_surface]{same_surface()}} compares two hulls as sets of labelled triangles,
 regular ones with their facing and singular ones either way; everything
 else in this package treats the triangles as a set too.
 }
@@ -237,8 +245,8 @@ labels (by default the rows of the whole cloud) lead back to the
 user's rows. \code{alpha} or \code{radius} is one value for all groups, or
 \code{radius = "auto"} for each group's own \code{critical_alpha(, "closed")}. A
 group without boundary triangles (fewer than four points, flat) gets an
-empty hull, and the call warns once, naming them. \link[=
-summary.alpha_hull_groups]{summary()} gives a table with one line per group;
+empty hull, and the call warns once, naming them.
+\link[=summary.alpha_hull_groups]{summary()} gives a table with one line per group;
 \code{[}, \code{\link[=as.mesh3d]{as.mesh3d()}} (a list of meshes), \code{\link[=write_ply]{write_ply()}} (one file, with a
 \code{group} vertex property) and \link[=plot.alpha_hull_groups]{plot()} take the
 whole set.

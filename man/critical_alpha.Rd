@@ -10,8 +10,10 @@ critical_alpha(points, criterion = c("all_points", "one_piece", "closed"))
 \item{points}{The point cloud, one point per row. Coordinates must be
 finite. Accepted are
 \itemize{
-\item a numeric matrix with at least 3 columns: those named \code{x}, \code{y}, \code{z}
-(in any case, e.g. \code{X}, \code{Y}, \code{Z}), else the first three;
+\item a numeric matrix: its columns named \code{x}, \code{y}, \code{z} (in any case,
+e.g. \code{X}, \code{Y}, \code{Z}), else its three columns. A matrix with more
+columns and without those names is refused, as such a data frame is
+(\code{cbind(id, x, y, z)}): pick the columns, e.g. \code{m[, 2:4]};
 \item a data frame with columns \code{x}, \code{y}, \code{z} in any case and any position
 (an exact lower-case name wins over \code{X}), or else exactly three
 numeric columns, taken in order. A data frame without those names and

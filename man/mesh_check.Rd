@@ -7,7 +7,9 @@
 mesh_check(x)
 }
 \arguments{
-\item{x}{An \code{"alpha_hull"} object or a \code{mesh3d}.}
+\item{x}{An \code{"alpha_hull"} object or a \code{mesh3d} (its vertices finite, its
+weights positive, its \code{it} whole vertex numbers in range, its labels,
+if any, one per vertex; anything else is refused with a message).}
 }
 \value{
 A list with

@@ -7,10 +7,12 @@
 surface_area(x)
 }
 \arguments{
-\item{x}{An \code{"alpha_hull"} object or a \code{mesh3d}.}
+\item{x}{An \code{"alpha_hull"} object or a \code{mesh3d} (its vertices finite, its
+weights positive, its \code{it} whole vertex numbers in range, its labels,
+if any, one per vertex; anything else is refused with a message).}
 }
 \value{
-A single number.
+A single number: \code{Inf} only when the area does not fit a double.
 }
 \description{
 The summed area of the triangles of an alpha-shape boundary or a

@@ -14,13 +14,14 @@ write_stl(x, file)
 write_obj(x, file)
 }
 \arguments{
-\item{x}{An \code{"alpha_hull"} object or a triangle \code{mesh3d}; for
-\code{write_ply()} also an \code{"alpha_hull_groups"} object.}
+\item{x}{An \code{"alpha_hull"} object or a triangle \code{mesh3d} (its vertices
+finite, its weights positive, its \code{it} whole vertex numbers in range);
+for \code{write_ply()} also an \code{"alpha_hull_groups"} object.}
 
 \item{file}{Path of the file to write (overwritten if it exists).}
 
-\item{labels}{For \code{write_ply()}: whether to store the \code{label} property
-(when the mesh has labels).}
+\item{labels}{For \code{write_ply()}: \code{TRUE} or \code{FALSE}, whether to store the
+\code{label} property (when the mesh has labels).}
 }
 \value{
 \code{file}, invisibly.
@@ -34,7 +35,8 @@ Coordinates are stored as doubles; each vertex's label (see
 \code{\link[=as.mesh3d]{as.mesh3d()}}) is stored as the double vertex property \code{label}.}
 \item{\code{write_stl()}}{Binary STL: single-precision corners and a unit
 normal per triangle, as the format prescribes. STL has no shared
-vertices and no labels.}
+vertices and no labels, and no coordinates beyond about 3.4e38:
+those are refused.}
 \item{\code{write_obj()}}{Wavefront OBJ text: \code{v} and \code{f} lines, coordinates
 with 17 significant digits so they read back exactly.}
 }

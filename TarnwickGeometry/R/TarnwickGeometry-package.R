@@ -1,3 +1,8 @@
+#' @section Errors:
+#' Every exported function checks its arguments before any native work and
+#' refuses what it cannot take with a condition of class
+#' `tarnwick_error_argument` (as 'Tarnwick' does), whose message says what
+#' to change; the native routines refuse anything else on their own.
 #' @keywords internal
 "_PACKAGE"
 

@@ -25,6 +25,6 @@
 #' str(alpha_events(tet))
 #' @export
 alpha_events <- function(xyz) {
-  xyz <- geometry_points(xyz)
+  xyz <- check_xyz(xyz, "xyz")
   .Call(`_TarnwickGeometry_alpha_spectrum`, xyz)
 }

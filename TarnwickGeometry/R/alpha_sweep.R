@@ -23,7 +23,10 @@
 #' lengths(lapply(alpha_sweep(cube, c(0.5, 1), as.double(1:8), FALSE), `[[`, "vertex_labels"))
 #' @export
 alpha_sweep <- function(xyz, alphas, labels, volume = FALSE, reference = FALSE) {
-  xyz <- geometry_points(xyz)
-  .Call(`_TarnwickGeometry_alpha_sweep`, xyz, as.double(alphas), as.double(labels),
-        isTRUE(volume), isTRUE(reference))
+  xyz <- check_xyz(xyz, "xyz")
+  alphas <- check_alphas(alphas)
+  labels <- check_labels(labels, ncol(xyz))
+  check_flag(volume, "volume")
+  check_flag(reference, "reference")
+  .Call(`_TarnwickGeometry_alpha_sweep`, xyz, alphas, labels, volume, reference)
 }

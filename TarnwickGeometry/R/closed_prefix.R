@@ -11,9 +11,10 @@
 #' @param soup A triangle soup: a numeric matrix with 3 rows (x, y, z) whose
 #'   columns `3f - 2`, `3f - 1`, `3f` are the corners of triangle `f`;
 #'   corners with identical coordinates are one vertex (0 and -0 too).
+#'   Every coordinate must be finite.
 #' @param it Instead of `soup`: the vertex numbers (1-based) of each
 #'   triangle, an integer matrix with 3 rows or a vector with three numbers
-#'   per triangle.
+#'   per triangle; whole numbers from 1 to `.Machine$integer.max`.
 #' @return A single integer between 0 and the number of triangles: the
 #'   largest k such that the first k triangles are balanced.
 #' @examples
@@ -26,19 +27,20 @@
 #' closed_prefix(xyz[, tet])                # 4, from the corners' coordinates
 #' @export
 closed_prefix <- function(soup = NULL, it = NULL) {
-  if (is.null(soup) == is.null(it)) stop("Give exactly one of `soup` and `it`.", call. = FALSE)
+  if (is.null(soup) == is.null(it)) stop_arg("give exactly one of `soup` and `it`.")
   if (!is.null(soup)) {
-    if (!is.matrix(soup) || !is.numeric(soup) || nrow(soup) != 3L || ncol(soup) %% 3L != 0L) {
-      stop("`soup` must be a numeric matrix with 3 rows and three columns per triangle.",
-           call. = FALSE)
-    }
-    if (storage.mode(soup) != "double") storage.mode(soup) <- "double"
+    soup <- check_xyz(soup, "soup", soup = TRUE)
     return(.Call(`_TarnwickGeometry_closed_prefix`, soup, NULL))
   }
   if (!is.numeric(it) || (!is.null(dim(it)) && (length(dim(it)) != 2L || nrow(it) != 3L))) {
-    stop("`it` must be an integer matrix with 3 rows or a vector of vertex numbers.",
-         call. = FALSE)
+    stop_arg(sprintf(
+      "`it` must be an integer matrix with 3 rows or a vector of vertex numbers, not %s.",
+      describe(it)))
   }
-  if (storage.mode(it) != "integer") storage.mode(it) <- "integer"
+  if (length(it) %% 3L != 0L) {
+    stop_arg(sprintf(
+      "`it` has three vertex numbers per triangle; %d is not a multiple of 3.", length(it)))
+  }
+  it <- check_index(it, "it")
   .Call(`_TarnwickGeometry_closed_prefix`, NULL, it)
 }

@@ -9,6 +9,11 @@
 #' volumes. A group without boundary triangles (fewer than four points, flat
 #' points, too small an alpha) gets an empty result and no warning; the
 #' attribute `"empty"` lists those groups, for the caller to report once.
+#' Labels reach the corners as in 'Tarnwick''s `alpha_hull()`: through the
+#' group's rows, each corner checked against the point of its row, then
+#' replaced by the labels; the attributes `"foreign"` and `"corners"` count
+#' the corners that carry another point's label (points closer than the
+#' label map's tolerance of 1e-9) and all corners.
 #'
 #' @param points A double matrix with 3 rows (x, y, z), one point per
 #'   column, finite: the columns of each group together, group after group,
@@ -35,12 +40,13 @@
 #'   (3 x 3m, the corners; with `volume` and triangles, the volumes as its
 #'   attribute `"volume"`), `vertex_labels`, `volume` (`c(exterior = ,
 #'   interior = )` or `NULL`), `alpha`, `n_points` and `points` (the
-#'   group's 3-row matrix); and the attribute `"empty"`, the groups
-#'   (1-based) without triangles. `alpha_hull_groups_indexed()`: a list
+#'   group's 3-row matrix); and the attributes `"empty"`, the groups
+#'   (1-based) without triangles, `"foreign"` and `"corners"`.
+#'   `alpha_hull_groups_indexed()`: a list
 #'   with `points` (3 x v) and `labels` of the vertices, group after group,
 #'   `corners` (integer, 3 per triangle, 0-based into its group's vertices),
 #'   per group `triangles`, `vertices`, `exterior` and `interior`, and
-#'   `alphas`, `sizes`, `volume` and `empty`.
+#'   `alphas`, `sizes`, `volume`, `empty` and `foreign`.
 #' @param part An `alpha_hull_groups_indexed()` result.
 #' @examples
 #' cube <- t(as.matrix(expand.grid(0:1, 0:1, 0:1)))
@@ -58,75 +64,78 @@
 #' identical(join_groups(part, two), r)
 #' @export
 alpha_hull_groups <- function(points, labels, alphas, volume, sizes, index = NULL) {
-  check_group_arguments(points, labels, alphas, volume, sizes, index)
-  .Call(`_TarnwickGeometry_alpha_hull_groups`, points, as.double(labels), as.double(alphas),
-        volume, as.integer(sizes), if (!is.null(index)) as.integer(index), FALSE)
+  a <- check_group_arguments(points, labels, alphas, volume, sizes, index)
+  native_values(.Call(`_TarnwickGeometry_alpha_hull_groups`, a$points, a$labels, a$alphas,
+                      a$volume, a$sizes, a$index, FALSE))
 }
 
 #' @rdname alpha_hull_groups
 #' @export
 alpha_hull_groups_indexed <- function(points, labels, alphas, volume, sizes, index = NULL) {
-  check_group_arguments(points, labels, alphas, volume, sizes, index)
-  .Call(`_TarnwickGeometry_alpha_hull_groups`, points, as.double(labels), as.double(alphas),
-        volume, as.integer(sizes), if (!is.null(index)) as.integer(index), TRUE)
+  a <- check_group_arguments(points, labels, alphas, volume, sizes, index)
+  native_values(.Call(`_TarnwickGeometry_alpha_hull_groups`, a$points, a$labels, a$alphas,
+                      a$volume, a$sizes, a$index, TRUE))
 }
 
 #' @rdname alpha_hull_groups
 #' @export
 join_groups <- function(part, points, index = NULL) {
-  parts <- c("points", "labels", "corners", "triangles", "vertices", "exterior", "interior",
-             "alphas", "sizes", "volume")
-  if (!is.list(part) || !all(parts %in% names(part))) {
-    stop("`part` must be a result of alpha_hull_groups_indexed().", call. = FALSE)
-  }
-  types <- c("double", "double", "integer", "integer", "integer", "double", "double", "double",
-             "integer", "logical")
-  if (!all(mapply(function(x, type) typeof(x) == type, part[parts], types))) {
-    stop("`part` must be a result of alpha_hull_groups_indexed(), unchanged.", call. = FALSE)
-  }
-  check_group_arguments(points, NULL, part$alphas, part$volume, part$sizes, index)
-  .Call(`_TarnwickGeometry_join_groups`, part, points, if (!is.null(index)) as.integer(index))
+  part <- check_group_part(part)
+  a <- check_group_arguments(points, NULL, part$alphas, part$volume, part$sizes, index)
+  native_values(.Call(`_TarnwickGeometry_join_groups`, part, a$points, a$index))
 }
 
-# Every argument of alpha_hull_groups(), before the native call (`labels`
-# NULL: none to check).
+# The arguments of alpha_hull_groups(), checked and converted (`labels`
+# NULL: none). The coordinates are checked natively, where each group reads
+# them: a batch in the calling session passes the whole cloud each time.
 check_group_arguments <- function(points, labels, alphas, volume, sizes, index) {
-  fail <- function(...) stop(sprintf(...), call. = FALSE)
-  if (!is.matrix(points) || !is.double(points) || nrow(points) != 3L) {
-    fail("`points` must be a double matrix with 3 rows (x, y, z), one point per column.")
-  }
+  points <- check_xyz(points, "points", finite = FALSE)
   n <- ncol(points)
-  if (!is.null(labels) && (!is.numeric(labels) || is.object(labels) || length(labels) != n)) {
-    fail("`labels` must be a numeric vector with one value per column of `points` (%d).", n)
-  }
-  if (!is.numeric(sizes) || is.object(sizes) || anyNA(sizes) || any(sizes < 0) ||
-      any(sizes != round(sizes)) || any(sizes > .Machine$integer.max)) {
-    fail("`sizes` must be whole numbers >= 0, the number of columns of each group.")
-  }
+  if (!is.null(labels)) labels <- check_labels(labels, n)
+  sizes <- check_counts(sizes, "sizes", min = 0)
   if (!is.null(index)) {
-    # (min() and max() rather than comparisons, and whole numbers checked
-    # only when they are not integers: this runs over every point of a cloud.)
-    if (!is.numeric(index) || is.object(index) || anyNA(index) ||
-        (length(index) && (min(index) < 1 || max(index) > n)) ||
-        (!is.integer(index) && any(index != round(index)))) {
-      fail("`index` must be NULL or column numbers of `points`, from 1 to %d.", n)
-    }
+    index <- check_counts(index, "index", min = 1, max = n)
     if (sum(sizes) != length(index)) {
-      fail("`sizes` must add up to the length of `index` (%d), not %s.", length(index),
-           format(sum(sizes)))
+      stop_arg(sprintf("`sizes` must add up to the length of `index` (%d), not %s.",
+                       length(index), format(sum(sizes))))
     }
   } else if (sum(sizes) != n) {
-    fail("`sizes` must add up to the number of columns of `points` (%d), not %s.", n,
-         format(sum(sizes)))
+    stop_arg(sprintf("`sizes` must add up to the number of columns of `points` (%d), not %s.",
+                     n, format(sum(sizes))))
   }
-  if (!is.numeric(alphas) || is.object(alphas) || length(alphas) != length(sizes)) {
-    fail("`alphas` must be a numeric vector with one value per group (%d).", length(sizes))
+  if (length(sizes) || length(alphas)) alphas <- check_alphas(alphas)
+  if (length(alphas) != length(sizes)) {
+    stop_arg(sprintf("`alphas` must have one value per group (%d), not %d.", length(sizes),
+                     length(alphas)))
   }
-  if (anyNA(alphas) || any(!is.finite(alphas)) || any(alphas < 0)) {
-    fail("every alpha must be a finite number >= 0 (a squared radius).")
+  list(points = points, labels = labels, alphas = as.double(alphas),
+       volume = check_flag(volume, "volume"), sizes = sizes, index = index)
+}
+
+# Whole numbers from `min` to `max`, as integers: min() and max() rather
+# than comparisons, and whole numbers tested only when they are doubles, for
+# this runs over every point of a cloud.
+check_counts <- function(x, name, min, max = .Machine$integer.max) {
+  ok <- is.numeric(x) && !is.object(x) && !anyNA(x) &&
+    (!length(x) || (min(x) >= min && max(x) <= max)) && (is.integer(x) || all(x == round(x)))
+  if (!ok) {
+    stop_arg(sprintf("`%s` must be whole numbers from %s to %s, not %s.", name, format(min),
+                     format(max, big.mark = ","), describe(x)))
   }
-  if (!is.logical(volume) || length(volume) != 1L || is.na(volume)) {
-    fail("`volume` must be TRUE or FALSE.")
+  if (!is.integer(x)) storage.mode(x) <- "integer"
+  x
+}
+
+# An alpha_hull_groups_indexed() result, its elements of the types it has.
+check_group_part <- function(part) {
+  types <- c(points = "double", labels = "double", corners = "integer", triangles = "integer",
+             vertices = "integer", exterior = "double", interior = "double", alphas = "double",
+             sizes = "integer", volume = "logical", foreign = "double")
+  ok <- is.list(part) && all(names(types) %in% names(part)) &&
+    all(vapply(names(types), function(e) typeof(part[[e]]) == types[[e]], NA)) &&
+    length(part$volume) == 1L && length(part$foreign) == 1L && is.matrix(part$points)
+  if (!ok) {
+    stop_arg("`part` must be a result of alpha_hull_groups_indexed(), unchanged.")
   }
-  invisible()
+  part
 }

@@ -39,27 +39,10 @@
 #' inside_shape(cube, 10, q)$inside
 #' @export
 inside_shape <- function(points, alpha, query = NULL, triangles = NULL, regions = FALSE) {
-  three_rows <- function(x, name) {
-    if (is.null(x)) return(NULL)
-    if (!is.matrix(x) || !is.numeric(x) || nrow(x) != 3L) {
-      stop(sprintf("`%s` must be a numeric matrix with 3 rows (x, y, z).", name), call. = FALSE)
-    }
-    if (storage.mode(x) != "double") storage.mode(x) <- "double"
-    x
-  }
-  points <- three_rows(points, "points")
-  if (is.null(points)) stop("`points` must be a numeric matrix with 3 rows (x, y, z).", call. = FALSE)
-  query <- three_rows(query, "query")
-  triangles <- three_rows(triangles, "triangles")
-  if (!is.null(triangles) && ncol(triangles) %% 3L != 0L) {
-    stop(sprintf("a triangle soup has three columns per triangle; %d is not a multiple of 3.",
-                 ncol(triangles)), call. = FALSE)
-  }
-  if (!is.numeric(alpha) || length(alpha) != 1L || !is.finite(alpha) || alpha < 0) {
-    stop("`alpha` must be a single finite number >= 0.", call. = FALSE)
-  }
-  if (!is.logical(regions) || length(regions) != 1L || is.na(regions)) {
-    stop("`regions` must be TRUE or FALSE.", call. = FALSE)
-  }
-  .Call(`_TarnwickGeometry_inside_shape`, points, as.double(alpha), query, triangles, regions)
+  points <- check_xyz(points, "points")
+  alpha <- check_number(alpha, "alpha")
+  if (!is.null(query)) query <- check_xyz(query, "query", finite = FALSE)
+  if (!is.null(triangles)) triangles <- check_xyz(triangles, "triangles", soup = TRUE)
+  check_flag(regions, "regions")
+  .Call(`_TarnwickGeometry_inside_shape`, points, alpha, query, triangles, regions)
 }

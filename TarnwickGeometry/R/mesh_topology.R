@@ -3,11 +3,11 @@
 #' A building block of 'Tarnwick''s `summary()`, `as.mesh3d()` and
 #' `mesh_check()`, in linear time on meshes of millions of triangles.
 #'
-#' @param xyz A numeric matrix with 3 rows (x, y, z). Without `it`, a
-#'   triangle soup: columns `3f - 2`, `3f - 1`, `3f` are the corners of
-#'   triangle `f`. With `it`, the vertices.
-#' @param it `NULL`, or an integer matrix with 3 rows: the 1-based vertex
-#'   indices (columns of `xyz`) of each triangle.
+#' @param xyz A numeric matrix with 3 rows (x, y, z), every coordinate
+#'   finite. Without `it`, a triangle soup: columns `3f - 2`, `3f - 1`, `3f`
+#'   are the corners of triangle `f`. With `it`, the vertices.
+#' @param it `NULL`, or a numeric matrix with 3 rows: the 1-based vertex
+#'   indices (columns of `xyz`) of each triangle, whole numbers.
 #' @param vertices For a soup: merge the corners into vertices by exact
 #'   coordinates (0 and -0 are one value).
 #' @param topology Count edge uses, check orientation and label components
@@ -23,7 +23,8 @@
 #'     `edges`, `boundary_edges` (used once), `nonmanifold_edges` (used more
 #'     than twice), `components` and `component` (of each triangle, numbered
 #'     in order of their first triangle);
-#'   * `area`.
+#'   * `area`: `Inf` only when the area does not fit a double (products of
+#'     coordinates that overflow are taken care of).
 #' @examples
 #' tet <- cbind(c(0, 0, 0), c(1, 0, 0), c(0, 1, 0), c(0, 0, 1))
 #' it <- matrix(c(1L, 3L, 2L, 1L, 2L, 4L, 1L, 4L, 3L, 2L, 3L, 4L), 3)
@@ -32,24 +33,17 @@
 #' mesh_topology(soup, topology = FALSE)$vertex
 #' @export
 mesh_topology <- function(xyz, it = NULL, vertices = TRUE, topology = TRUE, area = TRUE) {
-  if (!is.matrix(xyz) || !is.numeric(xyz) || nrow(xyz) != 3L) {
-    stop("`xyz` must be a numeric matrix with 3 rows (x, y, z).", call. = FALSE)
-  }
+  xyz <- check_xyz(xyz, "xyz", soup = is.null(it))
   if (!is.null(it)) {
     if (!is.matrix(it) || !is.numeric(it) || nrow(it) != 3L) {
-      stop("`it` must be NULL or a matrix with 3 rows (vertex indices per triangle).",
-           call. = FALSE)
+      stop_arg(sprintf(
+        "`it` must be NULL or a matrix with 3 rows (vertex numbers per triangle), not %s.",
+        describe(it)))
     }
-    if (storage.mode(it) != "integer") storage.mode(it) <- "integer"
-  } else if (ncol(xyz) %% 3L != 0L) {
-    stop(sprintf("a triangle soup has three columns per triangle; %d is not a multiple of 3.",
-                 ncol(xyz)), call. = FALSE)
+    it <- check_index(it, "it", n = ncol(xyz))
   }
-  for (flag in list(vertices, topology, area)) {
-    if (!is.logical(flag) || length(flag) != 1L || is.na(flag)) {
-      stop("`vertices`, `topology` and `area` must be TRUE or FALSE.", call. = FALSE)
-    }
-  }
-  if (storage.mode(xyz) != "double") storage.mode(xyz) <- "double"
+  check_flag(vertices, "vertices")
+  check_flag(topology, "topology")
+  check_flag(area, "area")
   .Call(`_TarnwickGeometry_mesh_topology`, xyz, it, vertices, topology, area)
 }

@@ -10,10 +10,13 @@
 #'
 #' @param screen A numeric matrix with 3 rows: screen x, screen y and depth
 #'   (larger is nearer) of each corner; columns `3f - 2`, `3f - 1`, `3f`
-#'   are the corners of triangle `f`.
+#'   are the corners of triangle `f`. A triangle with a corner that is not
+#'   finite owns no pixel.
 #' @param window The screen rectangle `c(x0, x1, y0, y1)` that the grid
-#'   covers.
-#' @param pixels The grid's size: pixels across and up.
+#'   covers: finite, with `x0 < x1` and `y0 < y1`.
+#' @param pixels The grid's size: pixels across and up, whole numbers from 1
+#'   to 100,000 and at most 1e8 pixels in all (the depth buffer takes 12
+#'   bytes a pixel). Ctrl-C is honoured between pixel rows.
 #' @return The indices (1-based, increasing) of the triangles that own a
 #'   pixel.
 #' @examples
@@ -27,20 +30,31 @@
 #' pixel_owners(screen, c(0, 10, 0, 10), c(10, 10))   # 1 2 3 4
 #' @export
 pixel_owners <- function(screen, window, pixels) {
-  if (!is.matrix(screen) || !is.numeric(screen) || nrow(screen) != 3L ||
-      ncol(screen) %% 3L != 0L) {
-    stop("`screen` must be a numeric matrix with 3 rows and three columns per triangle.",
-         call. = FALSE)
+  screen <- check_xyz(screen, "screen", finite = FALSE, soup = TRUE, rows = "x, y, depth")
+  if (!is.numeric(pixels) || is.object(pixels) || length(pixels) != 2L ||
+      !all(is.finite(pixels)) || any(pixels != round(pixels)) || any(pixels < 1) ||
+      any(pixels > 1e5) || prod(pixels) > max_pixels) {
+    stop_arg(sprintf(
+      "`pixels` must be two whole numbers from 1 to 100,000, at most %s pixels in all (the depth buffer takes 12 bytes a pixel), not %s.",
+      format(max_pixels, big.mark = ",", scientific = FALSE),
+      if (is.numeric(pixels) && length(pixels) <= 2L) paste(pixels, collapse = " x ")
+      else describe(pixels)))
   }
-  if (!is.numeric(window) || length(window) != 4L || anyNA(window) ||
-      !(window[2] > window[1] && window[4] > window[3])) {
-    stop("`window` must be c(x0, x1, y0, y1) with x0 < x1 and y0 < y1.", call. = FALSE)
+  size <- if (is.numeric(window) && length(window) == 4L) {
+    pixels / c(window[2] - window[1], window[4] - window[3])
   }
-  if (!is.numeric(pixels) || length(pixels) != 2L || anyNA(pixels) || any(pixels < 1) ||
-      any(pixels > 1e5)) {
-    stop("`pixels` must be two counts between 1 and 100000.", call. = FALSE)
+  if (!is.numeric(window) || is.object(window) || length(window) != 4L ||
+      !all(is.finite(window)) || !(window[2] > window[1] && window[4] > window[3]) ||
+      !all(is.finite(size) & size > 0)) {
+    stop_arg(sprintf(
+      "`window` must be c(x0, x1, y0, y1), finite, with x0 < x1 and y0 < y1 (and a width and height that are finite doubles), not %s.",
+      if (is.numeric(window) && length(window) == 4L) {
+        paste0("c(", paste(format(window), collapse = ", "), ")")
+      } else describe(window)))
   }
-  if (storage.mode(screen) != "double") storage.mode(screen) <- "double"
-  .Call(`_TarnwickGeometry_pixel_owners`, screen, as.double(window),
-        as.integer(round(pixels)))
+  .Call(`_TarnwickGeometry_pixel_owners`, screen, as.double(window), as.integer(pixels))
 }
+
+# 1e8 pixels (10,000 x 10,000): 1.2 GB of depth buffer, more than any screen
+# or print needs.
+max_pixels <- 1e8

@@ -7,20 +7,13 @@
 #' @param xyz A numeric matrix with 3 rows (x, y, z), one point per column,
 #'   finite coordinates.
 #' @return A numeric vector, one distance per point: 0 for a point given more
-#'   than once, `NA` when there is only one point.
+#'   than once, `NA` when there is only one point. Distances neither
+#'   overflow nor underflow where they fit a double (from 1e-323 to
+#'   1.8e308).
 #' @examples
 #' nn_distance(cbind(c(0, 0, 0), c(1, 0, 0), c(0, 3, 0)))
 #' @export
 nn_distance <- function(xyz) {
-  xyz <- geometry_points(xyz)
+  xyz <- check_xyz(xyz, "xyz")
   .Call(`_TarnwickGeometry_point_spacing`, xyz)
-}
-
-# The 3 x n double matrix the routines take.
-geometry_points <- function(xyz) {
-  if (!is.matrix(xyz) || !is.numeric(xyz) || nrow(xyz) != 3L) {
-    stop("`xyz` must be a numeric matrix with 3 rows (x, y, z).", call. = FALSE)
-  }
-  if (storage.mode(xyz) != "double") storage.mode(xyz) <- "double"
-  xyz
 }

@@ -41,7 +41,8 @@
 #' tile's singular ones. The expansion only copies numbers, so coordinates
 #' and labels are bit for bit those of `alpha_tile()`.
 #'
-#' @param parts A list of `alpha_tile_indexed()` results.
+#' @param parts A list of `alpha_tile_indexed()` results (each checked:
+#'   finite points, one label each, corners that are columns of the points).
 #' @return `alpha_tile()`: a list with `vertices` (3 x 3m, the owned
 #'   oriented triangles, regular ones first), `vertex_labels`, `regular`
 #'   (how many of them are regular), and with `volume` also `interior`
@@ -71,42 +72,69 @@
 #' identical(join_tiles(shares)$vertices, do.call(cbind, lapply(parts, `[[`, "vertices")))
 #' @export
 alpha_tile <- function(points, alpha, labels, volume, core) {
-  check_points3(points)
-  .Call(`_TarnwickGeometry_alpha_tile`, points, alpha, as.double(labels), volume,
-        as.double(core))
+  a <- tile_arguments(points, alpha, labels, volume, core)
+  .Call(`_TarnwickGeometry_alpha_tile`, a$points, a$alpha, a$labels, a$volume, a$core)
 }
 
 #' @rdname alpha_tile
 #' @export
 alpha_tile_indexed <- function(points, alpha, labels, volume, core) {
-  check_points3(points)
-  .Call(`_TarnwickGeometry_alpha_tile_indexed`, points, alpha, as.double(labels), volume,
-        as.double(core))
+  a <- tile_arguments(points, alpha, labels, volume, core)
+  .Call(`_TarnwickGeometry_alpha_tile_indexed`, a$points, a$alpha, a$labels, a$volume, a$core)
+}
+
+tile_arguments <- function(points, alpha, labels, volume, core) {
+  points <- check_xyz(points, "points")
+  list(points = points, alpha = check_number(alpha, "alpha"),
+       labels = check_labels(labels, ncol(points)), volume = check_flag(volume, "volume"),
+       core = check_box(core))
 }
 
 #' @rdname alpha_tile
 #' @export
 join_tiles <- function(parts) {
-  if (!is.list(parts)) stop("`parts` must be a list of alpha_tile_indexed() results.", call. = FALSE)
+  if (!is.list(parts) || is.object(parts)) {
+    stop_arg(sprintf("`parts` must be a list of alpha_tile_indexed() results, not %s.",
+                     describe(parts)))
+  }
+  for (t in seq_along(parts)) parts[[t]] <- check_share(parts[[t]], t)
   .Call(`_TarnwickGeometry_join_tiles`, parts)
+}
+
+# One tile's share as alpha_tile_indexed() returns it: finite points, one
+# label each, corners that are 0-based columns of the points, and the count
+# of regular triangles among them.
+check_share <- function(part, t) {
+  what <- sprintf("parts[[%d]]", t)
+  if (!is.list(part) || !all(c("points", "labels", "corners", "regular") %in% names(part))) {
+    stop_arg(sprintf(
+      "`%s` must be an alpha_tile_indexed() result, a list with `points`, `labels`, `corners` and `regular`, not %s.",
+      what, describe(part)))
+  }
+  part$points <- check_xyz(part$points, paste0(what, "$points"))
+  part$labels <- check_labels(part$labels, ncol(part$points), paste0(what, "$labels"))
+  corners <- part$corners
+  if (!is.null(dim(corners)) || length(corners) %% 3L != 0L) {
+    stop_arg(sprintf("`%s$corners` must be a vector of three vertex numbers per triangle, not %s.",
+                     what, describe(corners)))
+  }
+  part$corners <- check_index(corners, paste0(what, "$corners"), n = ncol(part$points),
+                              base = 0L)
+  part$regular <- check_whole(part$regular, paste0(what, "$regular"), min = 0,
+                              max = length(corners) %/% 3L)
+  part
 }
 
 #' @rdname alpha_tile
 #' @export
 split_tiles <- function(points, margin, tiles, min_thickness) {
-  check_points3(points)
-  .Call(`_TarnwickGeometry_split_tiles`, points, margin, as.integer(tiles), min_thickness)
+  points <- check_xyz(points, "points")
+  .Call(`_TarnwickGeometry_split_tiles`, points, check_number(margin, "margin"),
+        check_whole(tiles, "tiles"), check_number(min_thickness, "min_thickness"))
 }
 
 #' @rdname alpha_tile
 #' @export
 hull_volume <- function(points) {
-  check_points3(points)
-  .Call(`_TarnwickGeometry_hull_volume`, points)
-}
-
-check_points3 <- function(points) {
-  if (!is.matrix(points) || !is.double(points) || nrow(points) != 3L) {
-    stop("`points` must be a double matrix with 3 rows (x, y, z).", call. = FALSE)
-  }
+  .Call(`_TarnwickGeometry_hull_volume`, check_xyz(points, "points"))
 }

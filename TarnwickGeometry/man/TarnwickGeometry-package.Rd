@@ -8,6 +8,14 @@
 \description{
 The native building blocks behind the 'Tarnwick' package, which computes boundary surfaces of 3-D alpha shapes with 'CGAL'. It carries the C++ headers that both packages compile against (the 'CGAL' configuration of the alpha shape, the tolerant point-to-label map, the intake of points and labels, boundary triangles and cell volumes) and the routines that go beyond 'Tarnwick's one native routine, starting with the bookkeeping of triangle meshes with millions of triangles. Users call these through 'Tarnwick'.
 }
+\section{Errors}{
+
+Every exported function checks its arguments before any native work and
+refuses what it cannot take with a condition of class
+\code{tarnwick_error_argument} (as 'Tarnwick' does), whose message says what
+to change; the native routines refuse anything else on their own.
+}
+
 \author{
 \strong{Maintainer}: Tarnwick developers \email{dev@tarnwick.invalid}
 

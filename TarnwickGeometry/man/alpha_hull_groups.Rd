@@ -45,12 +45,13 @@ for bit the same.}
 \code{alpha_hull_groups()} and \code{join_groups()}: a list with one element per group, each a list with \code{vertices}
 (3 x 3m, the corners; with \code{volume} and triangles, the volumes as its
 attribute \code{"volume"}), \code{vertex_labels}, \code{volume} (\code{c(exterior = , interior = )} or \code{NULL}), \code{alpha}, \code{n_points} and \code{points} (the
-group's 3-row matrix); and the attribute \code{"empty"}, the groups
-(1-based) without triangles. \code{alpha_hull_groups_indexed()}: a list
+group's 3-row matrix); and the attributes \code{"empty"}, the groups
+(1-based) without triangles, \code{"foreign"} and \code{"corners"}.
+\code{alpha_hull_groups_indexed()}: a list
 with \code{points} (3 x v) and \code{labels} of the vertices, group after group,
 \code{corners} (integer, 3 per triangle, 0-based into its group's vertices),
 per group \code{triangles}, \code{vertices}, \code{exterior} and \code{interior}, and
-\code{alphas}, \code{sizes}, \code{volume} and \code{empty}.
+\code{alphas}, \code{sizes}, \code{volume}, \code{empty} and \code{foreign}.
 }
 \description{
 A building block of 'Tarnwick''s \code{alpha_hull(..., by = )}: the single
@@ -62,6 +63,11 @@ alone: the same triangles in the same order, the same labels and
 volumes. A group without boundary triangles (fewer than four points, flat
 points, too small an alpha) gets an empty result and no warning; the
 attribute \code{"empty"} lists those groups, for the caller to report once.
+Labels reach the corners as in 'Tarnwick''s \code{alpha_hull()}: through the
+group's rows, each corner checked against the point of its row, then
+replaced by the labels; the attributes \code{"foreign"} and \code{"corners"} count
+the corners that carry another point's label (points closer than the
+label map's tolerance of 1e-9) and all corners.
 }
 \examples{
 cube <- t(as.matrix(expand.grid(0:1, 0:1, 0:1)))

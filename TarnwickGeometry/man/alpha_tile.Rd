@@ -31,7 +31,8 @@ tile's hull vertices inside the core.}
 \item{core}{The core box: \verb{c(lower x, y, z, upper x, y, z)}; bounds may be
 infinite.}
 
-\item{parts}{A list of \code{alpha_tile_indexed()} results.}
+\item{parts}{A list of \code{alpha_tile_indexed()} results (each checked:
+finite points, one label each, corners that are columns of the points).}
 
 \item{margin}{Points within this distance of a core (per axis, closed)
 belong to its tile.}

@@ -9,11 +9,12 @@ closed_prefix(soup = NULL, it = NULL)
 \arguments{
 \item{soup}{A triangle soup: a numeric matrix with 3 rows (x, y, z) whose
 columns \verb{3f - 2}, \verb{3f - 1}, \verb{3f} are the corners of triangle \code{f};
-corners with identical coordinates are one vertex (0 and -0 too).}
+corners with identical coordinates are one vertex (0 and -0 too).
+Every coordinate must be finite.}
 
 \item{it}{Instead of \code{soup}: the vertex numbers (1-based) of each
 triangle, an integer matrix with 3 rows or a vector with three numbers
-per triangle.}
+per triangle; whole numbers from 1 to \code{.Machine$integer.max}.}
 }
 \value{
 A single integer between 0 and the number of triangles: the

@@ -7,12 +7,12 @@
 mesh_topology(xyz, it = NULL, vertices = TRUE, topology = TRUE, area = TRUE)
 }
 \arguments{
-\item{xyz}{A numeric matrix with 3 rows (x, y, z). Without \code{it}, a
-triangle soup: columns \verb{3f - 2}, \verb{3f - 1}, \verb{3f} are the corners of
-triangle \code{f}. With \code{it}, the vertices.}
+\item{xyz}{A numeric matrix with 3 rows (x, y, z), every coordinate
+finite. Without \code{it}, a triangle soup: columns \verb{3f - 2}, \verb{3f - 1}, \verb{3f}
+are the corners of triangle \code{f}. With \code{it}, the vertices.}
 
-\item{it}{\code{NULL}, or an integer matrix with 3 rows: the 1-based vertex
-indices (columns of \code{xyz}) of each triangle.}
+\item{it}{\code{NULL}, or a numeric matrix with 3 rows: the 1-based vertex
+indices (columns of \code{xyz}) of each triangle, whole numbers.}
 
 \item{vertices}{For a soup: merge the corners into vertices by exact
 coordinates (0 and -0 are one value).}
@@ -34,7 +34,8 @@ triangle), \code{oriented} (no edge traversed twice in the same direction),
 \code{edges}, \code{boundary_edges} (used once), \code{nonmanifold_edges} (used more
 than twice), \code{components} and \code{component} (of each triangle, numbered
 in order of their first triangle);
-\item \code{area}.
+\item \code{area}: \code{Inf} only when the area does not fit a double (products of
+coordinates that overflow are taken care of).
 }
 }
 \description{

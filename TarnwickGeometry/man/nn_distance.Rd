@@ -12,7 +12,9 @@ finite coordinates.}
 }
 \value{
 A numeric vector, one distance per point: 0 for a point given more
-than once, \code{NA} when there is only one point.
+than once, \code{NA} when there is only one point. Distances neither
+overflow nor underflow where they fit a double (from 1e-323 to
+1.8e308).
 }
 \description{
 A building block of 'Tarnwick''s \code{point_spacing()}: the distance from

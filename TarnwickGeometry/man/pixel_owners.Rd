@@ -9,12 +9,15 @@ pixel_owners(screen, window, pixels)
 \arguments{
 \item{screen}{A numeric matrix with 3 rows: screen x, screen y and depth
 (larger is nearer) of each corner; columns \verb{3f - 2}, \verb{3f - 1}, \verb{3f}
-are the corners of triangle \code{f}.}
+are the corners of triangle \code{f}. A triangle with a corner that is not
+finite owns no pixel.}
 
 \item{window}{The screen rectangle \code{c(x0, x1, y0, y1)} that the grid
-covers.}
+covers: finite, with \code{x0 < x1} and \code{y0 < y1}.}
 
-\item{pixels}{The grid's size: pixels across and up.}
+\item{pixels}{The grid's size: pixels across and up, whole numbers from 1
+to 100,000 and at most 1e8 pixels in all (the depth buffer takes 12
+bytes a pixel). Ctrl-C is honoured between pixel rows.}
 }
 \value{
 The indices (1-based, increasing) of the triangles that own a

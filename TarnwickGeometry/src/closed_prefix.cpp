@@ -4,6 +4,7 @@
 // solid and the exterior first, outward-wound, and they form such a surface;
 // the triangles with the exterior on both sides follow.
 #include "geometry.h"
+#include "interrupts.h"
 #include "point_hash.h"
 
 #include <algorithm>
@@ -27,30 +28,33 @@ std::vector<std::uint32_t> soup_vertices(const double* xyz, std::size_t k, std::
           static_cast<int>(j / 3) + 1));
     }
   }
-  std::size_t size = 1024;
-  while (size < k) size *= 2;  // at most half full: a vertex has several corners
-  std::vector<std::uint32_t> slot(size, 0);  // a corner + 1, 0 when empty
+  // About six corners a vertex on a closed surface; more vertices grow the
+  // table.
+  point_hash::CornerTable table(xyz, k / 6);
   std::vector<std::uint32_t> id(k);
-  const std::size_t mask = size - 1;
+  InterruptCheck interrupt;
   nv = 0;
   for (std::size_t a = 0; a < k; ++a) {
-    const double* p = xyz + 3 * a;
-    std::size_t s = point_hash::of(p[0], p[1], p[2]) & mask;
-    for (;;) {
-      if (slot[s] == 0) {
-        slot[s] = static_cast<std::uint32_t>(a + 1);
-        id[a] = nv++;
-        break;
-      }
-      const double* q = xyz + 3 * static_cast<std::size_t>(slot[s] - 1);
-      if (p[0] == q[0] && p[1] == q[1] && p[2] == q[2]) {
-        id[a] = id[slot[s] - 1];
-        break;
-      }
-      s = (s + 1) & mask;
-    }
+    const std::size_t rep = table.find_or_add(static_cast<int>(a));
+    id[a] = rep == a ? nv++ : id[rep];
+    interrupt();
   }
   return id;
+}
+
+// Vertex numbers 0, 1, ... for the distinct values of `id`, in their order:
+// numbers far beyond the count of corners would size the edge pass's
+// buckets by the largest number, not by the mesh.
+void compact_numbers(std::vector<std::uint32_t>& id, std::uint32_t& nv) {
+  std::vector<std::uint32_t> values(id);
+  std::sort(values.begin(), values.end());
+  values.erase(std::unique(values.begin(), values.end()), values.end());
+  Rcpp::checkUserInterrupt();
+  for (std::size_t j = 0; j < id.size(); ++j) {
+    id[j] = static_cast<std::uint32_t>(
+        std::lower_bound(values.begin(), values.end(), id[j]) - values.begin());
+  }
+  nv = static_cast<std::uint32_t>(values.size());
 }
 
 struct Use {
@@ -64,10 +68,12 @@ struct Use {
 // zero; a prefix is balanced where no stretch covers its last triangle.
 int balanced_prefix(const std::uint32_t* v, std::size_t m, std::uint32_t nv) {
   const std::size_t h = 3 * m;
+  InterruptCheck interrupt;
   std::vector<std::size_t> start(static_cast<std::size_t>(nv) + 1, 0);
   for (std::size_t e = 0; e < h; ++e) {
     const std::uint32_t a = v[e], b = v[e % 3 == 2 ? e - 2 : e + 1];
     if (a != b) ++start[std::min(a, b) + 1];
+    interrupt();
   }
   for (std::size_t j = 1; j < start.size(); ++j) start[j] += start[j - 1];
   std::vector<Use> uses(start.back());
@@ -78,6 +84,7 @@ int balanced_prefix(const std::uint32_t* v, std::size_t m, std::uint32_t nv) {
       if (a == b) continue;  // a degenerate edge has no direction
       const Use u = {std::max(a, b), static_cast<std::uint32_t>(2 * (e / 3) + (a < b))};
       uses[fill[std::min(a, b)]++] = u;
+      interrupt();
     }
   }
   std::vector<int> cover(m + 1, 0);
@@ -107,6 +114,7 @@ int balanced_prefix(const std::uint32_t* v, std::size_t m, std::uint32_t nv) {
       }
       b = g;
     }
+    interrupt(start[j + 1] - start[j] + 1);
   }
   int prefix = 0, depth = 0;
   for (std::size_t f = 0; f < m; ++f) {
@@ -151,5 +159,6 @@ int closed_prefix(SEXP soup, SEXP it) {
     id[j] = static_cast<std::uint32_t>(p[j] - 1);
     nv = std::max(nv, id[j] + 1);
   }
+  if (nv > static_cast<std::size_t>(h)) compact_numbers(id, nv);
   return balanced_prefix(id.data(), h / 3, nv);
 }

@@ -79,10 +79,15 @@ Rcpp::List alpha_tile_indexed(Rcpp::NumericMatrix points, double alpha,
                               Rcpp::NumericVector labels, bool volume,
                               Rcpp::NumericVector core_box);
 
-// The indexed shares of the tiles expanded into one list of corners
-// (`vertices`, 3 x 3m, and `vertex_labels`): every tile's regular triangles,
-// then every tile's singular ones.
-Rcpp::List join_tiles(Rcpp::List parts);
+// How many columns of `vertices` (3 x k) differ from the column of `points`
+// (3 x n) that `rows` (k doubles, 1-based; NaN for none) names
+// (foreign_corners.cpp).
+double foreign_corners(Rcpp::NumericMatrix points, Rcpp::NumericMatrix vertices, SEXP rows);
+
+// The indexed shares of the tiles (a list) expanded into one list of
+// corners (`vertices`, 3 x 3m, and `vertex_labels`): every tile's regular
+// triangles, then every tile's singular ones.
+SEXP join_tiles(SEXP parts);
 
 // The single call on CGAL's fixed-alpha shape, for the tests only
 // (reference.cpp): the result Tarnwick's routine gives, computed the way it

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <stdexcept>
@@ -97,6 +98,9 @@ class Groups {
           }
         }
         f(g, tarnwick::PointColumns(p, 3, n), l);
+      } catch (const std::invalid_argument& e) {
+        // (an argument's value: the caller's checks tell these apart)
+        throw std::invalid_argument(tfm::format("group %d: %s", g + 1, e.what()));
       } catch (const std::exception& e) {
         throw std::runtime_error(tfm::format("group %d: %s", g + 1, e.what()));
       }
@@ -141,6 +145,42 @@ Rcpp::IntegerVector one_based(const std::vector<int>& v) {
   return Rcpp::IntegerVector(v.begin(), v.end());
 }
 
+// A group's surface as Tarnwick's alpha_hull() labels it (R/labels.R): the
+// computation labels the corners with the group's rows (1-based), a corner
+// whose row holds other coordinates is counted into `foreign` (it carries
+// another point's label, the label map's tolerance being 1e-9), and then
+// the group's labels replace the rows. False when there are no facets.
+bool group_surface(const tarnwick::PointColumns& cols, const double* labels, double alpha,
+                   bool volume, tarnwick::Surface& s, double& foreign) {
+  const std::size_t n = cols.size();
+  std::vector<double> rows(n);
+  for (std::size_t k = 0; k < n; ++k) rows[k] = static_cast<double>(k + 1);
+  if (!tarnwick::hull_surface(cols, rows.data(), n, alpha, volume, s, check_interrupt)) {
+    return false;
+  }
+  std::vector<unsigned char> other(s.vertices(), 0);
+  for (std::size_t v = 0; v < s.vertices(); ++v) {
+    const double row = s.label[v];
+    if (std::isnan(row)) continue;  // a corner without a row keeps NA
+    if (!(row >= 1 && row <= static_cast<double>(n))) {
+      throw std::logic_error("a corner's row is not one of the group's points");
+    }
+    const std::size_t j = static_cast<std::size_t>(row) - 1;
+    const double* p = cols.column(j);
+    other[v] = p[0] != s.xyz[3 * v] || p[1] != s.xyz[3 * v + 1] || p[2] != s.xyz[3 * v + 2];
+    s.label[v] = labels[j];
+  }
+  for (std::size_t c = 0; c < s.corner.size(); ++c) foreign += other[s.corner[c]];
+  return true;
+}
+
+// What the caller needs to warn about labels once: the corners that carry
+// another point's label, and all corners.
+void set_label_counts(Rcpp::List& out, double foreign, double corners) {
+  out.attr("foreign") = foreign;
+  out.attr("corners") = corners;
+}
+
 }  // namespace
 
 Rcpp::List alpha_hull_groups(Rcpp::NumericMatrix points, Rcpp::NumericVector labels,
@@ -153,16 +193,19 @@ Rcpp::List alpha_hull_groups(Rcpp::NumericMatrix points, Rcpp::NumericVector lab
   check_alphas(alphas, groups.size());
   Rcpp::List out(groups.size());
   std::vector<int> empty;
+  double foreign = 0, corners = 0;
   groups.each(REAL(labels), true, [&](R_xlen_t g, const tarnwick::PointColumns& cols,
-                                const double* lab) {
+                                      const double* lab) {
     tarnwick::Surface s;
-    const bool any = tarnwick::hull_surface(cols, lab, cols.size(), alphas[g], volume, s,
-                                            check_interrupt);
+    const bool any = group_surface(cols, lab, alphas[g], volume, s, foreign);
+    corners += static_cast<double>(s.corner.size());
     out[g] = group_record(any ? &s : nullptr, volume, alphas[g], cols);
     if (!any) empty.push_back(static_cast<int>(g + 1));
   });
-  // The groups without facets, for the caller to say once, not per group.
+  // The groups without facets, and the corners labelled by another point,
+  // for the caller to say once, not per group.
   out.attr("empty") = one_based(empty);
+  set_label_counts(out, foreign, corners);
   return out;
 }
 
@@ -179,10 +222,11 @@ Rcpp::List alpha_hull_groups_indexed(Rcpp::NumericMatrix points, Rcpp::NumericVe
   std::vector<int> corners, empty;
   Rcpp::IntegerVector triangles(k), vertices(k);
   Rcpp::NumericVector exterior(k), interior(k);
+  double foreign = 0;
   groups.each(REAL(labels), true, [&](R_xlen_t g, const tarnwick::PointColumns& cols,
-                                const double* l) {
+                                      const double* l) {
     tarnwick::Surface s;
-    if (!tarnwick::hull_surface(cols, l, cols.size(), alphas[g], volume, s, check_interrupt)) {
+    if (!group_surface(cols, l, alphas[g], volume, s, foreign)) {
       empty.push_back(static_cast<int>(g + 1));
     }
     if (xyz.size() / 3 + s.vertices() > static_cast<std::size_t>(INT_MAX) ||
@@ -205,7 +249,7 @@ Rcpp::List alpha_hull_groups_indexed(Rcpp::NumericMatrix points, Rcpp::NumericVe
       Rcpp::Named("vertices") = vertices, Rcpp::Named("exterior") = exterior,
       Rcpp::Named("interior") = interior, Rcpp::Named("alphas") = alphas,
       Rcpp::Named("sizes") = sizes, Rcpp::Named("volume") = volume,
-      Rcpp::Named("empty") = one_based(empty));
+      Rcpp::Named("empty") = one_based(empty), Rcpp::Named("foreign") = foreign);
 }
 
 Rcpp::List join_groups(Rcpp::List part, Rcpp::NumericMatrix points, SEXP index) {
@@ -272,5 +316,6 @@ Rcpp::List join_groups(Rcpp::List part, Rcpp::NumericMatrix points, SEXP index) 
     at_vertex += nv;
   });
   out.attr("empty") = one_based(empty);
+  set_label_counts(out, Rcpp::as<double>(part["foreign"]), static_cast<double>(corners.size()));
   return out;
 }

@@ -1,9 +1,13 @@
 // TarnwickGeometry's boundary with R: the registration of its .Call
-// routines and their entries, which convert the arguments, run the
-// computation and turn C++ exceptions into R conditions.
+// routines and their entries, which read the arguments (as the R functions
+// pass them, never converted: arguments.h), run the computation and turn
+// C++ exceptions into R conditions.
 #include <Rcpp.h>
 #include <R_ext/Rdynload.h>
 
+#include <climits>
+
+#include "arguments.h"
 #include "geometry.h"
 
 extern "C" SEXP _TarnwickGeometry_mesh_topology(SEXP xyzSEXP, SEXP itSEXP, SEXP verticesSEXP,
@@ -11,10 +15,13 @@ extern "C" SEXP _TarnwickGeometry_mesh_topology(SEXP xyzSEXP, SEXP itSEXP, SEXP 
   BEGIN_RCPP
   Rcpp::RObject result;
   Rcpp::RNGScope rngScope;
-  const bool area = Rcpp::as<bool>(areaSEXP);
-  const bool topology = Rcpp::as<bool>(topologySEXP);
-  const bool vertices = Rcpp::as<bool>(verticesSEXP);
-  const Rcpp::NumericMatrix xyz(xyzSEXP);
+  const bool area = arguments::flag(areaSEXP, "area");
+  const bool topology = arguments::flag(topologySEXP, "topology");
+  const bool vertices = arguments::flag(verticesSEXP, "vertices");
+  if (!Rf_isNull(itSEXP) && (TYPEOF(itSEXP) != INTSXP || !Rf_isMatrix(itSEXP))) {
+    arguments::refuse("it", "NULL or an integer matrix");
+  }
+  const Rcpp::NumericMatrix xyz = arguments::matrix(xyzSEXP, "xyz");
   result = Rcpp::wrap(mesh_topology(xyz, itSEXP, vertices, topology, area));
   return result;
   END_RCPP
@@ -24,7 +31,7 @@ extern "C" SEXP _TarnwickGeometry_point_spacing(SEXP pointsSEXP) {
   BEGIN_RCPP
   Rcpp::RObject result;
   Rcpp::RNGScope rngScope;
-  const Rcpp::NumericMatrix points(pointsSEXP);
+  const Rcpp::NumericMatrix points = arguments::matrix(pointsSEXP, "xyz");
   result = Rcpp::wrap(point_spacing(points));
   return result;
   END_RCPP
@@ -34,7 +41,7 @@ extern "C" SEXP _TarnwickGeometry_alpha_spectrum(SEXP pointsSEXP) {
   BEGIN_RCPP
   Rcpp::RObject result;
   Rcpp::RNGScope rngScope;
-  const Rcpp::NumericMatrix points(pointsSEXP);
+  const Rcpp::NumericMatrix points = arguments::matrix(pointsSEXP, "xyz");
   result = Rcpp::wrap(alpha_spectrum(points));
   return result;
   END_RCPP
@@ -45,11 +52,11 @@ extern "C" SEXP _TarnwickGeometry_alpha_sweep(SEXP pointsSEXP, SEXP alphasSEXP, 
   BEGIN_RCPP
   Rcpp::RObject result;
   Rcpp::RNGScope rngScope;
-  const bool reference = Rcpp::as<bool>(referenceSEXP);
-  const bool volume = Rcpp::as<bool>(volumeSEXP);
-  const Rcpp::NumericVector labels(labelsSEXP);
-  const Rcpp::NumericVector alphas(alphasSEXP);
-  const Rcpp::NumericMatrix points(pointsSEXP);
+  const bool reference = arguments::flag(referenceSEXP, "reference");
+  const bool volume = arguments::flag(volumeSEXP, "volume");
+  const Rcpp::NumericVector labels(arguments::doubles(labelsSEXP, "labels"));
+  const Rcpp::NumericVector alphas(arguments::doubles(alphasSEXP, "alphas"));
+  const Rcpp::NumericMatrix points = arguments::matrix(pointsSEXP, "xyz");
   result = Rcpp::wrap(alpha_sweep(points, alphas, labels, volume, reference));
   return result;
   END_RCPP
@@ -59,6 +66,8 @@ extern "C" SEXP _TarnwickGeometry_closed_prefix(SEXP soupSEXP, SEXP itSEXP) {
   BEGIN_RCPP
   Rcpp::RObject result;
   Rcpp::RNGScope rngScope;
+  if (!Rf_isNull(soupSEXP)) arguments::matrix(soupSEXP, "soup");
+  if (!Rf_isNull(itSEXP)) arguments::integers(itSEXP, "it");
   result = Rcpp::wrap(closed_prefix(soupSEXP, itSEXP));
   return result;
   END_RCPP
@@ -69,9 +78,9 @@ extern "C" SEXP _TarnwickGeometry_pixel_owners(SEXP screenSEXP, SEXP windowSEXP,
   BEGIN_RCPP
   Rcpp::RObject result;
   Rcpp::RNGScope rngScope;
-  const Rcpp::IntegerVector pixels(pixelsSEXP);
-  const Rcpp::NumericVector window(windowSEXP);
-  const Rcpp::NumericMatrix screen(screenSEXP);
+  const Rcpp::IntegerVector pixels(arguments::integers(pixelsSEXP, "pixels"));
+  const Rcpp::NumericVector window(arguments::doubles(windowSEXP, "window"));
+  const Rcpp::NumericMatrix screen = arguments::matrix(screenSEXP, "screen");
   result = Rcpp::wrap(pixel_owners(screen, window, pixels));
   return result;
   END_RCPP
@@ -82,9 +91,11 @@ extern "C" SEXP _TarnwickGeometry_inside_shape(SEXP pointsSEXP, SEXP alphaSEXP, 
   BEGIN_RCPP
   Rcpp::RObject result;
   Rcpp::RNGScope rngScope;
-  const bool regions = Rcpp::as<bool>(regionsSEXP);
-  const double alpha = Rcpp::as<double>(alphaSEXP);
-  const Rcpp::NumericMatrix points(pointsSEXP);
+  const bool regions = arguments::flag(regionsSEXP, "regions");
+  if (!Rf_isNull(trianglesSEXP)) arguments::matrix(trianglesSEXP, "triangles");
+  if (!Rf_isNull(queriesSEXP)) arguments::matrix(queriesSEXP, "query");
+  const double alpha = arguments::number(alphaSEXP, "alpha");
+  const Rcpp::NumericMatrix points = arguments::matrix(pointsSEXP, "points");
   result = Rcpp::wrap(inside_shape(points, alpha, queriesSEXP, trianglesSEXP, regions));
   return result;
   END_RCPP
@@ -95,11 +106,11 @@ extern "C" SEXP _TarnwickGeometry_alpha_tile(SEXP pointsSEXP, SEXP alphaSEXP, SE
   BEGIN_RCPP
   Rcpp::RObject result;
   Rcpp::RNGScope rngScope;
-  const Rcpp::NumericVector core(coreSEXP);
-  const bool volume = Rcpp::as<bool>(volumeSEXP);
-  const Rcpp::NumericVector labels(labelsSEXP);
-  const double alpha = Rcpp::as<double>(alphaSEXP);
-  const Rcpp::NumericMatrix points(pointsSEXP);
+  const Rcpp::NumericVector core(arguments::doubles(coreSEXP, "core"));
+  const bool volume = arguments::flag(volumeSEXP, "volume");
+  const Rcpp::NumericVector labels(arguments::doubles(labelsSEXP, "labels"));
+  const double alpha = arguments::number(alphaSEXP, "alpha");
+  const Rcpp::NumericMatrix points = arguments::matrix(pointsSEXP, "points");
   result = Rcpp::wrap(alpha_tile(points, alpha, labels, volume, core));
   return result;
   END_RCPP
@@ -110,10 +121,10 @@ extern "C" SEXP _TarnwickGeometry_split_tiles(SEXP pointsSEXP, SEXP marginSEXP, 
   BEGIN_RCPP
   Rcpp::RObject result;
   Rcpp::RNGScope rngScope;
-  const double thickness = Rcpp::as<double>(thicknessSEXP);
-  const int tiles = Rcpp::as<int>(tilesSEXP);
-  const double margin = Rcpp::as<double>(marginSEXP);
-  const Rcpp::NumericMatrix points(pointsSEXP);
+  const double thickness = arguments::number(thicknessSEXP, "min_thickness");
+  const int tiles = arguments::count(tilesSEXP, "tiles", 1, INT_MAX);
+  const double margin = arguments::number(marginSEXP, "margin");
+  const Rcpp::NumericMatrix points = arguments::matrix(pointsSEXP, "points");
   result = Rcpp::wrap(split_tiles(points, margin, tiles, thickness));
   return result;
   END_RCPP
@@ -123,7 +134,7 @@ extern "C" SEXP _TarnwickGeometry_hull_volume(SEXP pointsSEXP) {
   BEGIN_RCPP
   Rcpp::RObject result;
   Rcpp::RNGScope rngScope;
-  const Rcpp::NumericMatrix points(pointsSEXP);
+  const Rcpp::NumericMatrix points = arguments::matrix(pointsSEXP, "points");
   result = Rcpp::wrap(hull_volume(points));
   return result;
   END_RCPP
@@ -135,11 +146,11 @@ extern "C" SEXP _TarnwickGeometry_alpha_tile_indexed(SEXP pointsSEXP, SEXP alpha
   BEGIN_RCPP
   Rcpp::RObject result;
   Rcpp::RNGScope rngScope;
-  const Rcpp::NumericVector core(coreSEXP);
-  const bool volume = Rcpp::as<bool>(volumeSEXP);
-  const Rcpp::NumericVector labels(labelsSEXP);
-  const double alpha = Rcpp::as<double>(alphaSEXP);
-  const Rcpp::NumericMatrix points(pointsSEXP);
+  const Rcpp::NumericVector core(arguments::doubles(coreSEXP, "core"));
+  const bool volume = arguments::flag(volumeSEXP, "volume");
+  const Rcpp::NumericVector labels(arguments::doubles(labelsSEXP, "labels"));
+  const double alpha = arguments::number(alphaSEXP, "alpha");
+  const Rcpp::NumericMatrix points = arguments::matrix(pointsSEXP, "points");
   result = Rcpp::wrap(alpha_tile_indexed(points, alpha, labels, volume, core));
   return result;
   END_RCPP
@@ -149,8 +160,8 @@ extern "C" SEXP _TarnwickGeometry_join_tiles(SEXP partsSEXP) {
   BEGIN_RCPP
   Rcpp::RObject result;
   Rcpp::RNGScope rngScope;
-  const Rcpp::List parts(partsSEXP);
-  result = Rcpp::wrap(join_tiles(parts));
+  // The parts are read in place, with no Rcpp object holding them.
+  result = join_tiles(partsSEXP);
   return result;
   END_RCPP
 }
@@ -192,12 +203,13 @@ extern "C" SEXP _TarnwickGeometry_alpha_hull_groups(SEXP pointsSEXP, SEXP labels
   BEGIN_RCPP
   Rcpp::RObject result;
   Rcpp::RNGScope rngScope;
-  const bool indexed = Rcpp::as<bool>(indexedSEXP);
-  const Rcpp::IntegerVector sizes(sizesSEXP);
-  const bool volume = Rcpp::as<bool>(volumeSEXP);
-  const Rcpp::NumericVector alphas(alphasSEXP);
-  const Rcpp::NumericVector labels(labelsSEXP);
-  const Rcpp::NumericMatrix points(pointsSEXP);
+  const bool indexed = arguments::flag(indexedSEXP, "indexed");
+  if (!Rf_isNull(indexSEXP)) arguments::integers(indexSEXP, "index");
+  const Rcpp::IntegerVector sizes(arguments::integers(sizesSEXP, "sizes"));
+  const bool volume = arguments::flag(volumeSEXP, "volume");
+  const Rcpp::NumericVector alphas(arguments::doubles(alphasSEXP, "alphas"));
+  const Rcpp::NumericVector labels(arguments::doubles(labelsSEXP, "labels"));
+  const Rcpp::NumericMatrix points = arguments::matrix(pointsSEXP, "points");
   result = Rcpp::wrap(indexed
                           ? alpha_hull_groups_indexed(points, labels, alphas, volume, sizes,
                                                       indexSEXP)
@@ -210,9 +222,24 @@ extern "C" SEXP _TarnwickGeometry_join_groups(SEXP partSEXP, SEXP pointsSEXP, SE
   BEGIN_RCPP
   Rcpp::RObject result;
   Rcpp::RNGScope rngScope;
-  const Rcpp::NumericMatrix points(pointsSEXP);
+  if (!Rf_isNull(indexSEXP)) arguments::integers(indexSEXP, "index");
+  const Rcpp::NumericMatrix points = arguments::matrix(pointsSEXP, "points");
+  if (TYPEOF(partSEXP) != VECSXP) arguments::refuse("part", "a list");
   const Rcpp::List part(partSEXP);
   result = Rcpp::wrap(join_groups(part, points, indexSEXP));
+  return result;
+  END_RCPP
+}
+
+extern "C" SEXP _TarnwickGeometry_foreign_corners(SEXP pointsSEXP, SEXP verticesSEXP,
+                                                  SEXP rowsSEXP) {
+  BEGIN_RCPP
+  Rcpp::RObject result;
+  Rcpp::RNGScope rngScope;
+  const SEXP rows = arguments::doubles(rowsSEXP, "rows");
+  const Rcpp::NumericMatrix vertices = arguments::matrix(verticesSEXP, "vertices");
+  const Rcpp::NumericMatrix points = arguments::matrix(pointsSEXP, "points");
+  result = Rcpp::wrap(foreign_corners(points, vertices, rows));
   return result;
   END_RCPP
 }
@@ -235,6 +262,7 @@ static const R_CallMethodDef CallEntries[] = {
     {"_TarnwickGeometry_interrupted_hull", (DL_FUNC)&_TarnwickGeometry_interrupted_hull, 5},
     {"_TarnwickGeometry_alpha_hull_groups", (DL_FUNC)&_TarnwickGeometry_alpha_hull_groups, 7},
     {"_TarnwickGeometry_join_groups", (DL_FUNC)&_TarnwickGeometry_join_groups, 3},
+    {"_TarnwickGeometry_foreign_corners", (DL_FUNC)&_TarnwickGeometry_foreign_corners, 3},
     {NULL, NULL, 0}};
 
 extern "C" void R_init_TarnwickGeometry(DllInfo* dll) {

@@ -2,6 +2,7 @@
 // into vertices by exact coordinates, edge uses, orientation, components
 // and surface area, each in one or two linear passes.
 #include "geometry.h"
+#include "interrupts.h"
 #include "point_hash.h"
 
 #include <algorithm>
@@ -15,18 +16,10 @@
 
 namespace {
 
+// Lexicographic order of corners (x, then y, then z); no NaN here, so a
+// strict weak order.
 struct Corners {
   const double* xyz;  // 3 x k, column-major
-  bool same(int a, int b) const {
-    const double* p = xyz + 3 * static_cast<std::size_t>(a);
-    const double* q = xyz + 3 * static_cast<std::size_t>(b);
-    return p[0] == q[0] && p[1] == q[1] && p[2] == q[2];
-  }
-  std::uint64_t hash(int a) const {
-    const double* p = xyz + 3 * static_cast<std::size_t>(a);
-    return point_hash::of(p[0], p[1], p[2]);
-  }
-  // Lexicographic (x, then y, then z); no NaN here, so a strict weak order.
   bool before(int a, int b) const {
     const double* p = xyz + 3 * static_cast<std::size_t>(a);
     const double* q = xyz + 3 * static_cast<std::size_t>(b);
@@ -34,44 +27,6 @@ struct Corners {
     if (p[1] != q[1]) return p[1] < q[1];
     return p[2] < q[2];
   }
-};
-
-// Open-addressing set of corners, one per distinct coordinate triple; the
-// first corner seen stands for its vertex. Grows at half load.
-class VertexTable {
- public:
-  explicit VertexTable(const Corners& corners) : corners_(corners), slots_(1024, -1), used_(0) {}
-
-  // The representative corner of corner a's vertex (a itself if new).
-  int find_or_add(int a) {
-    if (2 * (used_ + 1) > slots_.size()) grow();
-    const std::size_t mask = slots_.size() - 1;
-    std::size_t s = corners_.hash(a) & mask;
-    while (slots_[s] >= 0) {
-      if (corners_.same(slots_[s], a)) return slots_[s];
-      s = (s + 1) & mask;
-    }
-    slots_[s] = a;
-    ++used_;
-    return a;
-  }
-
- private:
-  void grow() {
-    std::vector<int> old(slots_.size() * 2, -1);
-    old.swap(slots_);
-    const std::size_t mask = slots_.size() - 1;
-    for (std::size_t k = 0; k < old.size(); ++k) {
-      if (old[k] < 0) continue;
-      std::size_t s = corners_.hash(old[k]) & mask;
-      while (slots_[s] >= 0) s = (s + 1) & mask;
-      slots_[s] = old[k];
-    }
-  }
-
-  const Corners& corners_;
-  std::vector<int> slots_;
-  std::size_t used_;
 };
 
 // Vertex ids (1-based, in coordinate order) of the k corners of a triangle
@@ -86,15 +41,21 @@ void merge_corners(const double* xyz, int k, Rcpp::IntegerVector& vertex,
     }
   }
   const Corners corners = {xyz};
-  VertexTable table(corners);
+  // A closed surface of triangles has about half as many vertices as
+  // triangles, a sixth of the corners; a soup of distinct corners grows
+  // the table.
+  point_hash::CornerTable table(xyz, static_cast<std::size_t>(k) / 6);
   std::vector<int> rep(k);
   std::vector<int> reps;
+  InterruptCheck interrupt;
   for (int a = 0; a < k; ++a) {
     rep[a] = table.find_or_add(a);
     if (rep[a] == a) reps.push_back(a);
+    interrupt();
   }
   std::sort(reps.begin(), reps.end(),
             [&corners](int a, int b) { return corners.before(a, b); });
+  Rcpp::checkUserInterrupt();
   // Vertex number of each representative corner, through a scratch array
   // indexed by corner (only representatives are read).
   std::vector<int> id(k);
@@ -157,11 +118,13 @@ void edge_topology(const int* it, int m, int nv, Rcpp::List& out) {
     return;
   }
   const std::size_t h = 3 * static_cast<std::size_t>(m);
+  InterruptCheck interrupt;
   std::vector<std::size_t> start(static_cast<std::size_t>(nv) + 2, 0);
   for (std::size_t e = 0; e < h; ++e) {
     const int a = it[e];
     const int b = it[e % 3 == 2 ? e - 2 : e + 1];
     ++start[std::min(a, b) + 1];
+    interrupt();
   }
   for (std::size_t v = 1; v < start.size(); ++v) start[v] += start[v - 1];
   std::vector<HalfEdge> edges(h);
@@ -172,6 +135,7 @@ void edge_topology(const int* it, int m, int nv, Rcpp::List& out) {
       const int b = it[e % 3 == 2 ? e - 2 : e + 1];
       const HalfEdge he = {std::max(a, b), static_cast<int>(e / 3), a < b};
       edges[fill[std::min(a, b)]++] = he;
+      interrupt();
     }
   }
 
@@ -199,6 +163,7 @@ void edge_topology(const int* it, int m, int nv, Rcpp::List& out) {
       if (forward > 1 || uses - forward > 1) oriented = false;
       b = g;
     }
+    interrupt(start[v + 1] - start[v] + 1);
   }
 
   // Components numbered 1, 2, ... in order of their first triangle.
@@ -213,11 +178,49 @@ void edge_topology(const int* it, int m, int nv, Rcpp::List& out) {
   add_topology(out, closed, oriented, n_edges, boundary, nonmanifold, n_comp, component);
 }
 
+// |(b - a) x (c - a)| where the plain formula overflows (coordinates
+// around 1e155 and beyond: a product is Inf, and the difference of two is
+// NaN): computed again on the differences scaled by a power of two, which
+// is exact, and scaled back, so that it is Inf only when the length itself
+// does not fit a double.
+double scaled_cross_length(const double* a, const double* b, const double* c) {
+  double u[3], w[3];
+  double halved = 1;
+  for (int d = 0; d < 3; ++d) {
+    u[d] = b[d] - a[d];
+    w[d] = c[d] - a[d];
+  }
+  if (!std::isfinite(u[0] + u[1] + u[2] + w[0] + w[1] + w[2])) {
+    // A difference near the largest double: from halved coordinates.
+    halved = 4;
+    for (int d = 0; d < 3; ++d) {
+      u[d] = 0.5 * b[d] - 0.5 * a[d];
+      w[d] = 0.5 * c[d] - 0.5 * a[d];
+    }
+  }
+  double big = 0;
+  for (int d = 0; d < 3; ++d) big = std::fmax(big, std::fmax(std::fabs(u[d]), std::fabs(w[d])));
+  if (!std::isfinite(big) || big == 0) return big;
+  int e = 0;
+  std::frexp(big, &e);
+  for (int d = 0; d < 3; ++d) {
+    u[d] = std::ldexp(u[d], -e);
+    w[d] = std::ldexp(w[d], -e);
+  }
+  const double n0 = u[1] * w[2] - u[2] * w[1];
+  const double n1 = u[2] * w[0] - u[0] * w[2];
+  const double n2 = u[0] * w[1] - u[1] * w[0];
+  return std::ldexp(std::sqrt(n0 * n0 + n1 * n1 + n2 * n2), 2 * e) * halved;
+}
+
 // Summed triangle area: half the length of (b - a) x (c - a), with each
 // squared length and the total accumulated in long double, in the order R's
-// colSums() and sum() use, so the figure is the one R computes.
+// colSums() and sum() use, so the figure is the one R computes (where no
+// product overflows). Lengths are never negative, so an overflowing total
+// is Inf, never Inf - Inf.
 double triangle_area(const double* xyz, const int* it, int m) {
   long double total = 0.0L;
+  InterruptCheck interrupt;
   for (int f = 0; f < m; ++f) {
     const double* p[3];
     for (int k = 0; k < 3; ++k) {
@@ -235,7 +238,10 @@ double triangle_area(const double* xyz, const int* it, int m) {
     len2 += s0;
     len2 += s1;
     len2 += s2;
-    total += std::sqrt(static_cast<double>(len2));
+    double len = std::sqrt(static_cast<double>(len2));
+    if (!std::isfinite(len)) len = scaled_cross_length(p[0], p[1], p[2]);
+    total += len;
+    interrupt();
   }
   return static_cast<double>(total) / 2;
 }

@@ -9,11 +9,13 @@
 // around each core makes the owned part exactly the one-call result is
 // argued where the margin is chosen (Tarnwick's R/tiles.R).
 #include "geometry.h"
+#include "interrupts.h"
 
 #include <algorithm>
 #include <cmath>
 #include <climits>
 #include <cstddef>
+#include <cstring>
 #include <iterator>
 #include <limits>
 #include <stdexcept>
@@ -210,71 +212,141 @@ Rcpp::List alpha_tile_indexed(Rcpp::NumericMatrix points, double alpha,
   return out;
 }
 
-Rcpp::List join_tiles(Rcpp::List parts) {
-  const R_xlen_t k = parts.size();
-  std::vector<Rcpp::NumericMatrix> xyz;
-  std::vector<Rcpp::NumericVector> lab;
-  std::vector<Rcpp::IntegerVector> corners;
-  std::vector<std::size_t> regular;
+namespace {
+
+// An element of a list by name, or NULL (no allocation: R keeps a list's
+// names as a character vector).
+SEXP list_element(SEXP list, const char* name) {
+  const SEXP names = Rf_getAttrib(list, R_NamesSymbol);
+  if (TYPEOF(names) != STRSXP) return R_NilValue;
+  for (R_xlen_t j = 0; j < XLENGTH(names); ++j) {
+    if (std::strcmp(CHAR(STRING_ELT(names, j)), name) == 0) return VECTOR_ELT(list, j);
+  }
+  return R_NilValue;
+}
+
+// One tile's share as alpha_tile_indexed() returns it, read in place: the
+// R function has checked it, and anything else is refused here rather
+// than converted (a conversion could truncate corners, or warn, and under
+// options(warn = 2) jump over this frame).
+struct Share {
+  const double* points;
+  const double* labels;
+  const int* corners;
+  std::size_t v, c, regular;  // vertices, corners, corners of regular triangles
+
+  Share(SEXP parts, R_xlen_t t) {
+    const SEXP part = VECTOR_ELT(parts, t);
+    const int tile = static_cast<int>(t) + 1;
+    if (TYPEOF(part) != VECSXP) fail(tile, "is not a list");
+    const SEXP xyz = list_element(part, "points");
+    const SEXP lab = list_element(part, "labels");
+    const SEXP cor = list_element(part, "corners");
+    const SEXP reg = list_element(part, "regular");
+    if (TYPEOF(xyz) != REALSXP || !Rf_isMatrix(xyz) || Rf_nrows(xyz) != 3) {
+      fail(tile, "has no `points`, a double matrix with 3 rows");
+    }
+    v = static_cast<std::size_t>(Rf_ncols(xyz));
+    if (TYPEOF(lab) != REALSXP || static_cast<std::size_t>(XLENGTH(lab)) != v) {
+      fail(tile, "has no `labels`, a double vector with one label per point");
+    }
+    if (TYPEOF(cor) != INTSXP || XLENGTH(cor) % 3 != 0) {
+      fail(tile, "has no `corners`, an integer vector with three per triangle");
+    }
+    c = static_cast<std::size_t>(XLENGTH(cor));
+    const double r = TYPEOF(reg) == INTSXP && XLENGTH(reg) == 1 && INTEGER(reg)[0] != NA_INTEGER
+                         ? INTEGER(reg)[0]
+                         : TYPEOF(reg) == REALSXP && XLENGTH(reg) == 1 ? REAL(reg)[0] : -1;
+    if (!(r >= 0 && 3 * r <= c && r == std::floor(r))) {
+      fail(tile, "has no `regular`, a whole number from 0 to its number of triangles");
+    }
+    regular = 3 * static_cast<std::size_t>(r);
+    points = REAL(xyz);
+    labels = REAL(lab);
+    corners = INTEGER(cor);
+  }
+
+  void check(int tile, InterruptCheck& interrupt) const {
+    for (std::size_t j = 0; j < 3 * v; ++j) {
+      if (!std::isfinite(points[j])) fail(tile, "has a point with a non-finite coordinate");
+    }
+    interrupt(3 * v);
+    for (std::size_t j = 0; j < c; ++j) {
+      if (corners[j] < 0 || static_cast<std::size_t>(corners[j]) >= v) {
+        fail(tile, "has a corner that is not a column of its points (0-based)");
+      }
+    }
+    interrupt(c);
+  }
+
+  [[noreturn]] static void fail(int tile, const char* what) {
+    throw std::invalid_argument(tfm::format("the share of tile %d %s", tile, what));
+  }
+};
+
+}  // namespace
+
+SEXP join_tiles(SEXP parts) {
+  if (TYPEOF(parts) != VECSXP) {
+    throw std::invalid_argument("`parts` must be a list of alpha_tile_indexed() results");
+  }
+  const R_xlen_t k = XLENGTH(parts);
+  InterruptCheck interrupt;
   std::size_t total = 0, total_regular = 0;
   for (R_xlen_t t = 0; t < k; ++t) {
-    const Rcpp::List part(parts[t]);
-    xyz.push_back(Rcpp::NumericMatrix(Rcpp::as<Rcpp::NumericMatrix>(part["points"])));
-    lab.push_back(Rcpp::as<Rcpp::NumericVector>(part["labels"]));
-    corners.push_back(Rcpp::as<Rcpp::IntegerVector>(part["corners"]));
-    const int r = Rcpp::as<int>(part["regular"]);
-    const std::size_t c = corners.back().size();
-    const R_xlen_t v = xyz.back().ncol();
-    if (xyz.back().nrow() != 3 || lab.back().size() != v || c % 3 != 0 || r < 0 ||
-        3 * static_cast<std::size_t>(r) > c) {
-      throw std::invalid_argument("a tile's part is malformed");
-    }
-    const int* ci = corners.back().begin();
-    for (std::size_t j = 0; j < c; ++j) {
-      if (ci[j] < 0 || ci[j] >= v) throw std::invalid_argument("a tile's corner index is out of range");
-    }
-    regular.push_back(3 * static_cast<std::size_t>(r));
-    total += c;
-    total_regular += 3 * static_cast<std::size_t>(r);
+    const Share share(parts, t);
+    share.check(static_cast<int>(t) + 1, interrupt);
+    total += share.c;
+    total_regular += share.regular;
   }
   if (total > static_cast<std::size_t>(INT_MAX)) {
     throw std::length_error("too many boundary triangles for an R matrix");
   }
-  // Every element is written below: no zero fill first.
-  Rcpp::NumericMatrix vertices(Rcpp::no_init(3, static_cast<int>(total)));
-  Rcpp::NumericVector vertex_labels(Rcpp::no_init(total));
+  // Shielded, not preserved: should an allocation fail, R's jump releases
+  // what was made before it. Every element is written below, so no fill.
+  const Rcpp::Shield<SEXP> vertices(Rf_allocMatrix(REALSXP, 3, static_cast<int>(total)));
+  const Rcpp::Shield<SEXP> vertex_labels(Rf_allocVector(REALSXP, static_cast<R_xlen_t>(total)));
   double* out = REAL(vertices);
   double* out_labels = REAL(vertex_labels);
   // Every tile's regular triangles first, then every tile's singular ones,
   // as the single call lists them.
   std::size_t at[2] = {0, total_regular};
   for (R_xlen_t t = 0; t < k; ++t) {
-    const double* p = REAL(xyz[t]);
-    const double* l = REAL(lab[t]);
-    const int* ci = corners[t].begin();
-    const std::size_t c = corners[t].size();
-    for (std::size_t j = 0; j < c; ++j) {
-      std::size_t& to = at[j < regular[t] ? 0 : 1];
-      const double* q = p + 3 * static_cast<std::size_t>(ci[j]);
+    const Share share(parts, t);
+    for (std::size_t j = 0; j < share.c; ++j) {
+      std::size_t& to = at[j < share.regular ? 0 : 1];
+      const double* q = share.points + 3 * static_cast<std::size_t>(share.corners[j]);
       out[3 * to] = q[0];
       out[3 * to + 1] = q[1];
       out[3 * to + 2] = q[2];
-      out_labels[to] = l[ci[j]];
+      out_labels[to] = share.labels[share.corners[j]];
       ++to;
     }
+    interrupt(share.c);
   }
-  return Rcpp::List::create(Rcpp::Named("vertices") = vertices,
-                            Rcpp::Named("vertex_labels") = vertex_labels);
+  const Rcpp::Shield<SEXP> result(Rf_allocVector(VECSXP, 2));
+  const Rcpp::Shield<SEXP> names(Rf_allocVector(STRSXP, 2));
+  SET_STRING_ELT(names, 0, Rf_mkChar("vertices"));
+  SET_STRING_ELT(names, 1, Rf_mkChar("vertex_labels"));
+  SET_VECTOR_ELT(result, 0, vertices);
+  SET_VECTOR_ELT(result, 1, vertex_labels);
+  Rf_setAttrib(result, R_NamesSymbol, names);
+  return result;
 }
 
 double hull_volume(Rcpp::NumericMatrix points) {
   const tarnwick::PointColumns columns = tarnwick::intake_points(points);
+  Rcpp::checkUserInterrupt();
   Delaunay dt;
   dt.insert(columns.begin(), columns.end());
+  Rcpp::checkUserInterrupt();
+  // Volumes are never negative: a sum that overflows is Inf, not NaN.
   double sum = 0.0;
+  InterruptCheck interrupt;
   for (Delaunay::Finite_cells_iterator c = dt.finite_cells_begin();
        c != dt.finite_cells_end(); ++c) {
     sum = sum + tarnwick::cell_volume(c);
+    interrupt();
   }
   return sum;
 }
@@ -374,7 +446,9 @@ class Splitter {
   std::vector<std::vector<int> > assign(int n, double margin) const {
     std::vector<std::vector<int> > tiles(cores_.size());
     std::vector<int> stack;
+    InterruptCheck interrupt(std::size_t(1) << 16);
     for (int i = 0; i < n; ++i) {
+      interrupt();
       stack.push_back(0);
       while (!stack.empty()) {
         const Node& node = nodes_[stack.back()];

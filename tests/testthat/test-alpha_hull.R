@@ -49,12 +49,12 @@ test_that("matrix, integer, wider and data-frame inputs give the same surface", 
   df_named <- data.frame(id = letters[seq_len(80) %% 26 + 1], z = p[, 3], y = p[, 2],
                          x = p[, 1])
   # Exactly three numeric columns; with a fourth the choice is left to the
-  # caller (test-checks.R).
+  # caller, in a data frame as in a matrix (test-checks.R).
   df_unnamed <- data.frame(tag = "a", a = p[, 1], b = p[, 2], c = p[, 3])
   variants <- list(
     df_named = df_named,
     df_unnamed = df_unnamed,
-    wider = cbind(p, 99),
+    wider_named = cbind(id = 99, `colnames<-`(p, c("x", "y", "z"))),
     named_matrix = `colnames<-`(p, c("x", "y", "z"))
   )
   for (nm in names(variants)) {

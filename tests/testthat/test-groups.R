@@ -94,12 +94,16 @@ test_that("groups without a boundary are empty, with one warning that names them
   # The call, as typed, is the warning's.
   w <- tryCatch(alpha_hull(df, radius = 0.8, by = "tree"), warning = identity)
   expect_identical(deparse(conditionCall(w)), "alpha_hull(df, radius = 0.8, by = \"tree\")")
-  # "auto": a group that spans no volume has no alpha at all.
+  # "auto": a group that spans no volume has no closed alpha; its empty
+  # hull is the one at alpha 0.
   expect_message(
     expect_warning(a <- alpha_hull(df, radius = "auto", by = "tree"), "2 of 5 groups"),
-    "each group's own radius, .* from .* to .*; 2 groups span no volume")
-  expect_identical(is.na(vapply(a, `[[`, 0, "alpha")),
+    "each group's own radius, .* from .* to .*; 2 groups span no volume \\(alpha 0\\)")
+  expect_identical(vapply(a, `[[`, 0, "alpha") == 0,
                    c(`1` = FALSE, `2` = TRUE, `3` = FALSE, `7` = TRUE, `10` = FALSE))
+  rows <- which(df$tree == 2)
+  expect_identical(a[["2"]], suppressWarnings(alpha_hull(df[rows, 1:3], alpha = 0,
+                                                          labels = as.double(rows))))
   expect_identical(ncol(a[["2"]]$vertices), 0L)
   # One message for all groups, not one per group.
   msgs <- character()
@@ -109,6 +113,26 @@ test_that("groups without a boundary are empty, with one warning that names them
                         invokeRestart("muffleMessage")
                       })
   expect_length(msgs, 1L)
+})
+
+test_that("corners labelled by another point warn once, with the single calls' counts summed", {
+  cube <- as.matrix(expand.grid(x = 0:1, y = 0:1, z = 0:1))
+  # Points 1e-10 from others share their labels (the map's tolerance is 1e-9).
+  one <- rbind(cube, cube[1:3, ] + 1e-10)
+  two <- rbind(cube, cube[5:6, ] + 1e-10) + 5
+  p <- rbind(one, two)
+  group <- rep(1:2, c(nrow(one), nrow(two)))
+  count <- function(w) as.numeric(gsub(",", "", regmatches(w, gregexpr("[0-9,]+", w))[[1]][1:2]))
+  singles <- lapply(1:2, function(g) {
+    rows <- which(group == g)
+    with_warnings(alpha_hull(p[rows, ], alpha = 1, labels = as.double(rows)))
+  })
+  got <- with_warnings(h <- alpha_hull(p, alpha = 1, by = group))
+  expect_length(got$warnings, 1L)
+  expect_identical(count(got$warnings), count(singles[[1]]$warnings) + count(singles[[2]]$warnings))
+  expect_identical(list(h[["1"]], h[["2"]]), lapply(singles, `[[`, "value"))
+  w <- tryCatch(alpha_hull(p, alpha = 1, by = group), warning = identity)
+  expect_s3_class(w, "tarnwick_warning_labels")
 })
 
 test_that("a group too large for one call is tiled as alpha_hull() tiles it", {

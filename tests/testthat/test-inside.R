@@ -126,7 +126,8 @@ test_that("queries: any form alpha_hull() takes, NA for non-finite rows, answers
   expected <- c(TRUE, NA, FALSE, NA, TRUE, NA)
   expect_identical(inside(h, q), expected)
   expect_identical(inside(h, as.data.frame(`colnames<-`(q, c("x", "y", "z")))), expected)
-  expect_identical(inside(h, cbind(q, 7)), expected)
+  expect_error(inside(h, cbind(q, 7)), "`query` has no columns named x, y, z.*query\\[, c\\(2",
+               class = "tarnwick_error_argument")
   storage.mode(q) <- "double"
   expect_identical(inside(h, q[6:1, ]), rev(expected))
   expect_identical(inside(h, q[0, , drop = FALSE]), logical(0))

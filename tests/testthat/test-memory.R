@@ -8,6 +8,14 @@
 # says nothing about leaks there (make check-sanitize); the calls still run.
 under_asan <- function() grepl("asan", Sys.getenv("LD_PRELOAD"), fixed = TRUE)
 
+# Resident memory in kB after a collection, for child processes: made in
+# the base environment, so that it travels to them alone.
+vm_rss <- local(function() {
+  gc()
+  line <- grep("^VmRSS:", readLines("/proc/self/status"), value = TRUE)
+  as.numeric(gsub("[^0-9]", "", line))
+}, baseenv())
+
 # make check-valgrind follows only the test runner, not these children, and
 # the runner's own share (comparing large results) is slow there.
 skip_under_valgrind <- function() {
@@ -17,13 +25,8 @@ skip_under_valgrind <- function() {
 test_that("1000 calls on 1000 points: memory levels off, error paths included", {
   skip_if_not_installed("callr")
   skip_under_valgrind()
-  rss <- callr::r(function(lib) {
+  rss <- callr::r(function(lib, vm_rss) {
     .libPaths(lib)
-    vm_rss <- function() {
-      gc()
-      line <- grep("^VmRSS:", readLines("/proc/self/status"), value = TRUE)
-      as.numeric(gsub("[^0-9]", "", line))
-    }
     set.seed(3)
     p <- matrix(runif(3000), 3)
     bad <- p
@@ -48,7 +51,7 @@ test_that("1000 calls on 1000 points: memory levels off, error paths included", 
       if (i %in% c(100, 1000)) after <- c(after, vm_rss())
     }
     after
-  }, args = list(lib = .libPaths()))
+  }, args = list(lib = .libPaths(), vm_rss = vm_rss))
   skip_if(anyNA(rss), "no /proc/self/status here")
   skip_if(under_asan(), "resident memory under AddressSanitizer")
   expect_lte(rss[2], 1.05 * rss[1])
@@ -64,11 +67,7 @@ test_that("Ctrl-C at each phase of a call leaves R usable and frees the call's m
   skip_under_valgrind()
   rs <- callr::r_session$new(options = callr::r_session_options(libpath = .libPaths()))
   on.exit(rs$close())
-  vm_rss <- function() rs$run(function() {
-    gc()
-    line <- grep("^VmRSS:", readLines("/proc/self/status"), value = TRUE)
-    as.numeric(gsub("[^0-9]", "", line))
-  })
+  session_rss <- function() rs$run(vm_rss)
   reference <- rs$run(function() {
     set.seed(4)
     p <<- matrix(runif(3 * 2e5), 3)
@@ -77,7 +76,7 @@ test_that("Ctrl-C at each phase of a call leaves R usable and frees the call's m
   # The baseline is the size after one whole call: the allocator keeps much
   # of what a call freed, so an interrupted call may leave anything between
   # the size before a call and this one, depending on where it stopped.
-  after_call <- vm_rss()
+  after_call <- session_rss()
   hook <- function(phase) {
     TarnwickGeometry:::interrupted_hull(p, 1e-3, as.double(seq_len(ncol(p))), TRUE, phase)
   }
@@ -89,7 +88,7 @@ test_that("Ctrl-C at each phase of a call leaves R usable and frees the call's m
     expect_s3_class(out$error, "error")
     expect_match(conditionMessage(out$error$parent %||% out$error), "interrupt")
     expect_identical(rs$get_state(), "idle")
-    rss <- c(rss, vm_rss())
+    rss <- c(rss, session_rss())
   }
   # R still works, and so do the routine and the hook without an interrupt,
   # with the same answer.
@@ -101,4 +100,61 @@ test_that("Ctrl-C at each phase of a call leaves R usable and frees the call's m
   # as the first call took.
   skip_if(under_asan(), "resident memory under AddressSanitizer")
   expect_lte(max(rss), 1.1 * after_call)
+})
+
+test_that("a share refused under options(warn = 2) leaves no memory behind", {
+  skip_if_not_installed("callr")
+  skip_under_valgrind()
+  # Shares of 1e6 points whose corners were converted with a warning:
+  # under warn = 2 that warning jumped out of join_tiles() and left every
+  # share preserved, 23 MB a call. The routine itself is called, past the
+  # R function's checks.
+  rss <- callr::r(function(lib, vm_rss) {
+    .libPaths(lib)
+    join <- TarnwickGeometry:::`_TarnwickGeometry_join_tiles`
+    set.seed(1)
+    p <- matrix(runif(3e6), 3)
+    good <- list(points = p, labels = as.double(seq_len(1e6)), corners = 0:5, regular = 1L)
+    bad <- list(points = p, labels = good$labels, corners = c(0, 1, 1e10), regular = 1L)
+    options(warn = 2)
+    run <- function(k) {
+      for (i in seq_len(k)) {
+        bad$points <- p + i
+        try(.Call(join, list(good, bad)), silent = TRUE)
+      }
+    }
+    run(5)
+    before <- vm_rss()
+    run(20)
+    c(before, vm_rss())
+  }, args = list(lib = .libPaths(), vm_rss = vm_rss))
+  skip_if(anyNA(rss), "no /proc/self/status here")
+  skip_if(under_asan(), "resident memory under AddressSanitizer")
+  # 20 leaked shares would be 460 MB
+  expect_lt(rss[2] - rss[1], 100 * 1024)
+})
+
+test_that("Ctrl-C in the companion's long loops leaves R usable", {
+  skip_if_not_installed("callr")
+  skip_on_os("windows")
+  skip_under_valgrind()
+  rs <- callr::r_session$new(options = callr::r_session_options(libpath = .libPaths()))
+  on.exit(rs$close())
+  # 2000 triangles that each cover a 10,000 x 10,000 grid: minutes of work.
+  rs$run(function() {
+    big <- cbind(c(-1, -1, 0), c(3, -1, 0), c(-1, 3, 0))
+    tris <- big[, rep(1:3, 2000)]
+    tris[3, ] <- rep(seq_len(2000), each = 3)
+    assign("tris", tris, envir = globalenv())
+  })
+  rs$call(function() TarnwickGeometry::pixel_owners(tris, c(0, 1, 0, 1), c(1e4, 1e4)))
+  Sys.sleep(1)
+  rs$interrupt()
+  rs$poll_process(60000)
+  out <- rs$read()
+  expect_match(conditionMessage(out$error), "interrupt")
+  expect_identical(rs$get_state(), "idle")
+  expect_identical(rs$run(function() {
+    TarnwickGeometry::pixel_owners(tris[, 1:6], c(0, 1, 0, 1), c(10, 10))
+  }), 2L)
 })

@@ -85,10 +85,14 @@ test_that("a sweep gives what the single call's shape gives, bit for bit", {
       with_warnings(suppressMessages(alpha_hull(case$p, alpha = a, labels = labels,
                                                 volume = TRUE)))
     })
-    expect_identical(hulls$warnings, unlist(lapply(singles, `[[`, "warnings")),
+    # The same warnings; those about labels (a check of alpha_hull()'s)
+    # come after the sweep's own.
+    expect_identical(sort(hulls$warnings), sort(unlist(lapply(singles, `[[`, "warnings"))),
                      info = case$name)
-    # The same warnings as the routine's, each with its hint.
-    expect_identical(ran$warnings, sub("\n.*", "", hulls$warnings), info = case$name)
+    # The routine's warnings, each "No facets" one with its hint.
+    expect_identical(ran$warnings,
+                     sub("\n.*", "", grep("carry the label of another", hulls$warnings,
+                                          value = TRUE, invert = TRUE)), info = case$name)
     for (k in seq_along(case$alpha)) {
       one <- singles[[k]]$value
       h <- hulls$value[[k]]

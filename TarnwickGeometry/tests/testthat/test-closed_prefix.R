@@ -54,7 +54,7 @@ test_that("bad vertex numbers are refused", {
   expect_error(closed_prefix(), "exactly one")
   expect_error(closed_prefix(matrix(0, 3, 3), it = 1:3), "exactly one")
   expect_error(closed_prefix(matrix(0, 3, 4)), "three columns per triangle")
-  expect_error(closed_prefix(cbind(c(0, 0, NaN), 1, 2)), "corner 1 has a coordinate that is not a number")
+  expect_error(closed_prefix(cbind(c(0, 0, NaN), 1, 2)), "corner 1 .* non-finite z coordinate")
 })
 
 # Straight from the definition: the largest k whose first k triangles

@@ -80,40 +80,47 @@ test_that("no groups at all is an empty list", {
   expect_identical(attr(res, "empty"), integer(0))
 })
 
-test_that("bad arguments are refused before the native call", {
+test_that("bad arguments are refused with classed errors", {
   p <- matrix(runif(3 * 10), nrow = 3)
   lab <- as.double(1:10)
   cases <- list(
-    list(list(matrix(1:30, nrow = 3), lab, 1, FALSE, 10L), "`points` must be a double matrix"),
-    list(list(p[1:2, ], lab, 1, FALSE, 10L), "`points` must be a double matrix with 3 rows"),
-    list(list(as.vector(p), lab, 1, FALSE, 10L), "`points` must be a double matrix"),
-    list(list(p, lab[1:9], 1, FALSE, 10L), "one value per column of `points` \\(10\\)"),
+    list(list(p[1:2, ], lab, 1, FALSE, 10L), "`points` must be a numeric matrix with 3 rows"),
+    list(list(as.vector(p), lab, 1, FALSE, 10L), "`points` must be a numeric matrix"),
+    list(list(p, lab[1:9], 1, FALSE, 10L), "one value per point \\(10\\), not 9"),
     list(list(p, letters[1:10], 1, FALSE, 10L), "`labels` must be a numeric vector"),
     list(list(p, lab, 1, FALSE, 9L), "add up to the number of columns of `points` \\(10\\), not 9"),
-    list(list(p, lab, c(1, 1), FALSE, c(12L, -2L)), "`sizes` must be whole numbers >= 0"),
+    list(list(p, lab, c(1, 1), FALSE, c(12L, -2L)), "`sizes` must be whole numbers from 0"),
     list(list(p, lab, c(1, 1), FALSE, c(5.5, 4.5)), "`sizes` must be whole numbers"),
     list(list(p, lab, 1, FALSE, NA_integer_), "`sizes` must be whole numbers"),
     list(list(p, lab, 1, FALSE, "10"), "`sizes` must be whole numbers"),
-    list(list(p, lab, c(1, 2), FALSE, 10L), "one value per group \\(1\\)"),
-    list(list(p, lab, NA_real_, FALSE, 10L), "finite number >= 0"),
-    list(list(p, lab, Inf, FALSE, 10L), "finite number >= 0"),
-    list(list(p, lab, -1, FALSE, 10L), "finite number >= 0"),
-    list(list(p, lab, "1", FALSE, 10L), "`alphas` must be a numeric vector"),
+    list(list(p, lab, c(1, 2), FALSE, 10L), "one value per group \\(1\\), not 2"),
+    list(list(p, lab, NA_real_, FALSE, 10L), "finite numbers >= 0"),
+    list(list(p, lab, Inf, FALSE, 10L), "finite numbers >= 0"),
+    list(list(p, lab, -1, FALSE, 10L), "finite numbers >= 0"),
+    list(list(p, lab, "1", FALSE, 10L), "`alphas` must be finite numbers"),
     list(list(p, lab, 1, NA, 10L), "`volume` must be TRUE or FALSE"),
     list(list(p, lab, 1, "yes", 10L), "`volume` must be TRUE or FALSE"),
     list(list(p, lab, 1, c(TRUE, FALSE), 10L), "`volume` must be TRUE or FALSE"),
-    list(list(p, lab, 1, FALSE, 3L, index = c(1, 2, 11)), "column numbers of `points`, from 1 to 10"),
-    list(list(p, lab, 1, FALSE, 3L, index = c(1, NA, 2)), "column numbers of `points`"),
-    list(list(p, lab, 1, FALSE, 3L, index = c(1, 2.5, 3)), "column numbers of `points`"),
-    list(list(p, lab, 1, FALSE, 3L, index = "1"), "column numbers of `points`"),
+    list(list(p, lab, 1, FALSE, 3L, index = c(1, 2, 11)), "`index` must be whole numbers from 1 to 10"),
+    list(list(p, lab, 1, FALSE, 3L, index = c(1, NA, 2)), "`index` must be whole numbers"),
+    list(list(p, lab, 1, FALSE, 3L, index = c(1, 2.5, 3)), "`index` must be whole numbers"),
+    list(list(p, lab, 1, FALSE, 3L, index = "1"), "`index` must be whole numbers"),
     list(list(p, lab, 1, FALSE, 10L, index = 1:3), "add up to the length of `index` \\(3\\), not 10")
   )
   for (case in cases) {
-    expect_error(do.call(alpha_hull_groups, case[[1]]), case[[2]], info = case[[2]])
+    for (f in list(alpha_hull_groups, alpha_hull_groups_indexed)) {
+      expect_error(do.call(f, case[[1]]), case[[2]], class = "tarnwick_error_argument",
+                   info = case[[2]])
+    }
   }
-  # Coordinates are checked natively, with the column that is not finite.
+  # Coordinates are checked where a group reads them, naming the column.
   p[2, 7] <- NaN
-  expect_error(alpha_hull_groups(p, lab, 1, FALSE, 10L), "point 7 .* non-finite y coordinate")
+  expect_error(alpha_hull_groups(p, lab, 1, FALSE, 10L), "group 1: point 7 .* non-finite y coordinate",
+               class = "tarnwick_error_argument")
+  expect_error(alpha_hull_groups(p, lab, c(1, 1), FALSE, c(3L, 3L), index = c(1:3, 6:8)),
+               "group 2: point 7 ", class = "tarnwick_error_argument")
+  # A column no group reads may be anything.
+  expect_length(alpha_hull_groups(p, lab, 1, FALSE, 6L, index = c(1:6)), 1L)
 })
 
 test_that("a part that is not alpha_hull_groups_indexed()'s is refused", {
@@ -126,6 +133,7 @@ test_that("a part that is not alpha_hull_groups_indexed()'s is refused", {
   cases <- list(
     list(part[-3], "a result of alpha_hull_groups_indexed\\(\\)"),
     list(broken(function(p) { p$corners <- as.double(p$corners); p }), "unchanged"),
+    list(broken(function(p) { p$foreign <- c(0, 1); p }), "unchanged"),
     list(broken(function(p) { p$corners[5] <- 8L; p }), "corner index is out of range"),
     list(broken(function(p) { p$corners[5] <- -1L; p }), "corner index is out of range"),
     list(broken(function(p) { p$triangles[1] <- 13L; p }), "malformed"),
@@ -134,7 +142,8 @@ test_that("a part that is not alpha_hull_groups_indexed()'s is refused", {
     list(broken(function(p) { p$sizes <- c(8L, 7L); p }), "add up to the number of columns")
   )
   for (case in cases) {
-    expect_error(join_groups(case[[1]], two), case[[2]], info = case[[2]])
+    expect_error(join_groups(case[[1]], two), case[[2]], class = "tarnwick_error_argument",
+                 info = case[[2]])
   }
-  expect_error(join_groups(part, two[1:2, ]), "3 rows")
+  expect_error(join_groups(part, two[1:2, ]), "3 rows", class = "tarnwick_error_argument")
 })

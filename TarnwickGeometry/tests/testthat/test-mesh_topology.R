@@ -105,11 +105,33 @@ test_that("bad arguments are refused with a message", {
     list(list(tet_xyz, matrix(c(1L, 2L, 5L), 3)), "triangle 1 refers to vertex 5; the mesh has 4 vertices"),
     list(list(tet_xyz, matrix(c(1L, 2L, 3L, 1L, 0L, 2L), 3)), "triangle 2 refers to vertex 0"),
     list(list(tet_xyz, matrix(c(1L, NA, 3L), 3)), "triangle 1 refers to vertex NA"),
-    list(list(cbind(c(0, 0, 0), c(NaN, 0, 0), c(1, 1, 1))), "corner 2 has a coordinate that is not a number"),
+    list(list(cbind(c(0, 0, 0), c(NaN, 0, 0), c(1, 1, 1))), "corner 2 (column 2 of `xyz`) has a non-finite x coordinate (NaN)"),
     list(list(tet_xyz, tet_it, topology = NA), "must be TRUE or FALSE"),
     list(list(tet_xyz, tet_it, area = "yes"), "must be TRUE or FALSE")
   )
   for (cs in cases) {
     expect_error(do.call(mesh_topology, cs[[1]]), cs[[2]], fixed = TRUE, info = cs[[2]])
   }
+})
+
+test_that("areas that overflow the plain formula are Inf only when the area is", {
+  set.seed(6)
+  soup <- matrix(rnorm(9 * 50), 3)
+  unit <- mesh_topology(soup, topology = FALSE)$area
+  # Scaling by 2^e is exact and multiplies the area by 4^e, which fits a
+  # double up to e = 511 here; the products of coordinates overflow long
+  # before (e = 256 and beyond: Inf, and Inf - Inf).
+  for (e in c(256, 300, 500, 510)) {
+    expect_equal(mesh_topology(soup * 2^e, topology = FALSE)$area, unit * 4^e,
+                 tolerance = 1e-14, label = paste("2 ^", e))
+  }
+  expect_identical(mesh_topology(soup * 2^600, topology = FALSE)$area, Inf)
+  # Coordinates near the largest double, differences beyond it.
+  big <- .Machine$double.xmax
+  tri <- cbind(c(-big, 0, 0), c(big, 0, 0), c(0, big, 0))
+  expect_identical(mesh_topology(tri, topology = FALSE)$area, Inf)
+  expect_equal(mesh_topology(tri / 2^600, topology = FALSE)$area, (big / 2^600)^2,
+               tolerance = 1e-14)
+  # through an index too
+  expect_identical(mesh_topology(soup * 2^600, matrix(1:150, 3), topology = FALSE)$area, Inf)
 })

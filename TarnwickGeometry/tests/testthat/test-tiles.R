@@ -121,7 +121,7 @@ test_that("bad arguments are refused", {
   p <- matrix(runif(30), 3)
   expect_error(split_tiles(p[1:2, ], 0.1, 2L, 0.1), "3 rows")
   expect_error(split_tiles(p, -1, 2L, 0.1), "margin")
-  expect_error(split_tiles(p, 0.1, 0L, 0.1), "number of tiles")
+  expect_error(split_tiles(p, 0.1, 0L, 0.1), "`tiles` must be a single whole number")
   expect_error(alpha_tile(p, 0.1, as.double(1:10), FALSE, c(0, 0, 0)), "6 bounds")
   q <- p
   q[2, 3] <- NA
@@ -211,6 +211,12 @@ test_that("join_tiles() refuses malformed shares", {
     too_many_regular = within(good, regular <- length(corners) %/% 3L + 1L),
     short_labels = within(good, labels <- labels[-1])
   )
-  for (nm in names(bad)) expect_error(join_tiles(list(good, bad[[nm]])), "tile", label = nm)
+  for (nm in names(bad)) {
+    expect_error(join_tiles(list(good, bad[[nm]])), "`parts\\[\\[2\\]\\]",
+                 class = "tarnwick_error_argument", label = nm)
+    # The routine itself refuses them too, naming the tile.
+    expect_error(.Call(TarnwickGeometry:::`_TarnwickGeometry_join_tiles`, list(good, bad[[nm]])),
+                 "tile 2", label = nm)
+  }
   expect_error(join_tiles("no"), "list")
 })
