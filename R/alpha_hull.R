@@ -138,9 +138,12 @@
 #' labels = labels[rows], volume = )` for that group's rows, so its corners'
 #' labels (by default the rows of the whole cloud) lead back to the
 #' user's rows. `alpha` or `radius` is one value for all groups, or
-#' `radius = "auto"` for each group's own `critical_alpha(, "closed")`. A
-#' group without boundary triangles (fewer than four points, flat) gets an
-#' empty hull, and the call warns once, naming them.
+#' `radius = "auto"` for each group's own `critical_alpha(, "closed")` (one
+#' message for all; a group whose points span no volume has none, and gets
+#' alpha 0). A group without boundary triangles (fewer than four points,
+#' flat) gets an empty hull, and the call warns once, naming them; corners
+#' that carry another point's label (see `labels`) are counted over all
+#' groups, in one warning too.
 #' [summary()][summary.alpha_hull_groups()] gives a table with one line per group;
 #' `[`, [as.mesh3d()] (a list of meshes), [write_ply()] (one file, with a
 #' `group` vertex property) and [plot()][plot.alpha_hull_groups()] take the

@@ -243,9 +243,12 @@ hull is the single call on its group's points, exactly:
 \code{h[[g]]} is \code{identical()} to \code{alpha_hull(points[rows, ], alpha = , labels = labels[rows], volume = )} for that group's rows, so its corners'
 labels (by default the rows of the whole cloud) lead back to the
 user's rows. \code{alpha} or \code{radius} is one value for all groups, or
-\code{radius = "auto"} for each group's own \code{critical_alpha(, "closed")}. A
-group without boundary triangles (fewer than four points, flat) gets an
-empty hull, and the call warns once, naming them.
+\code{radius = "auto"} for each group's own \code{critical_alpha(, "closed")} (one
+message for all; a group whose points span no volume has none, and gets
+alpha 0). A group without boundary triangles (fewer than four points,
+flat) gets an empty hull, and the call warns once, naming them; corners
+that carry another point's label (see \code{labels}) are counted over all
+groups, in one warning too.
 \link[=summary.alpha_hull_groups]{summary()} gives a table with one line per group;
 \code{[}, \code{\link[=as.mesh3d]{as.mesh3d()}} (a list of meshes), \code{\link[=write_ply]{write_ply()}} (one file, with a
 \code{group} vertex property) and \link[=plot.alpha_hull_groups]{plot()} take the
