@@ -223,10 +223,12 @@ run_group_batches <- function(k, make_job, finish, volume, progress, here) {
   futures <- vector("list", k)
   for (b in seq_len(k)) {
     jobs[[b]] <- make_job(b)
+    # The worker finds the function in its own copy of the package: sending
+    # the function itself costs some 45 ms a future (measured), twice what
+    # sending a batch's points does.
     futures[[b]] <- future::future(
-      run_group_batch(job, volume, progress),
-      globals = list(run_group_batch = run_group_batch, job = jobs[[b]], volume = volume,
-                     progress = progress),
+      utils::getFromNamespace("run_group_batch", "Tarnwick")(job, volume, progress),
+      globals = list(job = jobs[[b]], volume = volume, progress = progress),
       packages = "Tarnwick", seed = NULL, label = sprintf("Tarnwick groups %d of %d", b, k))
   }
   for (b in seq_len(k)) {

@@ -677,7 +677,8 @@ fuzz_exports <- function(lib, calls, seed, progress, first = 1L, keep = integer(
       fun = Tarnwick::inside,
       args = list(hull = function(a) a_hull(), query = function(a) maybe(points_arg())),
       check = function(v, a) {
-        n <- if (identical(a$query, omit)) a$hull$n_points else n_of(a$query)
+        one_point <- is.numeric(a$query) && is.null(dim(a$query)) && length(a$query) == 3L
+        n <- if (identical(a$query, omit)) a$hull$n_points else if (one_point) 1L else n_of(a$query)
         if (!is.logical(v) || length(v) != n) "one answer per query" else character()
       }),
     singular_triangles = list(
