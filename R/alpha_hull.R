@@ -447,6 +447,13 @@ no_facets_hint <- function(pts, alpha) {
       "The points span no volume (coplanar, collinear or fewer than four distinct points): no alpha gives a surface. Their median nearest-neighbour spacing is %s.",
       format(spacing, digits = 4)), length(alpha)))
   }
+  if (is.na(ev$all_points)) {
+    # The squared radius that covers every point exceeds the largest double.
+    return(sprintf(
+      "At radius %s: the median nearest-neighbour spacing of these points is %s, but no alpha covers every point: the squared radius that needs exceeds the largest double (coordinates beyond about 1e154). Remove far outliers, or rescale the points (e.g. points / 1e%d).",
+      vapply(sqrt(alpha), format, "", digits = 4), format(spacing, digits = 4),
+      as.integer(floor(log10(max(abs(range(pts))))))))
+  }
   sprintf(
     "At radius %s: the median nearest-neighbour spacing of these points is %s, and every point is on the boundary or inside from radius %s (critical_alpha(points, \"all_points\")); try a radius near that, or radius = \"auto\".",
     vapply(sqrt(alpha), format, "", digits = 4), format(spacing, digits = 4),

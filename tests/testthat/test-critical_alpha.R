@@ -450,6 +450,9 @@ test_that("huge and tiny coordinates: exact scalings, the smallest double, or no
   # The message says why and what to do.
   expect_error(critical_alpha(torus_points(50) * 1e200, "closed"),
                "exceed the largest double.*rescale the points", class = "tarnwick_error_no_alpha")
+  # So does the hint of a shape without triangles.
+  expect_warning(alpha_hull(torus_points(50) * 1e200, alpha = 1),
+                 "no alpha covers every point.*rescale the points \\(e.g. points / 1e200\\)")
 })
 
 test_that("bad criteria and flat clouds are refused with classed errors", {
