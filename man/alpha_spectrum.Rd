@@ -33,14 +33,27 @@ it.}
 A data frame, one row per value in increasing order, with
 \describe{
 \item{\code{alpha}}{The value, rounded upwards to a double, so that
-\code{alpha_hull(points, alpha = )} at it includes what enters there.}
+\code{alpha_hull(points, alpha = )} at it includes what enters there
+and nothing after: the smallest such double where the value was
+compared exactly with a close one, else the upper end of a
+floating-point bound of it, mostly a few units in the last place
+above. Several values can round up to the same double;
+only the state of the last of them is reached by \code{\link[=alpha_hull]{alpha_hull()}}. A value
+above the largest double is \code{Inf}.}
 \item{\code{radius}}{\code{sqrt(alpha)}.}
 \item{\code{solids}}{Pieces of the solid: interior tetrahedra joined
 through shared triangles.}
 \item{\code{cavities}}{Pockets of the outside enclosed by the solid.}
 \item{\code{singular}}{Triangles with the exterior on both sides.}
-\item{\code{open_edges}}{Edges used by a number of boundary triangles
-other than 0 or 2.}
+\item{\code{pinched_edges}}{Edges where more than two triangles of the
+solids' boundary meet: solids touching along an edge. Singular
+triangles are not counted here (they are \code{singular}), so where
+\code{singular} is 0 this is \code{\link[=summary]{summary()}}'s \code{nonmanifold_edges} of the
+hull at that alpha. Not \code{\link[=summary]{summary()}}'s "open edges"
+(\code{boundary_edges}, edges of one triangle only): the solids'
+boundary has none, while singular triangles can have them (the
+unit tetrahedron at alpha 0.5: three singular triangles, 0 pinched
+edges, 3 open edges).}
 \item{\code{all_points}}{Every point on the boundary or inside.}
 \item{\code{closed}}{All the criteria of \code{critical_alpha(, "closed")}.}
 }
@@ -59,6 +72,13 @@ circumradius) or when a triangle enters the shape on its own, as a
 singular triangle (at the squared radius of its smallest ball, when that
 ball holds no other point). For any alpha from one value up to (not
 including) the next, \code{\link[=alpha_hull]{alpha_hull()}} gives the same triangles.
+
+A uniform cloud has some 14 values per point, a scanned surface some 9;
+the table takes 40 bytes per value. Every value is ordered, so this
+takes longer than \code{\link[=critical_alpha]{critical_alpha()}}: at 1e6 points
+(\code{bench/critical_alpha.R}) 15.4 s and 905 bytes per point for uniform
+points in a cube, 11 s and 741 bytes per point for a noisy spherical
+shell.
 }
 \examples{
 tet <- rbind(c(0, 0, 0), c(1, 0, 0), c(0, 1, 0), c(0, 0, 1))

@@ -35,7 +35,9 @@ it.}
 A single number, alpha (a squared radius), with attributes
 \code{radius} (its square root) and \code{criterion}; usable directly as
 \code{alpha_hull(points, alpha = critical_alpha(points, "closed"))}. For a
-cloud that spans no volume, an error.
+cloud that spans no volume, an error of class \code{"tarnwick_error_flat"};
+where no double reaches the criterion, one of class
+\code{"tarnwick_error_no_alpha"}.
 }
 \description{
 Searches the whole \code{\link[=alpha_spectrum]{alpha_spectrum()}} for the smallest alpha at which
@@ -53,7 +55,8 @@ through shared triangles.}
 \item{\code{"closed"}}{At least the \code{"all_points"} value, no singular
 triangles, every edge of the boundary used by exactly two boundary
 triangles (so the boundary is closed and, being the boundary of a
-solid, consistently oriented), and no cavities: the outside is one
+solid, consistently oriented; no \code{pinched_edges} of
+\code{\link[=alpha_spectrum]{alpha_spectrum()}}), and no cavities: the outside is one
 piece, which is the same as as many boundary pieces as solid pieces.
 A cloud of several objects meets it with one boundary per object.
 Solids that touch at a single vertex are allowed.}
@@ -63,6 +66,31 @@ The exact critical value is a squared circumradius, rarely a double. The
 value returned is the smallest double at or above it, so the shape built
 at that double is the one where the criterion was found to hold.
 }
+\section{Time and memory}{
+One Delaunay triangulation, then the values of the spectrum from about
+the \code{"all_points"} one up, in exact order (exact numbers only where two
+values are closer than their floating-point bounds); all values below
+are applied at once, as no criterion is asked there. Measured with
+\code{bench/critical_alpha.R} at 1e6 uniform points in a cube (medians of 3
+interleaved runs under the bench lock, on a shared machine): 8.1 s and
+a peak of 815 bytes per point (778 MB) above the session holding the
+points, against 6.3 s (588 bytes per point) for one \code{\link[=alpha_hull]{alpha_hull()}}
+call at the alpha found, 1.31 times as long, and 5.9 s for the
+Delaunay triangulation alone. A noisy spherical shell (one earlier
+run): 8.1 s and 741 bytes per point, one call 8.4 s. At 1e5 points:
+0.8 to 1 s, under 800 bytes per point.
+}
+
+\section{Coordinates}{
+Any finite coordinates are taken, but squared radii must fit a double
+to be an alpha: with coordinates beyond about 1e154 (one far point is
+enough), the criteria may need squared radii above the largest double,
+and then no alpha meets them. That is an error of class
+\code{"tarnwick_error_no_alpha"} (also from \code{radius = "auto"}), which says
+to remove the outliers or rescale the points. Squared radii below the
+smallest double round up to it, where the shape is the convex hull.
+}
+
 \examples{
 p <- torus_points(600)
 a <- critical_alpha(p, "closed")

@@ -19,7 +19,9 @@
 \value{
 A list of class \code{"summary.alpha_hull"} with elements \code{n_points},
 \code{alpha}, \code{triangles}, \code{vertices}, \code{area}, \code{volume} (or \code{NULL}), \code{closed},
-\code{oriented}, \code{boundary_edges}, \code{nonmanifold_edges}, \code{components},
+\code{oriented}, \code{boundary_edges} (printed as "open edges": edges used by
+one triangle only), \code{nonmanifold_edges} (used by more than two
+triangles, singular ones included), \code{components},
 \code{cavities} (for a closed, oriented surface: the pieces that face inward,
 walls of cavities; \code{NA} otherwise) and \code{piece_volumes} (the signed
 volume each piece encloses, negative for a cavity's wall). Printing

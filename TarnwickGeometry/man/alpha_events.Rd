@@ -4,10 +4,17 @@
 \alias{alpha_events}
 \title{Alpha spectrum and critical alphas}
 \usage{
-alpha_events(xyz)
+alpha_events(xyz, spectrum = TRUE)
 }
 \arguments{
 \item{xyz}{A numeric matrix with 3 rows (x, y, z), one point per column.}
+
+\item{spectrum}{\code{FALSE} for the critical alphas alone: \code{dimension},
+\code{all_points}, \code{one_piece} and \code{closed}, without indices. Then only
+the values from about the \code{"all_points"} one up are ordered, the rest
+applied at once, and the per-value vectors (24 bytes per value, some
+300 per point) are not made: for a uniform cloud a few percent of the
+values, for a scanned surface about a third.}
 }
 \value{
 A list with \code{dimension} (of the triangulation; only when it is 3
@@ -17,19 +24,25 @@ the critical values below appear as they are);
 at each value \code{solids} (pieces of interior tetrahedra joined through
 shared triangles), \code{cavities} (pieces of the rest not connected to the
 outside), \code{singular} (triangles in the shape with no interior
-tetrahedron on either side) and \code{open_edges} (edges used by a number of
-boundary triangles other than 0 or 2); \code{all_points_index}; and
+tetrahedron on either side) and \code{pinched_edges} (edges used by more than
+two regular triangles, those of the solids' boundary: solids touching
+along an edge; singular triangles are not counted, and the solids'
+boundary has no edge used by one triangle only); \code{all_points_index}; and
 \code{all_points}, \code{one_piece}, \code{closed}: the smallest alpha (a double, at or
 above the exact value, below the next) for each criterion, with the
-spectrum index of its state as attribute \code{index}.
+spectrum index of its state as attribute \code{index}. A critical alpha is
+\code{NA} when the state it needs comes only above the largest double (a
+squared radius that overflows: coordinates beyond about 1e154).
 }
 \description{
 A building block of 'Tarnwick''s \code{alpha_spectrum()} and
-\code{critical_alpha()}. From one general alpha shape, with exact comparisons
-of alpha values: the values at which the boundary triangles change (a
-tetrahedron turning interior, or a triangle entering on its own), the
-state of the shape from each value up to the next, and the smallest
-alphas for three criteria.
+\code{critical_alpha()}. From one Delaunay triangulation, with exact
+comparisons of alpha values where floating-point bounds do not separate
+them: the values at which the boundary triangles change (a tetrahedron
+turning interior, or a triangle entering on its own), the state of the
+shape from each value up to the next, and the smallest alphas for three
+criteria. Any finite coordinates are taken; squared radii above the
+largest double come last, at \code{Inf}.
 }
 \examples{
 tet <- cbind(c(0, 0, 0), c(1, 0, 0), c(0, 1, 0), c(0, 0, 1))

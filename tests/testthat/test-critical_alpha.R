@@ -1,7 +1,9 @@
 # Critical alphas against hand-worked values and against brute force:
 # circumradii of Qhull's Delaunay tetrahedra (r-cran-geometry) for
-# "all_points" and "one_piece", and a scan of single alpha_hull() calls
-# over the spectrum for "closed".
+# "all_points" and "one_piece", a scan of single alpha_hull() calls over
+# the spectrum for "closed", the fixed-alpha shape's own state at every
+# value of the spectrum, exact scalings by powers of two, and coordinates
+# whose squared distances do not fit a double.
 
 # Squared circumradius of each tetrahedron (rows of `tet` index rows of p).
 circumradius2 <- function(p, tet) {
@@ -42,6 +44,53 @@ brute_one_piece <- function(p, tet, r2, from) {
   NA_real_
 }
 
+# Solid pieces and cavities at each of the increasing `alphas`, by brute
+# force over Qhull's tetrahedra: union-finds in R over the tetrahedra with
+# r^2 <= alpha (joined through shared triangles), and over the others with
+# the outside (beyond the hull's triangles) as one more node; cavities are
+# the pieces of the latter less one.
+brute_pieces <- function(p, alphas) {
+  tet <- geometry::delaunayn(p)
+  r2 <- circumradius2(p, tet)
+  m <- nrow(tet)
+  faces <- do.call(rbind, lapply(1:4, function(k) cbind(t(apply(tet[, -k, drop = FALSE], 1, sort)), seq_len(m))))
+  key <- paste(faces[, 1], faces[, 2], faces[, 3])
+  across <- split(faces[, 4], key)
+  pairs <- do.call(rbind, lapply(across, function(t) if (length(t) == 2) t else c(t, m + 1L)))
+  count_at <- function(order_in, joined) {
+    parent <- seq_len(m + 1L)
+    find <- function(i) { while (parent[i] != i) i <- parent[i]; i }
+    inside <- rep(FALSE, m + 1L)
+    inside[m + 1L] <- !joined  # the outside joins the complement only
+    pieces <- if (joined) 0L else 1L
+    out <- integer(length(alphas))
+    k <- 1L
+    for (a in order_in$at) {
+      while (k <= length(order_in$tets) && order_in$ok(r2[order_in$tets[k]], a)) {
+        t <- order_in$tets[k]
+        inside[t] <- TRUE
+        pieces <- pieces + 1L
+        for (q in which(pairs[, 1] == t | pairs[, 2] == t)) {
+          o <- if (pairs[q, 1] == t) pairs[q, 2] else pairs[q, 1]
+          if (inside[o]) {
+            x <- find(t); y <- find(o)
+            if (x != y) { parent[x] <- y; pieces <- pieces - 1L }
+          }
+        }
+        k <- k + 1L
+      }
+      out[match(a, alphas)] <- pieces
+    }
+    out
+  }
+  solids <- count_at(list(tets = order(r2), at = alphas, ok = function(r, a) r <= a), TRUE)
+  # The complement at alpha: the tetrahedra with r^2 > alpha, added from
+  # the largest down as alpha decreases.
+  rest <- count_at(list(tets = order(r2, decreasing = TRUE), at = rev(alphas),
+                        ok = function(r, a) r > a), FALSE)
+  data.frame(solids = solids, cavities = rest - 1L)
+}
+
 # What summary() says about a closed surface around a solid: closed,
 # oriented, no non-manifold edge, no inward (cavity) piece, and the pieces
 # enclose exactly the interior volume (a singular triangle would not).
@@ -51,6 +100,56 @@ summary_closed <- function(p, alpha) {
   s <- summary(h)
   s$closed && s$oriented && s$nonmanifold_edges == 0 && isTRUE(s$cavities == 0) &&
     isTRUE(all.equal(sum(s$piece_volumes), s$volume[["interior"]], tolerance = 1e-9))
+}
+
+# 800 points on the unit sphere with 5% radial noise: it closes first as
+# nested shells.
+noisy_sphere <- function() {
+  set.seed(4)
+  n <- 800
+  u <- matrix(rnorm(3 * n), ncol = 3)
+  u / sqrt(rowSums(u^2)) * (1 + rnorm(n, sd = 0.05))
+}
+
+# The double just below a positive double.
+previous_double <- function(a) {
+  if (a <= 2^-1022) return(a - 2^-1074)
+  e <- floor(log2(a))
+  if (2^e > a) e <- e - 1
+  if (2^(e + 1) <= a) e <- e + 1
+  a - 2^(e - if (a == 2^e) 53 else 52)
+}
+
+# The state of the fixed-alpha shape at `alpha` (points one per row), from
+# single calls and the shape's own classification of its facets: singular
+# triangles, solid pieces (the interior regions behind the regular
+# triangles), edges used by a number of regular triangles other than 0 or
+# 2, and whether every point lies in the closed solid.
+shape_state <- function(p, alpha) {
+  pts <- t(p)
+  counts <- TarnwickGeometry::inside_shape(pts, alpha)
+  solids <- 0L
+  pinched_edges <- 0L
+  if (counts$regular > 0) {
+    h <- suppressWarnings(alpha_hull(p, alpha = alpha))
+    regular <- h$vertices[, seq_len(3 * counts$regular), drop = FALSE]
+    r <- TarnwickGeometry::inside_shape(pts, alpha, triangles = regular, regions = TRUE)
+    solids <- length(unique(r$triangle_region))
+    topo <- TarnwickGeometry::mesh_topology(regular, area = FALSE)
+    pinched_edges <- topo$boundary_edges + topo$nonmanifold_edges
+  }
+  data.frame(singular = as.integer(counts$singular), solids = as.integer(solids),
+             pinched_edges = as.integer(pinched_edges),
+             all_points = all(TarnwickGeometry::inside_shape(pts, alpha, query = pts)$inside))
+}
+
+# Whether the shape at `alpha` meets a criterion, by the single calls.
+meets <- function(p, alpha, criterion) {
+  s <- shape_state(p, alpha)
+  switch(criterion,
+         all_points = s$all_points,
+         one_piece = s$all_points && s$solids == 1L,
+         closed = s$all_points && summary_closed(p, alpha))
 }
 
 test_that("hand-worked values: tetrahedron, two separated tetrahedra, cube lattice", {
@@ -78,8 +177,6 @@ test_that("hand-worked values: tetrahedron, two separated tetrahedra, cube latti
   expect_identical(s$components, 2L)
   one <- critical_alpha(two, "one_piece")
   expect_gt(one, 20)
-  d <- geometry::delaunayn(two)
-  expect_equal(as.double(one), brute_one_piece(two, d, circumradius2(two, d), 0.75))
 
   # A 3 x 3 x 3 lattice: every Delaunay tetrahedron lies in a unit cube,
   # circumradius^2 3/4; at 3/4 the 2 x 2 x 2 cube is solid.
@@ -95,7 +192,17 @@ test_that("hand-worked values: tetrahedron, two separated tetrahedra, cube latti
   expect_false(any(sp$closed[sp$alpha < 0.75]))
 })
 
+test_that("two separated tetrahedra: one_piece is brute force's over Qhull's tetrahedra", {
+  skip_if_not_installed("geometry")
+  tet <- rbind(c(0, 0, 0), c(1, 0, 0), c(0, 1, 0), c(0, 0, 1))
+  two <- rbind(tet, tet + matrix(c(10, 0, 0), 4, 3, byrow = TRUE))
+  d <- geometry::delaunayn(two)
+  expect_equal(as.double(critical_alpha(two, "one_piece")),
+               brute_one_piece(two, d, circumradius2(two, d), 0.75))
+})
+
 test_that("all_points and one_piece equal brute force over Qhull's tetrahedra", {
+  skip_if_not_installed("geometry")
   for (seed in 1:3) {
     set.seed(seed)
     p <- matrix(runif(3 * 150), ncol = 3)
@@ -128,14 +235,78 @@ test_that("closed is the first value of the spectrum where summary() says closed
   }
 })
 
-# 800 points on the unit sphere with 5% radial noise: it closes first as
-# nested shells.
-noisy_sphere <- function() {
-  set.seed(4)
-  n <- 800
-  u <- matrix(rnorm(3 * n), ncol = 3)
-  u / sqrt(rowSums(u^2)) * (1 + rnorm(n, sd = 0.05))
-}
+test_that("points on one sphere: every value at its squared radius", {
+  # Integer points with x^2 + y^2 + z^2 = 50: every Delaunay tetrahedron
+  # has that sphere as circumsphere, so all turn interior at 50 at once and
+  # the shape is the convex hull; below, only triangles stand alone.
+  g <- as.matrix(expand.grid(x = -7:7, y = -7:7, z = -7:7))
+  sphere <- g[rowSums(g^2) == 50, ]
+  sp <- alpha_spectrum(sphere)
+  expect_identical(sp$alpha[nrow(sp)], 50)
+  expect_identical(sp$solids, c(rep(0L, nrow(sp) - 1L), 1L))
+  for (crit in c("all_points", "one_piece", "closed")) {
+    expect_identical(as.double(critical_alpha(sphere, crit)), 50)
+  }
+})
+
+test_that("at every value of the spectrum the state is the fixed-alpha shape's", {
+  set.seed(11)
+  u <- matrix(runif(3 * 40), ncol = 3)
+  clouds <- list(
+    uniform = u,
+    # 0.1 is no double: the cells' radii differ in their last bits, and
+    # distinct values can round up to the same double
+    lattice = as.matrix(expand.grid(0:5, 0:5, 0:5)) * 0.1,
+    near_duplicates = rbind(u[1:25, ], u[1:8, ] + 1e-12),
+    two_tetrahedra = t(cbind(unit_tet(), unit_tet() + c(4, 0, 0))))
+  for (name in names(clouds)) {
+    p <- clouds[[name]]
+    sp <- alpha_spectrum(p)
+    # A value equal to the next one is reached only together with it.
+    reached <- which(c(diff(sp$alpha) > 0, TRUE))
+    states <- do.call(rbind, lapply(sp$alpha[reached], function(a) shape_state(p, a)))
+    expect_identical(states, data.frame(sp[reached, c("singular", "solids", "pinched_edges",
+                                                       "all_points")], row.names = NULL),
+                     label = name)
+  }
+})
+
+test_that("solids and cavities at every value equal brute force over Qhull's tetrahedra", {
+  skip_if_not_installed("geometry")
+  set.seed(13)
+  clouds <- list(shell = noisy_sphere()[1:120, ], uniform = matrix(runif(3 * 60), ncol = 3))
+  for (name in names(clouds)) {
+    p <- clouds[[name]]
+    sp <- alpha_spectrum(p)
+    # Brute force rounds its radii: it is asked halfway to the next value,
+    # where the gap is wider than its rounding.
+    mid <- c((sp$alpha[-1] + sp$alpha[-nrow(sp)]) / 2, 2 * sp$alpha[nrow(sp)])
+    clear <- which(c(diff(sp$alpha) > 1e-9 * sp$alpha[-1], TRUE))
+    expect_gt(length(clear), 0.9 * nrow(sp))
+    expect_identical(brute_pieces(p, mid[clear]),
+                     data.frame(sp[clear, c("solids", "cavities")], row.names = NULL), label = name)
+    if (name == "shell") expect_gt(max(sp$cavities), 0)  # the check has cavities to count
+  }
+})
+
+test_that("single calls meet each criterion at its critical alpha and not a double below", {
+  set.seed(12)
+  centres <- matrix(runif(9), ncol = 3)
+  clouds <- list(
+    torus = torus_points(250),
+    sphere = noisy_sphere()[1:300, ],
+    clustered = centres[rep(1:3, each = 60), ] + matrix(rnorm(540, sd = 0.03), ncol = 3),
+    duplicates = rbind(torus_points(120), torus_points(120)[1:30, ]),
+    five = rbind(c(0, 0, 0), c(1, 0, 0), c(0, 1, 0), c(0, 0, 1), c(0.9, 0.9, 0.9)))
+  for (name in names(clouds)) {
+    p <- clouds[[name]]
+    for (crit in c("all_points", "one_piece", "closed")) {
+      a <- as.double(critical_alpha(p, crit))
+      expect_true(meets(p, a, crit), label = paste(name, crit, "at its alpha"))
+      expect_false(meets(p, previous_double(a), crit), label = paste(name, crit, "a double below"))
+    }
+  }
+})
 
 test_that("torus and noisy sphere: closed at the critical alpha, not just below", {
   sphere <- noisy_sphere()
@@ -154,7 +325,7 @@ test_that("torus and noisy sphere: closed at the critical alpha, not just below"
 test_that("nested shells: summary() notes them, critical_alpha() skips them", {
   sphere <- noisy_sphere()
   sp <- alpha_spectrum(sphere)
-  k <- which(sp$all_points & sp$singular == 0 & sp$open_edges == 0 & sp$cavities > 0)
+  k <- which(sp$all_points & sp$singular == 0 & sp$pinched_edges == 0 & sp$cavities > 0)
   expect_gt(length(k), 0)
   h <- alpha_hull(sphere, alpha = sp$alpha[k[1]], volume = TRUE)
   s <- summary(h)
@@ -172,18 +343,116 @@ test_that("radius = \"auto\" reports and uses the closed radius", {
   a <- critical_alpha(p, "closed")
   expect_message(h <- alpha_hull(p, radius = "auto"), "radius = \"auto\": radius")
   expect_identical(h$alpha, as.double(a))
+  # In any case, as people type it.
+  expect_identical(suppressMessages(alpha_hull(p, radius = "Auto")), h)
 })
 
-test_that("no facets: the warning stays, a hint gives the spacing and the all_points radius", {
+test_that("no facets: one warning, with a hint that gives the spacing and the all_points radius", {
   p <- torus_points(300)
   all <- critical_alpha(p, "all_points")
-  msgs <- character()
-  expect_warning(withCallingHandlers(
-    alpha_hull(p, alpha = 0),
-    message = function(m) { msgs <<- c(msgs, conditionMessage(m)); invokeRestart("muffleMessage") }),
-    "No facets found in alpha shape")
-  expect_match(msgs, "median nearest-neighbour spacing", all = FALSE)
-  expect_match(msgs, format(sqrt(as.double(all)), digits = 4), fixed = TRUE, all = FALSE)
+  got <- with_warnings(expect_silent(suppressWarnings(alpha_hull(p, alpha = 0))))
+  expect_length(got$warnings, 0L)
+  got <- with_warnings(alpha_hull(p, alpha = 0))
+  expect_length(got$warnings, 1L)
+  expect_match(got$warnings, "^No facets found in alpha shape\n")
+  expect_match(got$warnings, "median nearest-neighbour spacing")
+  expect_match(got$warnings, format(sqrt(as.double(all)), digits = 4), fixed = TRUE)
+  # The warning is the call's own, not an internal function's.
+  w <- tryCatch(alpha_hull(p, alpha = 0), warning = identity)
+  expect_identical(deparse(conditionCall(w)), "alpha_hull(p, alpha = 0)")
+})
+
+# Coordinates whose squared distances leave the range of doubles, all in a
+# child process (a failure there is the session dying): an exact scaling by
+# a power of two scales every critical alpha exactly; squared radii below
+# the smallest double all round up to it, where the shape is the convex
+# hull; and where the squared radii a criterion needs exceed the largest
+# double, no alpha meets it, which critical_alpha() and radius = "auto" say
+# with a classed error and alpha_events() with NA.
+test_that("huge and tiny coordinates: exact scalings, the smallest double, or no alpha", {
+  skip_if_not_installed("callr")
+  cases <- list(
+    list(name = "torus times 2^500", points = quote(torus_points(120) * 2^500), scale = 2^1000),
+    list(name = "torus times 2^-500", points = quote(torus_points(120) * 2^-500), scale = 2^-1000),
+    list(name = "torus times 1e-300", points = quote(torus_points(120) * 1e-300), smallest = TRUE),
+    list(name = "torus times 1e160", points = quote(torus_points(120) * 1e160)),
+    list(name = "torus times 1e300", points = quote(torus_points(120) * 1e300)),
+    list(name = "a unit cloud and one point at 1e200",
+         points = quote({ set.seed(1); rbind(matrix(runif(90), ncol = 3), c(1e200, 0, 0)) })),
+    list(name = "coordinates near the largest double",
+         points = quote({ set.seed(2); matrix(runif(60, -1, 1), ncol = 3) * .Machine$double.xmax })),
+    list(name = "one cloud 1e-200 across, one 1e200 across",
+         points = quote({ set.seed(3); rbind(matrix(runif(60), ncol = 3) * 1e-200,
+                                             matrix(runif(60), ncol = 3) * 1e200) })),
+    list(name = "torus times 1e155", points = quote(torus_points(120) * 1e155)),
+    list(name = "subnormal coordinates",
+         points = quote({ set.seed(4); matrix(runif(60), ncol = 3) * 1e-310 }), smallest = TRUE),
+    # Once a SIGFPE in the spectrum (the fuzzer's): four points in z = 0
+    # and one a subnormal above them, so every tetrahedron's squared
+    # circumradius overflows.
+    list(name = "four coplanar points and one a subnormal above",
+         points = quote(t(structure(c(
+           5.37231330061331e-08, 8.88220202643424e-08, 4.94065645841247e-324,
+           5.92485584085807e-08, 2.46411853004247e-09, 0, 4.43002937361598e-08,
+           1.11079449299723e-08, 0, 2.0858432748355e-08, 2.25001755170524e-08, 0,
+           6.66905330028385e-08, 6.7735758330673e-08, 0), dim = c(3L, 5L))))))
+  crits <- c("all_points", "one_piece", "closed")
+  progress <- tempfile()
+  on.exit(unlink(progress))
+  out <- tryCatch(callr::r(function(lib, cases, crits, progress) {
+    .libPaths(lib)
+    library(Tarnwick)
+    lapply(cases, function(case) {
+      cat(case$name, file = progress)
+      p <- eval(case$points)
+      critical <- lapply(crits, function(k) tryCatch(as.double(critical_alpha(p, k)),
+                                                   error = function(e) class(e)))
+      events <- TarnwickGeometry::alpha_events(t(p), spectrum = FALSE)
+      full <- TarnwickGeometry::alpha_events(t(p))
+      spectrum <- alpha_spectrum(p)
+      auto <- tryCatch(suppressMessages(alpha_hull(p, radius = "auto"))$alpha,
+                       error = function(e) class(e))
+      fixed <- suppressMessages(suppressWarnings(alpha_hull(p, alpha = 1)))
+      hull_closed <- if (isTRUE(case$smallest)) summary(alpha_hull(p, alpha = 2^-1074))$closed
+      list(critical = critical, events = vapply(crits, function(k) as.double(events[[k]]), 0),
+           auto = auto, fixed = class(fixed), hull_closed = hull_closed,
+           full = vapply(crits, function(k) as.double(full[[k]]), 0),
+           spectrum_closed = c(spectrum$alpha[spectrum$closed & spectrum$alpha < Inf], NA)[1])
+    })
+  }, args = list(lib = .libPaths(), cases = cases, crits = crits, progress = progress)),
+  error = function(e) {
+    fail(sprintf("the child process died at \"%s\": %s", paste(readLines(progress), collapse = ""),
+                 conditionMessage(e)))
+    NULL
+  })
+  if (is.null(out)) return(invisible())
+  no_alpha <- c("tarnwick_error_no_alpha", "tarnwick_error", "error", "condition")
+  torus <- vapply(crits, function(k) as.double(critical_alpha(torus_points(120), k)), 0)
+  for (i in seq_along(cases)) {
+    case <- cases[[i]]
+    got <- out[[i]]
+    expect_identical(got$fixed, "alpha_hull", label = case$name)
+    # The full spectrum ends where the critical values alone do.
+    expect_identical(got$full, got$events, label = case$name)
+    expect_identical(got$spectrum_closed, got$full[["closed"]], label = case$name)
+    if (!is.null(case$scale)) {
+      expect_identical(unlist(got$critical), unname(torus * case$scale), label = case$name)
+      expect_identical(got$auto, torus[["closed"]] * case$scale, label = case$name)
+    } else if (isTRUE(case$smallest)) {
+      expect_identical(unlist(got$critical), rep(2^-1074, 3), label = case$name)
+      expect_true(got$hull_closed, label = case$name)
+    } else {
+      for (k in seq_along(crits)) expect_identical(got$critical[[k]], no_alpha, label = case$name)
+      expect_identical(unname(got$events), rep(NA_real_, 3), label = case$name)
+      expect_identical(got$auto, no_alpha, label = case$name)
+    }
+  }
+  # The message says why and what to do.
+  expect_error(critical_alpha(torus_points(50) * 1e200, "closed"),
+               "exceed the largest double.*rescale the points", class = "tarnwick_error_no_alpha")
+  # So does the hint of a shape without triangles.
+  expect_warning(alpha_hull(torus_points(50) * 1e200, alpha = 1),
+                 "no alpha covers every point.*rescale the points \\(e.g. points / 1e200\\)")
 })
 
 test_that("bad criteria and flat clouds are refused with classed errors", {
@@ -191,4 +460,37 @@ test_that("bad criteria and flat clouds are refused with classed errors", {
   flat <- cbind(runif(20), runif(20), 0)
   expect_error(critical_alpha(flat), class = "tarnwick_error_flat")
   expect_identical(nrow(alpha_spectrum(flat)), 0L)
+})
+
+# One name, one meaning: alpha_spectrum()'s `pinched_edges` are edges where
+# more than two triangles of the solids' boundary meet (singular triangles
+# left out); summary()'s "open edges" (`boundary_edges`) are edges of one
+# triangle only, singular ones included. The unit tetrahedron at alpha 0.5
+# has its three right-angled faces as singular triangles (squared radius
+# exactly 0.5) and no solid: 0 pinched edges, 3 open edges (the
+# hypotenuses), 0 non-manifold ones.
+test_that("pinched edges of the spectrum and open edges of a hull: the unit tetrahedron", {
+  tet <- rbind(c(0, 0, 0), c(1, 0, 0), c(0, 1, 0), c(0, 0, 1))
+  sp <- alpha_spectrum(tet)
+  expect_false("open_edges" %in% names(sp))
+  expect_identical(sp$alpha, c(0.5, 0.75))
+  expect_identical(sp$singular, c(3L, 0L))
+  expect_identical(sp$solids, c(0L, 1L))
+  expect_identical(sp$pinched_edges, c(0L, 0L))
+  s <- summary(alpha_hull(tet, alpha = 0.5))
+  expect_identical(s$triangles, 3L)
+  expect_identical(s$boundary_edges, 3L)
+  expect_identical(s$nonmanifold_edges, 0L)
+  expect_output(print(s), "open edges +3\n")
+  s <- summary(alpha_hull(tet, alpha = 0.75))
+  expect_identical(c(s$boundary_edges, s$nonmanifold_edges), c(0L, 0L))
+  # Two solids on one edge: one pinched edge; the hull's non-manifold
+  # edges count the singular triangles' too.
+  bowtie <- rbind(c(0, 0, -1), c(0, 0, 1), c(1, 0.1, 0), c(1, -0.1, 0), c(-1, 0.1, 0),
+                  c(-1, -0.1, 0))
+  sp <- alpha_spectrum(bowtie)
+  k <- which(sp$solids == 2L)
+  expect_identical(sp$pinched_edges[k], 1L)
+  expect_identical(sp$singular[k], 4L)
+  expect_identical(summary(alpha_hull(bowtie, alpha = sp$alpha[k]))$nonmanifold_edges, 9L)
 })

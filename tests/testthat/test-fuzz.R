@@ -185,7 +185,7 @@ test_that("random arguments end in an error, warnings or a valid result", {
 # that a crash fails the test and names the call; after a crash a new child
 # goes on with the next call.
 fuzz_exports <- function(lib, calls, seed, progress, first = 1L, keep = integer(),
-                         dump = NULL) {
+                         dump = NULL, only = NULL) {
   .libPaths(lib)
   options(rgl.useNULL = TRUE)
   suppressPackageStartupMessages({
@@ -224,10 +224,9 @@ fuzz_exports <- function(lib, calls, seed, progress, first = 1L, keep = integer(
   }
 
   # ---- point clouds, their surfaces and meshes -------------------------
-  # `max_scale` keeps coordinates around 1e150 and beyond (and subnormal
-  # ones among normal ones) away from the calls that reach alpha_events()
-  # (also alpha_hull()'s hint when there are no facets), which cannot take
-  # them yet.
+  # `max_scale` (a power of ten) bounds the scale of a cloud and its
+  # special values; every entry takes the default, coordinates around 1e150
+  # and beyond and subnormal ones included.
   cloud_matrix <- function(max_scale = 200) {
     n <- sample(c(0, 1, 3, 4, 5, 8, 12, 20, 40, 60), 1)
     p <- matrix(switch(sample(4, 1),
@@ -476,10 +475,35 @@ fuzz_exports <- function(lib, calls, seed, progress, first = 1L, keep = integer(
              list(factor(seq_len(n)), seq_len(n + 2), as.double(seq_len(max(0, n - 1))), junk))
     },
     volume = function(a) a_flag(), core = function(a) a_core())
+  group_args <- list(
+    points = function(a) xyz_arg(),
+    labels = function(a) {
+      n <- if (is.matrix(a$points)) ncol(a$points) else 0
+      either(list(as.double(seq_len(n)), replace(stats::runif(n), 1, NA)),
+             list(factor(seq_len(n)), as.double(seq_len(n + 1)), junk))
+    },
+    alphas = function(a) NULL,  # after the sizes, below
+    volume = function(a) a_flag(),
+    sizes = function(a) {
+      n <- if (is.matrix(a$points)) ncol(a$points) else 0
+      s <- diff(c(0, sort(sample(0:n, sample(0:3, 1), replace = TRUE)), n))
+      either(list(as.integer(s), s), list(s + 0.5, c(s, 1), -s - 1, junk))
+    },
+    index = function(a) {
+      n <- if (is.matrix(a$points)) ncol(a$points) else 0
+      either(list(omit, omit, sample.int(n)), list(rep(n + 1, n), sample.int(n) + 0.5, junk))
+    })
+  # The alphas, one per group, once the sizes are drawn.
+  group_args <- group_args[c("points", "labels", "volume", "sizes", "index", "alphas")]
+  group_args$alphas <- function(a) {
+    k <- length(a$sizes)
+    either(list(rep(stats::runif(1) * spread(a$points)^2, k), stats::runif(k)),
+           list(rep(-1, k), rep(NA_real_, k), numeric(k + 1), junk))
+  }
   table <- list(
     alpha_hull = list(
       fun = Tarnwick::alpha_hull,
-      args = list(points = function(a) points_arg(9),
+      args = list(points = function(a) points_arg(),
                   alpha = function(a) if (chance(0.7)) an_alpha(spread(a$points)) else omit,
                   radius = function(a) {
                     if (!identical(a$alpha, omit) && (sane || chance(0.9))) return(omit)
@@ -490,15 +514,49 @@ fuzz_exports <- function(lib, calls, seed, progress, first = 1L, keep = integer(
                   volume = function(a) maybe(a_flag()),
                   tiles = function(a) {
                     if (chance(0.85)) omit else either(list(2, 3, "auto"), list(0, "a", NA))
+                  },
+                  by = function(a) {
+                    n <- n_of(a$points)
+                    if (chance(0.8)) return(omit)
+                    either(list(sample(1:3, n, replace = TRUE), replace(rep("a", n), 1, NA),
+                                factor(rep(1:2, length.out = n), levels = 3:1)),
+                           list(rep(1, n + 1), "no_such_column", list(1), junk))
                   }),
       check = function(v, a) {
         labels <- if (is.numeric(a$labels)) a$labels else seq_len(n_of(a$points))
-        hulls <- if (inherits(v, "alpha_hull_sweep")) unclass(v) else list(v)
+        hulls <- if (inherits(v, c("alpha_hull_sweep", "alpha_hull_groups"))) unclass(v) else list(v)
         unlist(lapply(hulls, hull_ok, pts = xyz_of(a$points), labels = labels))
+      }),
+    forest_points = list(
+      fun = Tarnwick::forest_points,
+      args = list(trees = function(a) either(list(omit, 1, 2, 5), list(0, -1, 2.5, NA, "3")),
+                  seed = function(a) pick(omit, 1, 9),
+                  density = function(a) either(list(omit, 1, 6), list(0, -1, Inf, NA)),
+                  touching = function(a) either(list(omit, 0, 2, 3), list(-1, 1.5, NA))),
+      check = function(v, a) {
+        k <- if (is.numeric(a$trees)) a$trees else 30
+        trees <- attr(v, "trees")
+        c(if (!is.data.frame(v) || !identical(names(v), c("x", "y", "z", "treeID"))) "columns",
+          if (!all(is.finite(as.matrix(v[, 1:3])))) "coordinates",
+          in_range(stats::na.omit(v$treeID), 1, k, "treeID"),
+          if (!is.data.frame(trees) || nrow(trees) != k ||
+              !identical(tabulate(v$treeID, k), as.integer(trees$points))) "points per tree")
+      }),
+    same_surface = list(
+      fun = Tarnwick::same_surface,
+      args = list(a = function(a) a_hull(),
+                  b = function(a) {
+                    h <- a$a
+                    if (!inherits(h, "alpha_hull") || chance(0.4)) return(a_hull())
+                    pick(h, tryCatch(h[rev(seq_len(triangle_count(h)))], error = function(e) h))
+                  }),
+      check = function(v, a) {
+        c(if (!isTRUE(v) && !isFALSE(v)) "not TRUE or FALSE",
+          if (identical(a$a, a$b) && !isTRUE(v)) "a hull that differs from itself")
       }),
     critical_alpha = list(
       fun = Tarnwick::critical_alpha,
-      args = c(with_points(9), list(criterion = function(a) {
+      args = c(with_points(), list(criterion = function(a) {
         either(list(omit, "all_points", "one_piece", "closed"), list("nope", NA, 1))
       })),
       check = function(v, a) {
@@ -506,11 +564,11 @@ fuzz_exports <- function(lib, calls, seed, progress, first = 1L, keep = integer(
           if (!isTRUE(all.equal(attr(v, "radius"), sqrt(as.double(v))))) "radius")
       }),
     alpha_spectrum = list(
-      fun = Tarnwick::alpha_spectrum, args = with_points(9),
+      fun = Tarnwick::alpha_spectrum, args = with_points(),
       check = function(v, a) {
         c(if (!is.data.frame(v)) "not a data frame",
           not_negative(v$alpha, "alpha"), if (is.unsorted(v$alpha)) "alphas not increasing",
-          not_negative(unlist(v[c("solids", "cavities", "singular", "open_edges")]), "count"))
+          not_negative(unlist(v[c("solids", "cavities", "singular", "pinched_edges")]), "count"))
       }),
     point_spacing = list(
       fun = Tarnwick::point_spacing, args = with_points(),
@@ -618,7 +676,8 @@ fuzz_exports <- function(lib, calls, seed, progress, first = 1L, keep = integer(
       fun = Tarnwick::inside,
       args = list(hull = function(a) a_hull(), query = function(a) maybe(points_arg())),
       check = function(v, a) {
-        n <- if (identical(a$query, omit)) a$hull$n_points else n_of(a$query)
+        one_point <- is.numeric(a$query) && is.null(dim(a$query)) && length(a$query) == 3L
+        n <- if (identical(a$query, omit)) a$hull$n_points else if (one_point) 1L else n_of(a$query)
         if (!is.logical(v) || length(v) != n) "one answer per query" else character()
       }),
     singular_triangles = list(
@@ -662,10 +721,16 @@ fuzz_exports <- function(lib, calls, seed, progress, first = 1L, keep = integer(
       check = function(v, a) in_range(v$it, 1, ncol(v$vb), "it")),
     # The companion.
     alpha_events = list(
-      fun = TarnwickGeometry::alpha_events, args = list(xyz = function(a) xyz_arg(9)),
+      fun = TarnwickGeometry::alpha_events,
+      args = list(xyz = function(a) xyz_arg(), spectrum = function(a) maybe(a_flag())),
       check = function(v, a) {
         if (!identical(v$dimension, 3L)) return(character())
-        c(not_negative(v$alpha, "alpha"), if (is.unsorted(v$alpha)) "alphas not increasing")
+        # A critical alpha is NA where no double reaches its criterion.
+        crit <- vapply(v[c("all_points", "one_piece", "closed")], as.double, 0)
+        c(not_negative(crit[!is.na(crit)], "critical alpha"),
+          if (!isFALSE(a$spectrum)) {
+            c(not_negative(v$alpha, "alpha"), if (is.unsorted(v$alpha)) "alphas not increasing")
+          })
       }),
     alpha_sweep = list(
       fun = TarnwickGeometry::alpha_sweep,
@@ -731,6 +796,46 @@ fuzz_exports <- function(lib, calls, seed, progress, first = 1L, keep = integer(
         ok <- !is.na(a$rows)
         same <- colSums(a$points[, a$rows[ok], drop = FALSE] == a$vertices[, ok, drop = FALSE]) == 3
         if (!identical(v, as.double(sum(is.na(same) | !same)))) "a count that is not the brute force's"
+      }),
+    alpha_hull_groups = list(
+      fun = TarnwickGeometry::alpha_hull_groups, args = group_args,
+      check = function(v, a) {
+        c(if (length(v) != length(a$sizes)) "one result per group",
+          if (!identical(vapply(v, `[[`, 0L, "n_points"), as.integer(a$sizes))) "points per group",
+          unlist(lapply(v, function(r) {
+            c(soup_ok(r$vertices), corners_of(r$vertices, a$points), corners_of(r$points, a$points),
+              if (!all(is.na(r$vertex_labels) | r$vertex_labels %in% a$labels)) "labels")
+          })))
+      }),
+    alpha_hull_groups_indexed = list(
+      fun = TarnwickGeometry::alpha_hull_groups_indexed, args = group_args,
+      check = function(v, a) {
+        c(corners_of(v$points, a$points), not_negative(v$foreign, "foreign corners"),
+          if (sum(v$triangles) * 3 != length(v$corners)) "corners per triangle",
+          if (sum(v$vertices) != ncol(v$points)) "vertices per group")
+      }),
+    join_groups = list(
+      fun = TarnwickGeometry::join_groups,
+      args = list(points = function(a) xyz_arg(),
+                  part = function(a) {
+                    p <- a$points
+                    n <- if (is.matrix(p) && is.numeric(p) && nrow(p) == 3L) ncol(p) else 0L
+                    part <- tryCatch(
+                      alpha_hull_groups_indexed(p, as.double(seq_len(n)),
+                                                stats::runif(1) * spread(p)^2, TRUE, n),
+                      error = function(e) NULL)
+                    if (is.null(part) || !sane) {
+                      part <- switch(sample(3, 1), junk(), part, {
+                        if (is.list(part) && length(part$corners)) part$corners[1] <- 1e6L
+                        part
+                      })
+                    }
+                    part
+                  }),
+      check = function(v, a) {
+        unlist(lapply(v, function(r) {
+          c(soup_ok(r$vertices), corners_of(r$vertices, a$points), corners_of(r$points, a$points))
+        }))
       }),
     split_tiles = list(
       fun = TarnwickGeometry::split_tiles,
@@ -828,6 +933,7 @@ fuzz_exports <- function(lib, calls, seed, progress, first = 1L, keep = integer(
   outcomes <- character()
   kept <- list()  # the arguments of the calls in `keep`, to replay them
   fns <- names(table)
+  if (length(only)) fns <- intersect(fns, only)
   for (i in seq.int(first, length.out = max(0L, calls - first + 1L))) {
     set.seed(seed + i)
     writeLines(as.character(i), progress)
@@ -879,7 +985,7 @@ fuzz_exports <- function(lib, calls, seed, progress, first = 1L, keep = integer(
 
 # The fuzzer's calls in child processes: a child that dies is a failure
 # that names its call, and a new one goes on after it.
-run_fuzz_exports <- function(calls, seed) {
+run_fuzz_exports <- function(calls, seed, only = NULL) {
   progress <- tempfile()
   on.exit(unlink(progress))
   first <- 1L
@@ -888,7 +994,7 @@ run_fuzz_exports <- function(calls, seed) {
   while (first <= calls && length(crashes) < 5L) {
     out <- tryCatch(
       callr::r(fuzz_exports, args = list(lib = .libPaths(), calls = calls, seed = seed,
-                                         progress = progress, first = first)),
+                                         progress = progress, first = first, only = only)),
       error = function(e) e)
     if (!inherits(out, "error")) {
       runs <- c(runs, list(out))
@@ -909,16 +1015,21 @@ run_fuzz_exports <- function(calls, seed) {
 test_that("every exported function ends in a classed condition or a valid value", {
   skip_if_not_installed("callr")
   # TARNWICK_FUZZ=1 for many thousands of calls; the default run is short.
+  # TARNWICK_FUZZ_ONLY=alpha_events,critical_alpha (names in the table)
+  # calls those functions alone.
   many <- nzchar(Sys.getenv("TARNWICK_FUZZ"))
-  out <- run_fuzz_exports(calls = if (many) 50000L else 3000L, seed = 20261224)
+  only <- strsplit(Sys.getenv("TARNWICK_FUZZ_ONLY"), ",", fixed = TRUE)[[1]]
+  out <- run_fuzz_exports(calls = if (many) 50000L else 3000L, seed = 20261224, only = only)
   expect_identical(out$crashes, character())
   expect_identical(out$bad, character())
   expect_identical(out$unclassed, character())
-  expect_identical(out$uncovered, character())
+  exported <- c(getNamespaceExports("Tarnwick"), getNamespaceExports("TarnwickGeometry"))
+  if (length(only)) exported <- intersect(exported, only)
+  expect_identical(intersect(out$uncovered, exported), character())
   # Every function reached a value as well as an error, so the checks had
   # something to check.
   got <- names(out$outcomes)
-  for (f in c(getNamespaceExports("Tarnwick"), getNamespaceExports("TarnwickGeometry"))) {
+  for (f in exported) {
     expect_true(paste(f, "error") %in% got, label = paste(f, "errors"))
     expect_true(any(paste(f, c("value", "warning")) %in% got), label = paste(f, "values"))
   }

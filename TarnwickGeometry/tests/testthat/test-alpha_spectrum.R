@@ -18,10 +18,45 @@ test_that("at the last value of the spectrum the shape is the convex hull", {
   set.seed(5)
   e <- alpha_events(matrix(rnorm(3 * 200), 3))
   last <- length(e$alpha)
-  expect_identical(c(e$solids[last], e$cavities[last], e$singular[last], e$open_edges[last]),
+  expect_identical(c(e$solids[last], e$cavities[last], e$singular[last], e$pinched_edges[last]),
                    c(1L, 0L, 0L, 0L))
   expect_false(is.unsorted(e$alpha, strictly = TRUE))
-  expect_true(all(c(e$solids, e$cavities, e$singular, e$open_edges) >= 0L))
+  expect_true(all(c(e$solids, e$cavities, e$singular, e$pinched_edges) >= 0L))
   expect_lte(e$all_points, e$one_piece)
   expect_lte(e$all_points, e$closed)
+})
+
+test_that("spectrum = FALSE gives the full call's critical values alone", {
+  set.seed(6)
+  clouds <- list(gaussian = matrix(rnorm(3 * 300), 3),
+                 shell = { u <- matrix(rnorm(3 * 400), 3); sweep(u, 2, sqrt(colSums(u^2)), "/") },
+                 clusters = matrix(runif(3 * 8), 3)[, rep(1:8, each = 40)] + rnorm(3 * 320, sd = 0.01),
+                 lattice = t(as.matrix(expand.grid(0:4, 0:4, 0:4))) * 0.1,
+                 tetrahedron = cbind(c(0, 0, 0), c(1, 0, 0), c(0, 1, 0), c(0, 0, 1)))
+  for (name in names(clouds)) {
+    full <- alpha_events(clouds[[name]])
+    lean <- alpha_events(clouds[[name]], spectrum = FALSE)
+    expect_named(lean, c("dimension", "all_points", "one_piece", "closed"))
+    expect_identical(lean$dimension, 3L)
+    for (crit in c("all_points", "one_piece", "closed")) {
+      expect_identical(lean[[crit]], as.double(full[[crit]]), label = paste(name, crit))
+    }
+  }
+  expect_identical(alpha_events(rbind(runif(9), runif(9), 0), spectrum = FALSE),
+                   list(dimension = 2L))
+})
+
+test_that("distinct values rounding up to one double stay apart; critical values take the state it reaches", {
+  # Spacing 0.1 is no double: radii equal on paper differ in their last
+  # bits, and some round up to the same double.
+  p <- t(as.matrix(expand.grid(0:5, 0:5, 0:5))) * 0.1
+  e <- alpha_events(p)
+  expect_false(is.unsorted(e$alpha))
+  expect_gt(sum(diff(e$alpha) == 0), 0)
+  for (crit in c("all_points", "one_piece", "closed")) {
+    k <- attr(e[[crit]], "index")
+    expect_identical(as.double(e[[crit]]), e$alpha[k])
+    # The state at that double is the last of the entries sharing it.
+    expect_true(k == length(e$alpha) || e$alpha[k + 1] > e$alpha[k], label = crit)
+  }
 })

@@ -13,6 +13,7 @@ test_that("each export refuses bad arguments with a classed error that names the
   cases <- list(
     list(alpha_events, list("a"), "`xyz` must be a numeric matrix with 3 rows"),
     list(alpha_events, list(with_na), "point 5 \\(column 5 of `xyz`\\) has a non-finite y coordinate \\(NA\\)"),
+    list(alpha_events, list(cube, spectrum = NA), "`spectrum` must be TRUE or FALSE, not NA"),
     list(alpha_sweep, list(cube, c(1, -1), as.double(1:8)), "`alphas` must be finite numbers >= 0"),
     list(alpha_sweep, list(cube, 1, as.double(1:7)), "`labels` must have one value per point \\(8\\), not 7"),
     list(alpha_sweep, list(cube, 1, as.double(1:8), reference = 1), "`reference` must be TRUE or FALSE, not 1"),
@@ -76,6 +77,8 @@ test_that("the routines refuse what the checks would have, instead of converting
     list("_TarnwickGeometry_mesh_topology", list(unname(cube) > 0, NULL, TRUE, TRUE, TRUE), "`xyz` must be a double matrix with 3 rows"),
     list("_TarnwickGeometry_closed_prefix", list(NULL, c(1.5, 2, 3)), "`it` must be an integer vector"),
     list("_TarnwickGeometry_point_spacing", list(1:9), "`xyz` must be a double matrix with 3 rows"),
+    list("_TarnwickGeometry_alpha_spectrum", list(cube, 1), "`spectrum` must be TRUE or FALSE"),
+    list("_TarnwickGeometry_alpha_spectrum", list(unname(cube) > 0, TRUE), "`xyz` must be a double matrix with 3 rows"),
     list("_TarnwickGeometry_alpha_sweep", list(cube, 1, as.double(1:8), "TRUE", FALSE), "`volume` must be TRUE or FALSE"),
     list("_TarnwickGeometry_alpha_sweep", list(cube, 1L, as.double(1:8), TRUE, FALSE), "`alphas` must be a double vector"),
     list("_TarnwickGeometry_pixel_owners", list(cube[, 1:6], c(0, 1, 0, 1), c(5.5, 5)), "`pixels` must be an integer vector"),
