@@ -183,7 +183,12 @@
 #'   alpha_hull(p, radius = 0.3, volume = TRUE, tiles = 2)
 #' }
 #' @export
-alpha_hull <- function(points, alpha, radius, labels, volume = FALSE, tiles = NULL) {
+alpha_hull <- function(points, alpha, radius, labels, volume = FALSE, tiles = NULL,
+                       filename = NULL) {
+  if (is_point_file(points) || !is.null(filename)) {
+    return(alpha_hull_files(points, alpha, radius, labels, volume, tiles, filename,
+                            missing(alpha), missing(radius), missing(labels)))
+  }
   pts <- point_matrix(points)
   n <- ncol(pts)
   alpha <- resolve_alpha(alpha, radius, missing(alpha), missing(radius), pts)
@@ -196,15 +201,7 @@ alpha_hull <- function(points, alpha, radius, labels, volume = FALSE, tiles = NU
     }
     return(alpha_hull_sweep(pts, alpha, labels, volume))
   }
-  split <- if (!is.null(tiles)) {
-    tile_packages()
-    plan_tiles(pts, alpha, tiles)
-  }
-  res <- if (is.null(split)) {
-    fas_cpp_with_labels(pts, alpha, labels, volume)
-  } else {
-    tiled_alpha_hull(pts, alpha, labels, volume, split)
-  }
+  res <- hull_by_plan(pts, alpha, labels, volume, tiles)
   if (!ncol(res$vertices)) no_facets_hint(pts, alpha)
   structure(
     list(

@@ -4,7 +4,15 @@
 \alias{alpha_hull}
 \title{Boundary surface of a 3-D alpha shape}
 \usage{
-alpha_hull(points, alpha, radius, labels, volume = FALSE, tiles = NULL)
+alpha_hull(
+  points,
+  alpha,
+  radius,
+  labels,
+  volume = FALSE,
+  tiles = NULL,
+  filename = NULL
+)
 }
 \arguments{
 \item{points}{The point cloud, one point per row. Coordinates must be

@@ -97,4 +97,40 @@ Rcpp::List fixed_alpha_reference(Rcpp::NumericMatrix points, double alpha,
 Rcpp::List interrupted_hull(Rcpp::NumericMatrix points, double alpha, Rcpp::NumericVector labels,
                             bool volume, int phase);
 
+// Point sources (point_files.cpp): `points` is a 3 x n matrix (with numeric
+// `labels`) or the path of a point file (with `labels` the name of the
+// label property, or NULL for the points' numbers). scan_points(): the
+// count, the extent, a sample of about `sample_size` to twice that many
+// points spread over the source, and up to four points that span it
+// (5 x s: x, y, z, number, label). read_point_file(): the points (3 x m)
+// and labels inside `box` (6 bounds, closed), or all of them for an empty box.
+Rcpp::List scan_points(SEXP points, SEXP labels, double sample_size);
+Rcpp::List read_point_file(SEXP points, SEXP labels, SEXP box);
+
+// Tiles that workers read for themselves (tiles.cpp). tile_tree(): the k-d
+// split of a sample, as a tree (4 x nodes), cores (6 x k) and the sample's
+// points in each core and grown core. write_tile_store(): the source
+// written to `path` as records grouped by core and cell. tile_runs(): the
+// store's record ranges (2 x r: first, count) a tile reads.
+// alpha_tile_store(): a tile's share computed from the store, returned as
+// alpha_tile_indexed() returns it or, with `part`, written to that part
+// file and summed up. store_tile(): a tile's points and labels.
+Rcpp::List tile_tree(Rcpp::NumericMatrix sample, double margin, int tiles, double min_thickness);
+Rcpp::List write_tile_store(SEXP points, SEXP labels, Rcpp::NumericMatrix nodes,
+                            Rcpp::NumericMatrix cores, Rcpp::NumericVector lower,
+                            Rcpp::NumericVector upper, double margin, std::string path,
+                            bool with_labels);
+Rcpp::NumericMatrix tile_runs(Rcpp::NumericMatrix cores, Rcpp::NumericMatrix grid,
+                              Rcpp::NumericVector offset, int tile, double margin);
+Rcpp::List alpha_tile_store(std::string path, int width, Rcpp::NumericMatrix runs,
+                            Rcpp::NumericVector core_box, double margin,
+                            Rcpp::NumericMatrix span, double alpha, bool volume,
+                            std::string part);
+Rcpp::List store_tile(std::string path, int width, Rcpp::NumericMatrix runs,
+                      Rcpp::NumericVector core_box, double margin, Rcpp::NumericMatrix span);
+
+// The part files of the tiles joined into one binary PLY with labels at
+// `out`, written as `tmp` first (ply_parts.cpp).
+Rcpp::List join_ply_parts(Rcpp::CharacterVector parts, std::string out, std::string tmp);
+
 #endif

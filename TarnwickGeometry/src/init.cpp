@@ -185,6 +185,95 @@ extern "C" SEXP _TarnwickGeometry_interrupted_hull(SEXP pointsSEXP, SEXP alphaSE
   END_RCPP
 }
 
+// Point files and tiles read from a store (point_files.cpp, tiles.cpp,
+// ply_parts.cpp).
+extern "C" SEXP _TarnwickGeometry_scan_points(SEXP pointsSEXP, SEXP labelsSEXP, SEXP sizeSEXP) {
+  BEGIN_RCPP
+  Rcpp::RObject result;
+  result = Rcpp::wrap(scan_points(pointsSEXP, labelsSEXP, Rcpp::as<double>(sizeSEXP)));
+  return result;
+  END_RCPP
+}
+
+extern "C" SEXP _TarnwickGeometry_read_point_file(SEXP pointsSEXP, SEXP labelsSEXP, SEXP boxSEXP) {
+  BEGIN_RCPP
+  Rcpp::RObject result;
+  result = Rcpp::wrap(read_point_file(pointsSEXP, labelsSEXP, boxSEXP));
+  return result;
+  END_RCPP
+}
+
+extern "C" SEXP _TarnwickGeometry_tile_tree(SEXP sampleSEXP, SEXP marginSEXP, SEXP tilesSEXP,
+                                            SEXP thicknessSEXP) {
+  BEGIN_RCPP
+  Rcpp::RObject result;
+  result = Rcpp::wrap(tile_tree(Rcpp::NumericMatrix(sampleSEXP), Rcpp::as<double>(marginSEXP),
+                                Rcpp::as<int>(tilesSEXP), Rcpp::as<double>(thicknessSEXP)));
+  return result;
+  END_RCPP
+}
+
+extern "C" SEXP _TarnwickGeometry_write_tile_store(SEXP pointsSEXP, SEXP labelsSEXP,
+                                                   SEXP nodesSEXP, SEXP coresSEXP,
+                                                   SEXP lowerSEXP, SEXP upperSEXP,
+                                                   SEXP marginSEXP, SEXP pathSEXP,
+                                                   SEXP withSEXP) {
+  BEGIN_RCPP
+  Rcpp::RObject result;
+  result = Rcpp::wrap(write_tile_store(
+      pointsSEXP, labelsSEXP, Rcpp::NumericMatrix(nodesSEXP), Rcpp::NumericMatrix(coresSEXP),
+      Rcpp::NumericVector(lowerSEXP), Rcpp::NumericVector(upperSEXP),
+      Rcpp::as<double>(marginSEXP), Rcpp::as<std::string>(pathSEXP), Rcpp::as<bool>(withSEXP)));
+  return result;
+  END_RCPP
+}
+
+extern "C" SEXP _TarnwickGeometry_tile_runs(SEXP coresSEXP, SEXP gridSEXP, SEXP offsetSEXP,
+                                            SEXP tileSEXP, SEXP marginSEXP) {
+  BEGIN_RCPP
+  Rcpp::RObject result;
+  result = Rcpp::wrap(tile_runs(Rcpp::NumericMatrix(coresSEXP), Rcpp::NumericMatrix(gridSEXP),
+                                Rcpp::NumericVector(offsetSEXP), Rcpp::as<int>(tileSEXP),
+                                Rcpp::as<double>(marginSEXP)));
+  return result;
+  END_RCPP
+}
+
+extern "C" SEXP _TarnwickGeometry_alpha_tile_store(SEXP pathSEXP, SEXP widthSEXP, SEXP runsSEXP,
+                                                   SEXP coreSEXP, SEXP marginSEXP,
+                                                   SEXP spanSEXP, SEXP alphaSEXP,
+                                                   SEXP volumeSEXP, SEXP partSEXP) {
+  BEGIN_RCPP
+  Rcpp::RObject result;
+  Rcpp::RNGScope rngScope;
+  result = Rcpp::wrap(alpha_tile_store(
+      Rcpp::as<std::string>(pathSEXP), Rcpp::as<int>(widthSEXP), Rcpp::NumericMatrix(runsSEXP),
+      Rcpp::NumericVector(coreSEXP), Rcpp::as<double>(marginSEXP), Rcpp::NumericMatrix(spanSEXP),
+      Rcpp::as<double>(alphaSEXP), Rcpp::as<bool>(volumeSEXP), Rcpp::as<std::string>(partSEXP)));
+  return result;
+  END_RCPP
+}
+
+extern "C" SEXP _TarnwickGeometry_store_tile(SEXP pathSEXP, SEXP widthSEXP, SEXP runsSEXP,
+                                             SEXP coreSEXP, SEXP marginSEXP, SEXP spanSEXP) {
+  BEGIN_RCPP
+  Rcpp::RObject result;
+  result = Rcpp::wrap(store_tile(Rcpp::as<std::string>(pathSEXP), Rcpp::as<int>(widthSEXP),
+                                 Rcpp::NumericMatrix(runsSEXP), Rcpp::NumericVector(coreSEXP),
+                                 Rcpp::as<double>(marginSEXP), Rcpp::NumericMatrix(spanSEXP)));
+  return result;
+  END_RCPP
+}
+
+extern "C" SEXP _TarnwickGeometry_join_ply_parts(SEXP partsSEXP, SEXP outSEXP, SEXP tmpSEXP) {
+  BEGIN_RCPP
+  Rcpp::RObject result;
+  result = Rcpp::wrap(join_ply_parts(Rcpp::CharacterVector(partsSEXP),
+                                     Rcpp::as<std::string>(outSEXP), Rcpp::as<std::string>(tmpSEXP)));
+  return result;
+  END_RCPP
+}
+
 static const R_CallMethodDef CallEntries[] = {
     {"_TarnwickGeometry_mesh_topology", (DL_FUNC)&_TarnwickGeometry_mesh_topology, 5},
     {"_TarnwickGeometry_point_spacing", (DL_FUNC)&_TarnwickGeometry_point_spacing, 1},
@@ -201,6 +290,14 @@ static const R_CallMethodDef CallEntries[] = {
     {"_TarnwickGeometry_fixed_alpha_reference",
      (DL_FUNC)&_TarnwickGeometry_fixed_alpha_reference, 4},
     {"_TarnwickGeometry_interrupted_hull", (DL_FUNC)&_TarnwickGeometry_interrupted_hull, 5},
+    {"_TarnwickGeometry_scan_points", (DL_FUNC)&_TarnwickGeometry_scan_points, 3},
+    {"_TarnwickGeometry_read_point_file", (DL_FUNC)&_TarnwickGeometry_read_point_file, 3},
+    {"_TarnwickGeometry_tile_tree", (DL_FUNC)&_TarnwickGeometry_tile_tree, 4},
+    {"_TarnwickGeometry_write_tile_store", (DL_FUNC)&_TarnwickGeometry_write_tile_store, 9},
+    {"_TarnwickGeometry_tile_runs", (DL_FUNC)&_TarnwickGeometry_tile_runs, 5},
+    {"_TarnwickGeometry_alpha_tile_store", (DL_FUNC)&_TarnwickGeometry_alpha_tile_store, 9},
+    {"_TarnwickGeometry_store_tile", (DL_FUNC)&_TarnwickGeometry_store_tile, 6},
+    {"_TarnwickGeometry_join_ply_parts", (DL_FUNC)&_TarnwickGeometry_join_ply_parts, 3},
     {NULL, NULL, 0}};
 
 extern "C" void R_init_TarnwickGeometry(DllInfo* dll) {

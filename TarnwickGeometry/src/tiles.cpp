@@ -11,7 +11,12 @@
 #include "geometry.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
 #include <climits>
 #include <cstddef>
 #include <iterator>
@@ -25,6 +30,7 @@
 #include "tarnwick/hull.h"
 #include "tarnwick/intake.h"
 #include "tarnwick/ranked_boundary.h"
+#include "point_source.h"
 
 namespace {
 
@@ -113,9 +119,8 @@ struct TileShare {
   std::vector<Point> hull;
 };
 
-void tile_share(const Rcpp::NumericMatrix& points, double alpha, const Rcpp::NumericVector& labels,
-                bool volume, const Core& core, TileShare& share) {
-  const tarnwick::PointColumns columns = tarnwick::intake(points, labels);
+void tile_share(const tarnwick::PointColumns& columns, const double* labels, std::size_t nlab,
+                double alpha, bool volume, const Core& core, TileShare& share) {
   tarnwick::check_alpha(alpha);
   check_interrupt();
   Delaunay dt;
@@ -133,7 +138,8 @@ void tile_share(const Rcpp::NumericMatrix& points, double alpha, const Rcpp::Num
   }
   b.facets.resize(kept);
   {
-    const tarnwick::PointLabels<Point> label_map = tarnwick::point_labels(columns, labels);
+    const tarnwick::PointLabels<Point> label_map(columns.data(), columns.nrow(), columns.size(),
+                                                 labels, nlab, NA_REAL);
     tarnwick::collect_surface(dt, b.facets, label_map, NA_REAL, share.surface);
   }
   share.surface.regular = regular;
@@ -164,32 +170,17 @@ void add_volume(const TileShare& share, Rcpp::List& out) {
   out["hull"] = points_matrix(share.hull);
 }
 
-}  // namespace
-
-Rcpp::List alpha_tile(Rcpp::NumericMatrix points, double alpha, Rcpp::NumericVector labels,
-                      bool volume, Rcpp::NumericVector core_box) {
-  const Core core = read_core(core_box);
-  TileShare share;
-  tile_share(points, alpha, labels, volume, core, share);
-  const tarnwick::Surface& s = share.surface;
-  const int m = tarnwick::triangle_count(s.triangles());
-  Rcpp::NumericMatrix vertices(Rcpp::no_init(3, 3 * m));
-  Rcpp::NumericVector vertex_labels(Rcpp::no_init(3 * m));
-  tarnwick::write_surface(s, 0, s.triangles(), REAL(vertices), REAL(vertex_labels));
-  check_interrupt();
-  Rcpp::List out = Rcpp::List::create(Rcpp::Named("vertices") = vertices,
-                                      Rcpp::Named("vertex_labels") = vertex_labels,
-                                      Rcpp::Named("regular") = static_cast<int>(s.regular));
-  if (volume) add_volume(share, out);
-  return out;
+// The share of a tile given as an R matrix and labels, checked as the
+// single call checks its points.
+void matrix_share(const Rcpp::NumericMatrix& points, double alpha, const Rcpp::NumericVector& labels,
+                  bool volume, const Core& core, TileShare& share) {
+  const tarnwick::PointColumns columns = tarnwick::intake(points, labels);
+  tile_share(columns, REAL(labels), static_cast<std::size_t>(labels.size()), alpha, volume, core,
+             share);
 }
 
-Rcpp::List alpha_tile_indexed(Rcpp::NumericMatrix points, double alpha,
-                              Rcpp::NumericVector labels, bool volume,
-                              Rcpp::NumericVector core_box) {
-  const Core core = read_core(core_box);
-  TileShare share;
-  tile_share(points, alpha, labels, volume, core, share);
+// The share as alpha_tile_indexed() returns it.
+Rcpp::List indexed_list(const TileShare& share, bool volume) {
   // The same corners, in the same order, with the same labels as
   // alpha_tile() gives, but each vertex once: about a quarter of the bytes
   // to send back from a worker.
@@ -208,6 +199,35 @@ Rcpp::List alpha_tile_indexed(Rcpp::NumericMatrix points, double alpha,
                                       Rcpp::Named("regular") = static_cast<int>(s.regular));
   if (volume) add_volume(share, out);
   return out;
+}
+
+}  // namespace
+
+Rcpp::List alpha_tile(Rcpp::NumericMatrix points, double alpha, Rcpp::NumericVector labels,
+                      bool volume, Rcpp::NumericVector core_box) {
+  const Core core = read_core(core_box);
+  TileShare share;
+  matrix_share(points, alpha, labels, volume, core, share);
+  const tarnwick::Surface& s = share.surface;
+  const int m = tarnwick::triangle_count(s.triangles());
+  Rcpp::NumericMatrix vertices(Rcpp::no_init(3, 3 * m));
+  Rcpp::NumericVector vertex_labels(Rcpp::no_init(3 * m));
+  tarnwick::write_surface(s, 0, s.triangles(), REAL(vertices), REAL(vertex_labels));
+  check_interrupt();
+  Rcpp::List out = Rcpp::List::create(Rcpp::Named("vertices") = vertices,
+                                      Rcpp::Named("vertex_labels") = vertex_labels,
+                                      Rcpp::Named("regular") = static_cast<int>(s.regular));
+  if (volume) add_volume(share, out);
+  return out;
+}
+
+Rcpp::List alpha_tile_indexed(Rcpp::NumericMatrix points, double alpha,
+                              Rcpp::NumericVector labels, bool volume,
+                              Rcpp::NumericVector core_box) {
+  const Core core = read_core(core_box);
+  TileShare share;
+  matrix_share(points, alpha, labels, volume, core, share);
+  return indexed_list(share, volume);
 }
 
 Rcpp::List join_tiles(Rcpp::List parts) {
@@ -392,6 +412,7 @@ class Splitter {
   }
 
   const std::vector<Core>& cores() const { return cores_; }
+  const std::vector<Node>& nodes() const { return nodes_; }
   const std::vector<int>& core_size() const { return core_size_; }
 
  private:
@@ -494,3 +515,503 @@ Rcpp::List split_tiles(Rcpp::NumericMatrix points, double margin, int tiles,
   return Rcpp::List::create(Rcpp::Named("index") = index, Rcpp::Named("core") = core,
                             Rcpp::Named("core_size") = Rcpp::wrap(splitter.core_size()));
 }
+
+// ---- tiles that workers read for themselves ---------------------------------
+//
+// The calling session no longer sends each worker a copy of its tile's
+// points. It splits space on a sample of the cloud (the split need not be
+// balanced exactly to be right: any cores that partition space work, since
+// each tile gets every point within the margin of its core) and writes the
+// cloud once, a chunk at a time, into a store: one file of records (x, y, z,
+// the point's number and, when labels are not the numbers, its label),
+// grouped by core and, within a core, by a grid of cells at least a margin
+// wide. A worker reads the cells of the cores its grown core meets, keeps
+// the points inside it and puts them back into the cloud's order (the label
+// map and the insertion depend on it), as split_tiles() would list them.
+
+namespace {
+
+// The tree of a split: node d's axis (-1 for a leaf), cut, and children
+// (a leaf's tile in the first), as rows of a 4-row matrix.
+int leaf_of(const double* nodes, const double* c) {
+  int at = 0;
+  for (;;) {
+    const double* node = nodes + 4 * static_cast<std::size_t>(at);
+    const int axis = static_cast<int>(node[0]);
+    if (axis < 0) return static_cast<int>(node[2]);
+    at = static_cast<int>(c[axis] < node[1] ? node[2] : node[3]);
+  }
+}
+
+// The cells of a core: a grid over the core clipped to the cloud's extent,
+// at most 8 cells and no cell thinner than the margin along each axis.
+struct CellGrid {
+  double lo[3], width[3];
+  int g[3];
+  std::size_t first;  // the core's first cell in the store
+  int cell(const double* c) const {
+    int k[3];
+    for (int d = 0; d < 3; ++d) k[d] = axis_cell(c[d], d);
+    return (k[0] * g[1] + k[1]) * g[2] + k[2];
+  }
+  // Monotone in v, so the cells of an interval run from that of its lower
+  // end to that of its upper end.
+  int axis_cell(double v, int d) const {
+    if (g[d] == 1) return 0;
+    const double f = std::floor((v - lo[d]) / width[d] * g[d]);
+    if (!(f >= 0)) return 0;
+    return f >= g[d] - 1 ? g[d] - 1 : static_cast<int>(f);
+  }
+  std::size_t cells() const { return static_cast<std::size_t>(g[0]) * g[1] * g[2]; }
+};
+
+std::vector<CellGrid> cell_grids(const Rcpp::NumericMatrix& cores, const double* lower,
+                                 const double* upper, double margin) {
+  std::vector<CellGrid> grids(cores.ncol());
+  std::size_t first = 0;
+  for (int t = 0; t < cores.ncol(); ++t) {
+    CellGrid& g = grids[t];
+    for (int d = 0; d < 3; ++d) {
+      const double lo = std::max(cores(d, t), lower[d]);
+      const double hi = std::min(cores(d + 3, t), upper[d]);
+      g.lo[d] = lo;
+      g.width[d] = hi - lo;
+      double k = margin > 0 ? std::floor(g.width[d] / margin) : 8;
+      if (!(k >= 1) || !std::isfinite(g.width[d]) || g.width[d] <= 0) k = 1;
+      g.g[d] = static_cast<int>(std::min(k, 8.0));
+    }
+    g.first = first;
+    first += g.cells();
+  }
+  return grids;
+}
+
+void check_tree(const Rcpp::NumericMatrix& nodes, const Rcpp::NumericMatrix& cores) {
+  if (nodes.nrow() != 4 || nodes.ncol() < 1 || cores.nrow() != 6 || cores.ncol() < 1) {
+    throw std::invalid_argument("the split's tree is malformed");
+  }
+  const int m = nodes.ncol();
+  for (int j = 0; j < m; ++j) {
+    const int axis = static_cast<int>(nodes(0, j));
+    if (axis < 0) {
+      if (!(nodes(2, j) >= 0 && nodes(2, j) < cores.ncol())) {
+        throw std::invalid_argument("the split's tree names a tile it does not have");
+      }
+    } else if (axis > 2 || !(nodes(2, j) > j && nodes(2, j) < m && nodes(3, j) > j && nodes(3, j) < m)) {
+      throw std::invalid_argument("the split's tree is malformed");
+    }
+  }
+}
+
+void write_all(std::FILE* f, const void* data, std::size_t size, std::size_t count,
+               const std::string& path) {
+  if (count > 0 && std::fwrite(data, size, count, f) != count) {
+    throw std::runtime_error(tfm::format("cannot write \"%s\": %s", path, std::strerror(errno)));
+  }
+}
+
+void seek_to(std::FILE* f, double offset, const std::string& path) {
+  if (std::fseek(f, static_cast<long>(offset), SEEK_SET) != 0) {
+    throw std::runtime_error(tfm::format("cannot seek in \"%s\": %s", path, std::strerror(errno)));
+  }
+}
+
+// A store record.
+struct Record {
+  double x, y, z, number, label;
+};
+
+}  // namespace
+
+std::unique_ptr<tarnwick::files::PointSource> point_source(SEXP points, SEXP labels);
+
+Rcpp::List tile_tree(Rcpp::NumericMatrix sample, double margin, int tiles, double min_thickness) {
+  if (sample.nrow() != 3 || sample.ncol() < 1) {
+    throw std::invalid_argument("the sample must be a 3-row matrix with a point at least");
+  }
+  if (!(margin >= 0) || !std::isfinite(margin) || !(min_thickness >= 0) ||
+      !std::isfinite(min_thickness) || tiles < 1) {
+    throw std::invalid_argument("the margin and thickness must be finite numbers >= 0 and tiles >= 1");
+  }
+  const int n = sample.ncol();
+  const double* xyz = REAL(sample);
+  Splitter splitter(xyz, min_thickness);
+  std::vector<SplitPoint> moved(n);
+  for (int i = 0; i < n; ++i) {
+    for (int d = 0; d < 3; ++d) moved[i].c[d] = xyz[3 * static_cast<std::size_t>(i) + d];
+  }
+  Core all;
+  for (int d = 0; d < 3; ++d) {
+    all.lo[d] = -std::numeric_limits<double>::infinity();
+    all.hi[d] = std::numeric_limits<double>::infinity();
+  }
+  splitter.split(moved, 0, moved.size(), tiles, all);
+  const std::vector<Node>& nodes = splitter.nodes();
+  const std::vector<Core>& cores = splitter.cores();
+  const int k = static_cast<int>(cores.size());
+  Rcpp::NumericMatrix tree(4, static_cast<int>(nodes.size()));
+  for (std::size_t j = 0; j < nodes.size(); ++j) {
+    tree(0, j) = nodes[j].axis;
+    tree(1, j) = nodes[j].cut;
+    tree(2, j) = nodes[j].axis < 0 ? nodes[j].leaf : nodes[j].child[0];
+    tree(3, j) = nodes[j].axis < 0 ? -1 : nodes[j].child[1];
+  }
+  Rcpp::NumericMatrix core(6, k);
+  for (int t = 0; t < k; ++t) {
+    for (int d = 0; d < 3; ++d) {
+      core(d, t) = cores[t].lo[d];
+      core(d + 3, t) = cores[t].hi[d];
+    }
+  }
+  // The sample's points in each grown core: what the tiles will hold, in
+  // the sample's proportions.
+  const std::vector<std::vector<int> > lists = splitter.assign(n, margin);
+  Rcpp::NumericVector in_tile(k);
+  for (int t = 0; t < k; ++t) in_tile[t] = static_cast<double>(lists[t].size());
+  return Rcpp::List::create(Rcpp::Named("nodes") = tree, Rcpp::Named("core") = core,
+                            Rcpp::Named("core_size") = Rcpp::wrap(splitter.core_size()),
+                            Rcpp::Named("tile_size") = in_tile);
+}
+
+Rcpp::List write_tile_store(SEXP points, SEXP labels, Rcpp::NumericMatrix nodes,
+                            Rcpp::NumericMatrix cores, Rcpp::NumericVector lower,
+                            Rcpp::NumericVector upper, double margin, std::string path,
+                            bool with_labels) {
+  check_tree(nodes, cores);
+  if (lower.size() != 3 || upper.size() != 3) throw std::invalid_argument("the extent must have 3 bounds each");
+  std::unique_ptr<tarnwick::files::PointSource> src = point_source(points, labels);
+  const std::vector<CellGrid> grids = cell_grids(cores, REAL(lower), REAL(upper), margin);
+  const std::size_t cells = grids.back().first + grids.back().cells();
+  const int width = with_labels ? 5 : 4;
+  const std::size_t chunk = 1 << 20;
+  std::vector<double> xyz(3 * chunk), lab(chunk);
+  std::vector<std::uint32_t> cell(chunk);
+  // Pass 1: the points in each cell.
+  std::vector<double> count(cells + 1, 0.0);
+  const double* tree = REAL(nodes);
+  double n = 0;
+  for (;;) {
+    const std::size_t k = src->read(chunk, xyz.data(), lab.data());
+    if (k == 0) break;
+    for (std::size_t j = 0; j < k; ++j) {
+      const double* c = &xyz[3 * j];
+      const CellGrid& g = grids[leaf_of(tree, c)];
+      count[g.first + g.cell(c) + 1] += 1;
+    }
+    n += static_cast<double>(k);
+    check_interrupt();
+  }
+  std::vector<double> offset(cells + 1, 0.0);
+  for (std::size_t c = 1; c <= cells; ++c) offset[c] = offset[c - 1] + count[c];
+  std::vector<double>().swap(count);
+  // Pass 2: each chunk sorted by cell (stably, so every cell keeps the
+  // cloud's order) and written run by run where its cells go.
+  tarnwick::files::File out = tarnwick::files::open_file(path, "wb");
+  std::vector<double> next(offset.begin(), offset.end() - 1);
+  std::vector<double> rec(width * chunk);
+  std::vector<std::size_t> start;
+  std::vector<std::uint32_t> order(chunk);
+  src->rewind();
+  double number = 0;
+  for (;;) {
+    const std::size_t k = src->read(chunk, xyz.data(), lab.data());
+    if (k == 0) break;
+    std::vector<std::uint32_t> used;
+    for (std::size_t j = 0; j < k; ++j) {
+      const double* c = &xyz[3 * j];
+      const CellGrid& g = grids[leaf_of(tree, c)];
+      cell[j] = static_cast<std::uint32_t>(g.first + g.cell(c));
+    }
+    for (std::size_t j = 0; j < k; ++j) order[j] = static_cast<std::uint32_t>(j);
+    std::stable_sort(order.begin(), order.begin() + k,
+                     [&cell](std::uint32_t a, std::uint32_t b) { return cell[a] < cell[b]; });
+    for (std::size_t j = 0; j < k; ++j) {
+      const std::uint32_t i = order[j];
+      double* r = &rec[width * j];
+      r[0] = xyz[3 * i];
+      r[1] = xyz[3 * i + 1];
+      r[2] = xyz[3 * i + 2];
+      r[3] = number + i + 1;
+      if (with_labels) r[4] = lab[i];
+    }
+    for (std::size_t j = 0; j < k;) {
+      const std::uint32_t c = cell[order[j]];
+      std::size_t e = j + 1;
+      while (e < k && cell[order[e]] == c) ++e;
+      seek_to(out.get(), next[c] * width * sizeof(double), path);
+      write_all(out.get(), &rec[width * j], width * sizeof(double), e - j, path);
+      next[c] += static_cast<double>(e - j);
+      j = e;
+    }
+    number += static_cast<double>(k);
+    check_interrupt();
+  }
+  if (number != n) throw std::runtime_error("the points changed between two readings");
+  if (std::fflush(out.get()) != 0 || std::ferror(out.get())) {
+    throw std::runtime_error(tfm::format("cannot write \"%s\": %s", path, std::strerror(errno)));
+  }
+  out.reset();
+  Rcpp::NumericMatrix grid(10, static_cast<int>(grids.size()));
+  for (std::size_t t = 0; t < grids.size(); ++t) {
+    for (int d = 0; d < 3; ++d) {
+      grid(d, t) = grids[t].lo[d];
+      grid(d + 3, t) = grids[t].width[d];
+      grid(d + 6, t) = grids[t].g[d];
+    }
+    grid(9, t) = static_cast<double>(grids[t].first);
+  }
+  return Rcpp::List::create(Rcpp::Named("path") = path, Rcpp::Named("width") = width,
+                            Rcpp::Named("n") = n, Rcpp::Named("grid") = grid,
+                            Rcpp::Named("offset") = Rcpp::NumericVector(offset.begin(), offset.end()));
+}
+
+namespace {
+
+std::vector<CellGrid> read_grids(const Rcpp::NumericMatrix& grid) {
+  if (grid.nrow() != 10) throw std::invalid_argument("the store's cell grid is malformed");
+  std::vector<CellGrid> grids(grid.ncol());
+  for (int t = 0; t < grid.ncol(); ++t) {
+    for (int d = 0; d < 3; ++d) {
+      grids[t].lo[d] = grid(d, t);
+      grids[t].width[d] = grid(d + 3, t);
+      grids[t].g[d] = static_cast<int>(grid(d + 6, t));
+      if (grids[t].g[d] < 1 || grids[t].g[d] > 8) throw std::invalid_argument("the store's cell grid is malformed");
+    }
+    grids[t].first = static_cast<std::size_t>(grid(9, t));
+  }
+  return grids;
+}
+
+}  // namespace
+
+Rcpp::NumericMatrix tile_runs(Rcpp::NumericMatrix cores, Rcpp::NumericMatrix grid,
+                              Rcpp::NumericVector offset, int tile, double margin) {
+  const std::vector<CellGrid> grids = read_grids(grid);
+  if (cores.nrow() != 6 || cores.ncol() != static_cast<int>(grids.size()) || tile < 1 ||
+      tile > cores.ncol()) {
+    throw std::invalid_argument("the tile or the store's cores are malformed");
+  }
+  const std::size_t cells = grids.back().first + grids.back().cells();
+  if (static_cast<std::size_t>(offset.size()) != cells + 1) {
+    throw std::invalid_argument("the store's offsets do not match its cells");
+  }
+  double lo[3], hi[3];
+  for (int d = 0; d < 3; ++d) {
+    lo[d] = cores(d, tile - 1) - margin;
+    hi[d] = cores(d + 3, tile - 1) + margin;
+  }
+  std::vector<double> runs;
+  for (int u = 0; u < cores.ncol(); ++u) {
+    bool meets = true;
+    for (int d = 0; d < 3; ++d) meets = meets && cores(d, u) <= hi[d] && cores(d + 3, u) >= lo[d];
+    if (!meets) continue;
+    const CellGrid& g = grids[u];
+    int a[3], b[3];
+    for (int d = 0; d < 3; ++d) {
+      a[d] = g.axis_cell(lo[d], d);
+      b[d] = g.axis_cell(hi[d], d);
+    }
+    for (int i = a[0]; i <= b[0]; ++i) {
+      for (int j = a[1]; j <= b[1]; ++j) {
+        // Cells along the last axis are consecutive in the store.
+        const std::size_t c0 = g.first + static_cast<std::size_t>((i * g.g[1] + j) * g.g[2] + a[2]);
+        const std::size_t c1 = g.first + static_cast<std::size_t>((i * g.g[1] + j) * g.g[2] + b[2]);
+        const double first = offset[c0], last = offset[c1 + 1];
+        if (last <= first) continue;
+        if (!runs.empty() && runs[runs.size() - 2] + runs.back() == first) {
+          runs.back() += last - first;
+        } else {
+          runs.push_back(first);
+          runs.push_back(last - first);
+        }
+      }
+    }
+  }
+  Rcpp::NumericMatrix out(2, static_cast<int>(runs.size() / 2));
+  std::copy(runs.begin(), runs.end(), REAL(out));
+  return out;
+}
+
+namespace {
+
+// A tile's points from the store: those of the runs inside the core grown
+// by the margin (closed, as split_tiles() takes them), with the points that
+// span the cloud (5 x s: x, y, z, number, label), in the cloud's order.
+void read_tile(const std::string& path, int width, const Rcpp::NumericMatrix& runs,
+               const Core& core, double margin, const Rcpp::NumericMatrix& span,
+               std::vector<double>& xyz, std::vector<double>& labels) {
+  if (width != 4 && width != 5) throw std::invalid_argument("the store's records have 4 or 5 numbers");
+  if (runs.nrow() != 2 || span.nrow() != 5) throw std::invalid_argument("the tile's runs or spanning points are malformed");
+  double lo[3], hi[3];
+  for (int d = 0; d < 3; ++d) {
+    lo[d] = core.lo[d] - margin;
+    hi[d] = core.hi[d] + margin;
+  }
+  tarnwick::files::File f = tarnwick::files::open_file(path, "rb");
+  std::vector<Record> kept;
+  std::vector<double> buf;
+  const std::size_t chunk = 1 << 16;
+  for (int r = 0; r < runs.ncol(); ++r) {
+    double at = runs(0, r), left = runs(1, r);
+    if (!(at >= 0) || !(left >= 0)) throw std::invalid_argument("a run of the tile is malformed");
+    seek_to(f.get(), at * width * sizeof(double), path);
+    while (left > 0) {
+      const std::size_t k = static_cast<std::size_t>(std::min(left, static_cast<double>(chunk)));
+      buf.resize(k * width);
+      if (std::fread(buf.data(), width * sizeof(double), k, f.get()) != k) {
+        throw std::runtime_error(tfm::format("cannot read \"%s\": it is shorter than its tiles", path));
+      }
+      for (std::size_t j = 0; j < k; ++j) {
+        const double* p = &buf[width * j];
+        if (p[0] >= lo[0] && p[0] <= hi[0] && p[1] >= lo[1] && p[1] <= hi[1] && p[2] >= lo[2] &&
+            p[2] <= hi[2]) {
+          const Record x = {p[0], p[1], p[2], p[3], width == 5 ? p[4] : p[3]};
+          kept.push_back(x);
+        }
+      }
+      left -= static_cast<double>(k);
+    }
+    check_interrupt();
+  }
+  for (int s = 0; s < span.ncol(); ++s) {
+    const Record x = {span(0, s), span(1, s), span(2, s), span(3, s), span(4, s)};
+    kept.push_back(x);
+  }
+  std::sort(kept.begin(), kept.end(),
+            [](const Record& a, const Record& b) { return a.number < b.number; });
+  kept.erase(std::unique(kept.begin(), kept.end(),
+                         [](const Record& a, const Record& b) { return a.number == b.number; }),
+             kept.end());
+  xyz.resize(3 * kept.size());
+  labels.resize(kept.size());
+  for (std::size_t j = 0; j < kept.size(); ++j) {
+    xyz[3 * j] = kept[j].x;
+    xyz[3 * j + 1] = kept[j].y;
+    xyz[3 * j + 2] = kept[j].z;
+    labels[j] = kept[j].label;
+  }
+}
+
+// The owned triangles of a share written for the join (ply_parts.cpp):
+// vertices that no other tile can use first (inside the core and farther
+// than the margin from its finite sides), then the others, which the join
+// matches by coordinates.
+Rcpp::List write_part(const TileShare& share, const Core& core, double margin,
+                      const std::string& path, bool volume);
+
+}  // namespace
+
+Rcpp::List alpha_tile_store(std::string path, int width, Rcpp::NumericMatrix runs,
+                            Rcpp::NumericVector core_box, double margin,
+                            Rcpp::NumericMatrix span, double alpha, bool volume,
+                            std::string part) {
+  const Core core = read_core(core_box);
+  std::vector<double> xyz, labels;
+  read_tile(path, width, runs, core, margin, span, xyz, labels);
+  check_interrupt();
+  const tarnwick::PointColumns columns(xyz.data(), 3, labels.size());
+  TileShare share;
+  tile_share(columns, labels.data(), labels.size(), alpha, volume, core, share);
+  std::vector<double>().swap(xyz);
+  std::vector<double>().swap(labels);
+  if (part.empty()) return indexed_list(share, volume);
+  return write_part(share, core, margin, part, volume);
+}
+
+Rcpp::List store_tile(std::string path, int width, Rcpp::NumericMatrix runs,
+                      Rcpp::NumericVector core_box, double margin, Rcpp::NumericMatrix span) {
+  const Core core = read_core(core_box);
+  std::vector<double> xyz, labels;
+  read_tile(path, width, runs, core, margin, span, xyz, labels);
+  Rcpp::NumericMatrix m(Rcpp::no_init(3, static_cast<int>(labels.size())));
+  std::copy(xyz.begin(), xyz.end(), REAL(m));
+  return Rcpp::List::create(Rcpp::Named("points") = m,
+                            Rcpp::Named("labels") = Rcpp::NumericVector(labels.begin(), labels.end()));
+}
+
+namespace {
+
+const char kPartMagic[8] = {'T', 'W', 'P', 'A', 'R', 'T', '1', '\n'};
+
+Rcpp::List write_part(const TileShare& share, const Core& core, double margin,
+                      const std::string& path, bool volume) {
+  const tarnwick::Surface& s = share.surface;
+  const std::size_t nv = s.vertices();
+  std::vector<std::uint32_t> place(nv);
+  std::vector<std::uint32_t> seam;
+  std::uint64_t plain = 0;
+  for (std::size_t v = 0; v < nv; ++v) {
+    const double* c = &s.xyz[3 * v];
+    bool alone = core.holds(Point(c[0], c[1], c[2]));
+    for (int d = 0; d < 3 && alone; ++d) {
+      alone = (!std::isfinite(core.lo[d]) || c[d] - core.lo[d] > margin) &&
+              (!std::isfinite(core.hi[d]) || core.hi[d] - c[d] > margin);
+    }
+    if (alone) {
+      place[v] = static_cast<std::uint32_t>(plain++);
+    } else {
+      seam.push_back(static_cast<std::uint32_t>(v));
+    }
+  }
+  for (std::size_t j = 0; j < seam.size(); ++j) place[seam[j]] = static_cast<std::uint32_t>(plain + j);
+  double area = 0.0;
+  const std::size_t m = s.triangles();
+  for (std::size_t f = 0; f < m; ++f) {
+    const double* a = &s.xyz[3 * s.corner[3 * f]];
+    const double* b = &s.xyz[3 * s.corner[3 * f + 1]];
+    const double* c = &s.xyz[3 * s.corner[3 * f + 2]];
+    const double u[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]};
+    const double w[3] = {c[0] - a[0], c[1] - a[1], c[2] - a[2]};
+    const double x = u[1] * w[2] - u[2] * w[1];
+    const double y = u[2] * w[0] - u[0] * w[2];
+    const double z = u[0] * w[1] - u[1] * w[0];
+    area += 0.5 * std::sqrt(x * x + y * y + z * z);
+  }
+  const std::string tmp = path + ".tmp";
+  {
+    tarnwick::files::File f = tarnwick::files::open_file(tmp, "wb");
+    try {
+      const std::uint64_t head[4] = {plain, static_cast<std::uint64_t>(seam.size()),
+                                     static_cast<std::uint64_t>(m),
+                                     static_cast<std::uint64_t>(s.regular)};
+      write_all(f.get(), kPartMagic, 1, 8, tmp);
+      write_all(f.get(), head, sizeof(std::uint64_t), 4, tmp);
+      std::vector<double> rec;
+      rec.reserve(4 * nv);
+      std::vector<std::uint32_t> order(nv);
+      for (std::size_t v = 0; v < nv; ++v) order[place[v]] = static_cast<std::uint32_t>(v);
+      for (std::size_t j = 0; j < nv; ++j) {
+        const std::uint32_t v = order[j];
+        rec.push_back(s.xyz[3 * v]);
+        rec.push_back(s.xyz[3 * v + 1]);
+        rec.push_back(s.xyz[3 * v + 2]);
+        rec.push_back(s.label[v]);
+      }
+      write_all(f.get(), rec.data(), sizeof(double), rec.size(), tmp);
+      std::vector<double>().swap(rec);
+      std::vector<std::uint32_t> corners(3 * m);
+      for (std::size_t j = 0; j < 3 * m; ++j) corners[j] = place[s.corner[j]];
+      write_all(f.get(), corners.data(), sizeof(std::uint32_t), corners.size(), tmp);
+      if (std::fflush(f.get()) != 0 || std::ferror(f.get())) {
+        throw std::runtime_error(tfm::format("cannot write \"%s\": %s", tmp, std::strerror(errno)));
+      }
+      f.reset();
+      if (std::rename(tmp.c_str(), path.c_str()) != 0) {
+        throw std::runtime_error(tfm::format("cannot write \"%s\": %s", path, std::strerror(errno)));
+      }
+    } catch (...) {
+      f.reset();
+      std::remove(tmp.c_str());
+      throw;
+    }
+  }
+  Rcpp::List out = Rcpp::List::create(
+      Rcpp::Named("part") = path, Rcpp::Named("triangles") = static_cast<double>(m),
+      Rcpp::Named("regular") = static_cast<double>(s.regular),
+      Rcpp::Named("vertices") = static_cast<double>(plain),
+      Rcpp::Named("seam") = static_cast<double>(seam.size()), Rcpp::Named("area") = area);
+  if (volume) add_volume(share, out);
+  return out;
+}
+
+}  // namespace
