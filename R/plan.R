@@ -76,50 +76,46 @@ choose_tiles <- function(n, tile_points, workers, memory, tau, output = "memory"
               seconds = n * point_seconds(n))
   one$fits <- one$peak <= limit
   if (is.null(tiles)) return(one)
-  session <- session_peak(n, tau, output, m)
-  evaluate <- function(k, at_once) {
+  workers <- max(1L, as.integer(min(workers, 1e4)))
+  # A split into about k tiles, with as many at once as fit (at most one
+  # per worker): more at once never costs time, so only memory limits it.
+  evaluate <- function(k, at_most = workers) {
     tp <- tile_points(k)
-    at_once <- min(at_once, tp$tiles)
     worker <- tile_worker_peak(tp$max, forked, in_process, m)
-    peak <- session + if (local) at_once * worker else 0
+    # The seam table of the file join: the vertices near the cores' sides.
+    session <- session_peak(n, tau, output, m) +
+      if (output == "file") 32 * tau * max(0, tp$total - n) else 0
+    room <- if (local) floor((limit - session) / worker) else Inf
+    at_once <- as.integer(max(1, min(at_most, tp$tiles, room)))
     rounds <- ceiling(tp$tiles / at_once)
-    list(tiles = as.integer(tp$tiles), at_once = as.integer(at_once), points = tp$max,
-         peak = peak,
+    peak <- session + if (local) at_once * worker else 0
+    list(tiles = as.integer(tp$tiles), at_once = at_once, points = tp$max, peak = peak,
          seconds = rounds * tp$max * point_seconds(tp$max) + n * 0.15e-6 + tp$tiles * 0.01,
          fits = peak <= limit && worker <= per_worker)
   }
-  workers <- max(1L, as.integer(min(workers, 1e4)))
-  if (!identical(tiles, "auto")) {
-    # A given count: as many at once as fit.
-    for (c in rev(seq_len(min(workers, tiles)))) {
-      ch <- evaluate(tiles, c)
-      if (ch$fits) return(ch)
-    }
-    return(ch)
-  }
+  if (!identical(tiles, "auto")) return(evaluate(tiles))
   if (n < min_points && one$fits) return(one)
-  best <- if (one$fits && workers > 1L) one
-  # Tiles at `c` at once, in r rounds: the model's time falls with more
-  # workers and rises with the overlap of small tiles, so fewer, larger
-  # tiles can win when the margin is wide, and fewer at once when they
-  # would not fit.
-  rounds <- c(1, 2, 3, 4, 6, 8, 12, 16, 24, 32, 48, 64, 96, 128)
-  for (c in rev(seq_len(workers))) {
-    for (r in rounds) {
-      k <- c * r
-      if (n / k < 2e4) break
-      # No split does better than the points shared out without overlap.
-      bound <- r * (n / k) * point_seconds(n / k)
-      if (!is.null(best) && bound >= best$seconds) next
-      ch <- evaluate(k, c)
-      if (ch$tiles < 2L) next
-      if (ch$fits && (is.null(best) || ch$seconds < best$seconds)) best <- ch
-    }
+  best <- if (one$fits) one
+  # Candidates: one round on 2 to all workers, whole rounds on all of
+  # them, and counts in between for when fewer fit at once. The model's
+  # time falls with more workers and rises with the overlap of small
+  # tiles, so fewer, larger tiles can win when the margin is wide.
+  smallest <- max(1, min_points / 10)
+  top <- max(2, floor(n / smallest))
+  ks <- c(seq_len(workers), workers * c(2, 3, 4, 6, 8, 12, 16, 24, 32, 48, 64, 96, 128),
+          round(2^seq(1, log2(top), by = 0.5)))
+  ks <- sort(unique(ks[ks >= 2 & ks <= top]))
+  for (k in ks) {
+    # No split does better than the points shared out without overlap.
+    bound <- ceiling(k / workers) * (n / k) * point_seconds(n / k) + n * 0.15e-6 + k * 0.01
+    if (!is.null(best) && bound >= best$seconds) next
+    ch <- evaluate(k)
+    if (ch$tiles < 2L) next
+    if (ch$fits && (is.null(best) || ch$seconds < best$seconds)) best <- ch
   }
-  if (is.null(best) && one$fits) best <- one
   if (is.null(best)) {
     # Nothing fits: the smallest estimate, for the error.
-    best <- evaluate(max(2L, ceiling(n / 2e4)), 1L)
+    best <- evaluate(top, 1L)
     if (one$peak < best$peak) best <- one
   }
   best
@@ -153,7 +149,7 @@ plan_info <- function() {
     local <- is.numeric(hosts) ||
       (is.character(hosts) && all(hosts %in% c("localhost", "127.0.0.1", Sys.info()[["nodename"]])))
   }
-  list(workers = if (in_process) 1L else workers, local = local, in_process = in_process,
+  list(workers = if (in_process) 1L else as.integer(workers), local = local, in_process = in_process,
        forked = forked)
 }
 

@@ -55,15 +55,22 @@ tile_packages <- function() {
 
 # The points of a source in the tiles of a split into about k tiles, from
 # the sample: list(tiles, max, total), margin included.
-sample_tile_points <- function(scan, margin) {
+# The planning looks at many counts, on a part of the sample (the tree
+# that is used is made from all of it); where a tile has few sample points
+# its largest is taken as the mean plus a tenth.
+sample_tile_points <- function(scan, margin, size = 8000) {
+  s <- scan$sample
+  few <- if (ncol(s) > size) s[, seq(1, ncol(s), length.out = size), drop = FALSE] else s
+  share <- scan$n / ncol(few)
   memo <- list()
   function(k) {
     key <- as.character(k)
     if (is.null(memo[[key]])) {
-      tree <- TarnwickGeometry::tile_tree(scan$sample, margin, k, margin)
-      share <- scan$n / ncol(scan$sample)
-      memo[[key]] <<- list(tiles = ncol(tree$core), max = max(tree$tile_size) * share,
-                           total = sum(tree$tile_size) * share, tree = tree)
+      tree <- TarnwickGeometry::tile_tree(few, margin, k, margin)
+      sizes <- tree$tile_size
+      total <- sum(sizes) * share
+      big <- if (mean(sizes) < 400) 1.1 * total / length(sizes) else max(sizes) * share
+      memo[[key]] <<- list(tiles = ncol(tree$core), max = big, total = total)
     }
     memo[[key]]
   }
@@ -105,7 +112,7 @@ plan_tiles <- function(source, labels, alpha, tiles, output = "memory", scan = N
   n <- scan$n
   margin <- tile_margin(alpha, c(scan$lower, scan$upper))
   if (!is.finite(margin) || n < 2) margin <- 0
-  tau <- if (output == "memory" && n >= min_points) {
+  tau <- if (n >= min_points) {
     pilot_triangles(source, labels, alpha, scan, margin)
   } else memory_model$triangles_per_point
   tile_points <- sample_tile_points(scan, margin)
@@ -122,7 +129,9 @@ plan_tiles <- function(source, labels, alpha, tiles, output = "memory", scan = N
                          format(round(choice$points), big.mark = ","), choice$at_once)
     stop_memory(choice, memory, what, output)
   }
-  if (choice$tiles > 0L) choice$tree <- tile_points(choice$tiles)$tree
+  if (choice$tiles > 0L) {
+    choice$tree <- TarnwickGeometry::tile_tree(scan$sample, margin, choice$tiles, margin)
+  }
   if (!is.null(choice$tree) && ncol(choice$tree$core) < 2L) choice$tiles <- 0L
   if (auto && (n >= min_points || choice$tiles > 0L)) {
     message(sprintf(
@@ -179,7 +188,8 @@ work_dir <- function(filename = NULL) {
 # the store, on another machine without a shared folder, gets its tile's
 # points sent instead). With `filename`, each worker writes its owned
 # triangles to a part file and the parts are joined into one PLY file.
-tiled_alpha_hull <- function(source, labels, alpha, volume, choice, filename = NULL) {
+tiled_alpha_hull <- function(source, labels, alpha, volume, choice, filename = NULL,
+                             fun = run_tile) {
   info <- plan_info()
   dir <- work_dir(filename)
   on.exit(unlink(dir, recursive = TRUE), add = TRUE)
@@ -196,7 +206,9 @@ tiled_alpha_hull <- function(source, labels, alpha, volume, choice, filename = N
                 runs = runs, core = tree$core[, t], margin = margin, span = scan$span,
                 part = if (!is.null(filename)) file.path(dir, sprintf("part-%06d", t)))
     if (!shared) {
-      job$points <- TarnwickGeometry::store_tile(store, runs, job$core, margin, scan$span)
+      own <- TarnwickGeometry::store_tile(store, runs, job$core, margin, scan$span)
+      job$points <- own$points
+      job$labels <- own$labels
     }
     job
   }
@@ -208,7 +220,8 @@ tiled_alpha_hull <- function(source, labels, alpha, volume, choice, filename = N
   for (first in seq(1L, k, by = wave)) {
     tiles <- seq(first, min(k, first + wave - 1L))
     jobs <- lapply(tiles, job_of)
-    parts[tiles] <- run_tiles(jobs, alpha, volume, progress = progress, first = first, of = k)
+    parts[tiles] <- run_tiles(jobs, alpha, volume, fun = fun, progress = progress, first = first,
+                              of = k)
     rm(jobs)
   }
   if (!is.null(filename)) return(join_parts(parts, filename, alpha, scan$n, volume))
@@ -244,8 +257,7 @@ tile_volumes <- function(parts) {
 run_tile <- function(job, alpha, volume, progress = NULL) {
   res <- tryCatch(
     if (!is.null(job$points)) {
-      TarnwickGeometry::alpha_tile_indexed(job$points$points, alpha, job$points$labels, volume,
-                                           job$core)
+      TarnwickGeometry::alpha_tile_indexed(job$points, alpha, job$labels, volume, job$core)
     } else {
       TarnwickGeometry::alpha_tile_store(job$store, job$runs, job$core, job$margin, job$span,
                                          alpha, volume, job$part)
