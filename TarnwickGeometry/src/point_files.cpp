@@ -143,7 +143,12 @@ void split_fields(const std::string& line, char sep, std::vector<std::string>& o
     if (i >= n) break;
     std::size_t j = i;
     while (j < n && line[j] != ' ' && line[j] != '\t' && line[j] != sep) ++j;
-    out.push_back(line.substr(i, j - i));
+    // A quoted field (as spreadsheets write names) without its quotes.
+    if (j - i >= 2 && line[i] == '"' && line[j - 1] == '"') {
+      out.push_back(line.substr(i + 1, j - i - 2));
+    } else {
+      out.push_back(line.substr(i, j - i));
+    }
     i = j;
     while (i < n && (line[i] == ' ' || line[i] == '\t')) ++i;
     if (sep != 0 && i < n && line[i] == sep) {

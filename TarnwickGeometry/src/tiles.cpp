@@ -877,6 +877,14 @@ void read_tile(const std::string& path, int width, const Rcpp::NumericMatrix& ru
     const Record x = {span(0, s), span(1, s), span(2, s), span(3, s), span(4, s)};
     kept.push_back(x);
   }
+  // CGAL's predicates are undefined on anything but finite coordinates.
+  for (std::size_t j = 0; j < kept.size(); ++j) {
+    if (!std::isfinite(kept[j].x) || !std::isfinite(kept[j].y) || !std::isfinite(kept[j].z) ||
+        !(kept[j].number >= 1)) {
+      throw std::invalid_argument(tfm::format(
+          "point %.0f of the tile has a non-finite coordinate or no number", kept[j].number));
+    }
+  }
   std::sort(kept.begin(), kept.end(),
             [](const Record& a, const Record& b) { return a.number < b.number; });
   kept.erase(std::unique(kept.begin(), kept.end(),
