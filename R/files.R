@@ -4,7 +4,7 @@
 # workers write in parts, joined by streaming; the session keeps a small
 # "alpha_hull_file" object.
 
-is_point_file <- function(points) is.character(points)
+is_point_file <- function(points) is.character(points) && is.null(dim(points))
 
 alpha_hull_files <- function(points, alpha, radius, labels, volume, tiles, filename,
                              no_alpha, no_radius, no_labels) {

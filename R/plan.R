@@ -17,8 +17,9 @@ memory_model <- list(
   # and 32 per vertex, about one vertex per two triangles) held until the
   # join, and the joined result (9 coordinates and 3 labels per triangle).
   share_triangle = 28, result_triangle = 96,
-  # Writing the store (chunk buffers), the seam table of the file join.
-  session = 200e6, seam_triangle = 4,
+  # Writing the store (chunk buffers); the seam table of the file join
+  # takes about 64 bytes per vertex near the cores' sides.
+  session = 200e6, seam_vertex = 64,
   # At most this share of the memory available is planned for.
   headroom = 0.85,
   # The most triangles per point of a uniform cloud (at radii below the
@@ -43,11 +44,7 @@ tile_worker_peak <- function(p, forked = FALSE, in_process = FALSE, m = memory_m
 }
 
 session_peak <- function(n, tau, output, m = memory_model) {
-  m$session + if (output == "memory") {
-    n * tau * (m$share_triangle + m$result_triangle)
-  } else {
-    n * tau * m$seam_triangle
-  }
+  m$session + if (output == "memory") n * tau * (m$share_triangle + m$result_triangle) else 0
 }
 
 # The choice of "auto" (or the check of a given tile count): a list with
@@ -84,7 +81,7 @@ choose_tiles <- function(n, tile_points, workers, memory, tau, output = "memory"
     worker <- tile_worker_peak(tp$max, forked, in_process, m)
     # The seam table of the file join: the vertices near the cores' sides.
     session <- session_peak(n, tau, output, m) +
-      if (output == "file") 32 * tau * max(0, tp$total - n) else 0
+      if (output == "file") m$seam_vertex * tau / 2 * max(0, tp$total - n) else 0
     room <- if (local) floor((limit - session) / worker) else Inf
     at_once <- as.integer(max(1, min(at_most, tp$tiles, room)))
     rounds <- ceiling(tp$tiles / at_once)

@@ -112,9 +112,14 @@ plan_tiles <- function(source, labels, alpha, tiles, output = "memory", scan = N
   n <- scan$n
   margin <- tile_margin(alpha, c(scan$lower, scan$upper))
   if (!is.finite(margin) || n < 2) margin <- 0
-  tau <- if (n >= min_points) {
-    pilot_triangles(source, labels, alpha, scan, margin)
-  } else memory_model$triangles_per_point
+  # The pilot costs a pass over the source: only when the result's size
+  # matters, its most being a fair share of the memory.
+  tau <- memory_model$triangles_per_point
+  if (n >= min_points && !is.na(memory) &&
+      (session_peak(n, tau, output) > 0.2 * memory_model$headroom * memory ||
+       (output == "file" && n >= 2e7))) {
+    tau <- pilot_triangles(source, labels, alpha, scan, margin)
+  }
   tile_points <- sample_tile_points(scan, margin)
   choice <- choose_tiles(n, tile_points, info$workers, memory, tau, output, info$local,
                          getOption("tarnwick.worker_memory", NA), info$in_process, info$forked,

@@ -7,7 +7,8 @@
 #   BENCH_FULL=1 Rscript ...         also 1e7 (single call and all cores only)
 #   BENCH_REPS=N                     runs per configuration (default 2)
 #   BENCH_N=n                        only this size (e.g. 1e5 for a quick try)
-#   BENCH_RADII=small                only these radii (small, 0.02; default both)
+#   BENCH_RADII=small                only these radii (small, 0.02, 0.005; default
+#                                    small and 0.02)
 #   BENCH_MAX_MB=m                   stop a run whose processes pass m MB in all
 #                                    (default 20000: the machine has no swap)
 #
@@ -40,7 +41,8 @@ tiles <- if (tiles == "none") NULL else if (tiles == "auto") "auto" else as.inte
 t0 <- Sys.time()
 h <- alpha_hull(p, alpha = alpha, volume = TRUE, tiles = tiles)
 cold <- as.numeric(difftime(Sys.time(), t0, units = "secs"))
-if (!is.null(tiles)) {
+# (Past 3e7 points one call only: the start is a small part of it.)
+if (!is.null(tiles) && nrow(p) <= 3e7) {
   rm(h); invisible(gc())
   t0 <- Sys.time()
   h <- alpha_hull(p, alpha = alpha, volume = TRUE, tiles = tiles)
@@ -86,6 +88,11 @@ run <- function(path, alpha, workers, tiles) {
 
 configs <- function(n) {
   one <- list(list(label = "single call", workers = 1L, tiles = "none"))
+  # Past some 3e7 points the single call does not fit this machine (the
+  # planner refuses it): "auto" alone.
+  if (n > 3e7) {
+    return(list(list(label = sprintf("%d workers, auto", cores), workers = cores, tiles = "auto")))
+  }
   if (n > 1e6) {
     return(c(one, list(list(label = sprintf("%d workers, auto", cores), workers = cores,
                             tiles = "auto"))))
@@ -108,9 +115,10 @@ for (n in sizes) {
   write_points(pts, path)
   rm(pts)
   h <- n^(-1 / 3)
-  radii <- c(small = 0.9 * h, `0.02` = 0.02)
+  radii <- c(small = 0.9 * h, `0.02` = 0.02, `0.005` = 0.005)[c("small", "0.02")]
   if (nzchar(Sys.getenv("BENCH_RADII"))) {
-    radii <- radii[strsplit(Sys.getenv("BENCH_RADII"), ",")[[1]]]
+    radii <- c(small = 0.9 * h, `0.02` = 0.02, `0.005` = 0.005)[
+      strsplit(Sys.getenv("BENCH_RADII"), ",")[[1]]]
   }
   for (r in radii) {
     alpha <- r^2

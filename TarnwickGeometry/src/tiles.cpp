@@ -711,20 +711,22 @@ Rcpp::List write_tile_store(SEXP points, SEXP labels, Rcpp::NumericMatrix nodes,
   std::vector<double> rec(width * chunk);
   std::vector<std::size_t> start;
   std::vector<std::uint32_t> order(chunk);
+  std::vector<std::uint32_t> slot(cells + 1);
   src->rewind();
   double number = 0;
   for (;;) {
     const std::size_t k = src->read(chunk, xyz.data(), lab.data());
     if (k == 0) break;
-    std::vector<std::uint32_t> used;
     for (std::size_t j = 0; j < k; ++j) {
       const double* c = &xyz[3 * j];
       const CellGrid& g = grids[leaf_of(tree, c)];
       cell[j] = static_cast<std::uint32_t>(g.first + g.cell(c));
     }
-    for (std::size_t j = 0; j < k; ++j) order[j] = static_cast<std::uint32_t>(j);
-    std::stable_sort(order.begin(), order.begin() + k,
-                     [&cell](std::uint32_t a, std::uint32_t b) { return cell[a] < cell[b]; });
+    // A counting sort of the chunk by cell: stable, and linear.
+    std::fill(slot.begin(), slot.end(), 0);
+    for (std::size_t j = 0; j < k; ++j) ++slot[cell[j] + 1];
+    for (std::size_t c = 1; c <= cells; ++c) slot[c] += slot[c - 1];
+    for (std::size_t j = 0; j < k; ++j) order[slot[cell[j]]++] = static_cast<std::uint32_t>(j);
     for (std::size_t j = 0; j < k; ++j) {
       const std::uint32_t i = order[j];
       double* r = &rec[width * j];
