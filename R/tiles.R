@@ -209,7 +209,10 @@ tiled_alpha_hull <- function(source, labels, alpha, volume, choice, filename = N
     runs <- TarnwickGeometry::tile_runs(store, tree, t, margin)
     job <- list(tile = t, of = k, store = list(path = store$path, width = store$width),
                 runs = runs, core = tree$core[, t], margin = margin, span = scan$span,
-                part = if (!is.null(filename)) file.path(dir, sprintf("part-%06d", t)))
+                # Where the workers see the folder, they write their shares
+                # there: the session reads the files faster than it would
+                # receive the same bytes.
+                part = if (shared) file.path(dir, sprintf("part-%06d", t)))
     if (!shared) {
       own <- TarnwickGeometry::store_tile(store, runs, job$core, margin, scan$span)
       job$points <- own$points
@@ -230,12 +233,18 @@ tiled_alpha_hull <- function(source, labels, alpha, volume, choice, filename = N
     rm(jobs)
   }
   if (!is.null(filename)) return(join_parts(parts, filename, alpha, scan$n, volume))
-  if (!sum(as.double(lengths(lapply(parts, `[[`, "corners"))))) {
+  triangles <- if (shared) sum(vapply(parts, `[[`, 0, "triangles")) else
+    sum(as.double(lengths(lapply(parts, `[[`, "corners"))))
+  if (!triangles) {
     warning("No facets found in alpha shape", call. = FALSE)
     return(list(vertices = matrix(0, 3, 0), vertex_labels = numeric(0), volume = NULL))
   }
   vol <- if (volume) tile_volumes(parts)
-  joined <- join_tiles(parts)
+  joined <- if (shared) {
+    TarnwickGeometry::join_parts(vapply(parts, `[[`, "", "part"))
+  } else {
+    join_tiles(parts)
+  }
   rm(parts)
   # The volumes ride on the vertices, as in the single call's result. Set
   # while the matrix has its one reference, R does not copy it (at 1e7

@@ -38,7 +38,8 @@
 #' `part`, written to that part file and summed up. `join_ply_parts()`
 #' writes the parts as one binary little-endian PLY file with a `label`
 #' vertex property, each vertex once, under a temporary name first: a
-#' failure leaves no partial `file`.
+#' failure leaves no partial `file`; `join_parts()` gives the parts' corners
+#' as [join_tiles()] gives those of indexed shares.
 #'
 #' @param points A numeric matrix with 3 rows (x, y, z), or the path of a
 #'   point file.
@@ -75,6 +76,7 @@
 #'   or with `part` a list with `part`, `triangles`, `regular`, `vertices`,
 #'   `seam`, `area` (and with `volume` `interior` and `hull`).
 #'   `join_ply_parts()`: a list with `path`, `vertices` and `triangles`.
+#'   `join_parts()`: a list with `vertices` and `vertex_labels`.
 #' @examples
 #' set.seed(1)
 #' p <- matrix(runif(3 * 2000), 3)
@@ -187,6 +189,15 @@ join_ply_parts <- function(parts, file) {
   check_path(file, "file")
   tmp <- file.path(dirname(file), sprintf(".%s.%d.tmp", basename(file), Sys.getpid()))
   .Call(`_TarnwickGeometry_join_ply_parts`, parts, file, tmp)
+}
+
+#' @rdname point_sources
+#' @export
+join_parts <- function(parts) {
+  if (!is.character(parts) || anyNA(parts)) {
+    stop("`parts` must be the paths of part files.", call. = FALSE)
+  }
+  .Call(`_TarnwickGeometry_join_parts`, parts)
 }
 
 check_source <- function(points, labels) {

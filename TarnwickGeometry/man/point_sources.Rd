@@ -10,6 +10,7 @@
 \alias{store_tile}
 \alias{alpha_tile_store}
 \alias{join_ply_parts}
+\alias{join_parts}
 \title{Point sources read in chunks, and tiles read from a store}
 \usage{
 scan_points(points, labels = NULL, sample_size = 50000)
@@ -36,6 +37,8 @@ store_tile(store, runs, core, margin, span)
 alpha_tile_store(store, runs, core, margin, span, alpha, volume, part = NULL)
 
 join_ply_parts(parts, file)
+
+join_parts(parts)
 }
 \arguments{
 \item{points}{A numeric matrix with 3 rows (x, y, z), or the path of a
@@ -62,7 +65,8 @@ points' numbers) or the name of the property holding the labels.}
 \item{with_labels}{Whether the store keeps each point's label (else the
 labels are the points' numbers).}
 
-\item{store}{A \code{write_tile_store()} result.}
+\item{store}{A \code{write_tile_store()} result (\code{alpha_tile_store()} and
+\code{store_tile()} need only its \code{path} and \code{width}).}
 
 \item{tile}{The tile's number.}
 
@@ -92,6 +96,7 @@ a 2-row matrix (first record, count). \code{store_tile()}: a list with
 or with \code{part} a list with \code{part}, \code{triangles}, \code{regular}, \code{vertices},
 \code{seam}, \code{area} (and with \code{volume} \code{interior} and \code{hull}).
 \code{join_ply_parts()}: a list with \code{path}, \code{vertices} and \code{triangles}.
+\code{join_parts()}: a list with \code{vertices} and \code{vertex_labels}.
 }
 \description{
 Building blocks of 'Tarnwick''s \code{alpha_hull()} for clouds larger than
@@ -133,7 +138,8 @@ share as \code{\link[=alpha_tile_indexed]{alpha_tile_indexed()}} computes it on 
 \code{part}, written to that part file and summed up. \code{join_ply_parts()}
 writes the parts as one binary little-endian PLY file with a \code{label}
 vertex property, each vertex once, under a temporary name first: a
-failure leaves no partial \code{file}.
+failure leaves no partial \code{file}; \code{join_parts()} gives the parts' corners
+as \code{\link[=join_tiles]{join_tiles()}} gives those of indexed shares.
 }
 \examples{
 set.seed(1)

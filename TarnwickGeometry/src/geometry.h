@@ -132,5 +132,8 @@ Rcpp::List store_tile(std::string path, int width, Rcpp::NumericMatrix runs,
 // The part files of the tiles joined into one binary PLY with labels at
 // `out`, written as `tmp` first (ply_parts.cpp).
 Rcpp::List join_ply_parts(Rcpp::CharacterVector parts, std::string out, std::string tmp);
+// The same parts as the corners of one R result (`vertices`, 3 x 3m, and
+// `vertex_labels`): every part's regular triangles, then its singular ones.
+Rcpp::List join_parts(Rcpp::CharacterVector parts);
 
 #endif

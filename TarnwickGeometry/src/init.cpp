@@ -274,6 +274,14 @@ extern "C" SEXP _TarnwickGeometry_join_ply_parts(SEXP partsSEXP, SEXP outSEXP, S
   END_RCPP
 }
 
+extern "C" SEXP _TarnwickGeometry_join_parts(SEXP partsSEXP) {
+  BEGIN_RCPP
+  Rcpp::RObject result;
+  result = Rcpp::wrap(join_parts(Rcpp::CharacterVector(partsSEXP)));
+  return result;
+  END_RCPP
+}
+
 static const R_CallMethodDef CallEntries[] = {
     {"_TarnwickGeometry_mesh_topology", (DL_FUNC)&_TarnwickGeometry_mesh_topology, 5},
     {"_TarnwickGeometry_point_spacing", (DL_FUNC)&_TarnwickGeometry_point_spacing, 1},
@@ -298,6 +306,7 @@ static const R_CallMethodDef CallEntries[] = {
     {"_TarnwickGeometry_alpha_tile_store", (DL_FUNC)&_TarnwickGeometry_alpha_tile_store, 9},
     {"_TarnwickGeometry_store_tile", (DL_FUNC)&_TarnwickGeometry_store_tile, 6},
     {"_TarnwickGeometry_join_ply_parts", (DL_FUNC)&_TarnwickGeometry_join_ply_parts, 3},
+    {"_TarnwickGeometry_join_parts", (DL_FUNC)&_TarnwickGeometry_join_parts, 1},
     {NULL, NULL, 0}};
 
 extern "C" void R_init_TarnwickGeometry(DllInfo* dll) {

@@ -13,6 +13,7 @@
 #include "geometry.h"
 
 #include <cerrno>
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -233,4 +234,56 @@ Rcpp::List join_ply_parts(Rcpp::CharacterVector parts, std::string out, std::str
   }
   return Rcpp::List::create(Rcpp::Named("path") = out, Rcpp::Named("vertices") = vertices,
                             Rcpp::Named("triangles") = faces);
+}
+
+Rcpp::List join_parts(Rcpp::CharacterVector parts) {
+  // The corners written out as the single call lists them: every part's
+  // regular triangles, then every part's singular ones.
+  const R_xlen_t k = parts.size();
+  std::vector<std::string> path(k);
+  std::vector<PartHead> head(k);
+  double total = 0, regular = 0;
+  for (R_xlen_t t = 0; t < k; ++t) {
+    path[t] = Rcpp::as<std::string>(parts[t]);
+    File f = tarnwick::files::open_file(path[t], "rb");
+    head[t] = read_head(f.get(), path[t]);
+    if (head[t].regular > head[t].triangles) {
+      throw std::runtime_error(tfm::format("the part file \"%s\" is malformed", path[t]));
+    }
+    total += 3.0 * static_cast<double>(head[t].triangles);
+    regular += 3.0 * static_cast<double>(head[t].regular);
+  }
+  if (total > static_cast<double>(INT_MAX)) {
+    throw std::length_error("too many boundary triangles for an R matrix; give `filename =` for a file");
+  }
+  Rcpp::NumericMatrix vertices(Rcpp::no_init(3, static_cast<int>(total)));
+  Rcpp::NumericVector vertex_labels(Rcpp::no_init(static_cast<R_xlen_t>(total)));
+  double* out = REAL(vertices);
+  double* out_labels = REAL(vertex_labels);
+  std::size_t at[2] = {0, static_cast<std::size_t>(regular)};
+  std::vector<double> rec;
+  std::vector<std::uint32_t> corner;
+  for (R_xlen_t t = 0; t < k; ++t) {
+    File f = tarnwick::files::open_file(path[t], "rb");
+    seek(f.get(), kHead, path[t]);
+    const std::uint64_t nv = head[t].plain + head[t].seam;
+    rec.resize(4 * nv);
+    read_exact(f.get(), rec.data(), 32, nv, path[t]);
+    corner.resize(3 * head[t].triangles);
+    read_exact(f.get(), corner.data(), 4, corner.size(), path[t]);
+    const std::size_t first_singular = 3 * head[t].regular;
+    for (std::size_t j = 0; j < corner.size(); ++j) {
+      if (corner[j] >= nv) throw std::runtime_error(tfm::format("the part file \"%s\" is malformed", path[t]));
+      std::size_t& to = at[j < first_singular ? 0 : 1];
+      const double* q = &rec[4 * static_cast<std::size_t>(corner[j])];
+      out[3 * to] = q[0];
+      out[3 * to + 1] = q[1];
+      out[3 * to + 2] = q[2];
+      out_labels[to] = q[3];
+      ++to;
+    }
+    Rcpp::checkUserInterrupt();
+  }
+  return Rcpp::List::create(Rcpp::Named("vertices") = vertices,
+                            Rcpp::Named("vertex_labels") = vertex_labels);
 }

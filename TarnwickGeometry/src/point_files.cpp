@@ -35,15 +35,32 @@ File open_file(const std::string& path, const char* mode) {
 }
 
 namespace {
+const char* axis_name(int d);
+}
+
+void not_finite(const double* c, double point) {
+  for (int d = 0; d < 3; ++d) {
+    if (!std::isfinite(c[d])) {
+      throw std::runtime_error(tfm::format(
+          "point %.0f has a non-finite %s coordinate; every coordinate must be a finite number",
+          point + 1, axis_name(d)));
+    }
+  }
+}
+
+namespace {
 
 const char* axis_name(int d) { return d == 0 ? "x" : (d == 1 ? "y" : "z"); }
 
-void check_coordinates(const double* c, double point, const std::string& where) {
+// `where()` says where the point is, for the message only.
+template <class Where>
+void check_coordinates(const double* c, double point, const Where& where) {
+  if (std::isfinite(c[0]) && std::isfinite(c[1]) && std::isfinite(c[2])) return;
   for (int d = 0; d < 3; ++d) {
     if (!std::isfinite(c[d])) {
       throw std::runtime_error(tfm::format(
           "point %.0f%s has a non-finite %s coordinate; every coordinate must be a finite number",
-          point + 1, where, axis_name(d)));
+          point + 1, where(), axis_name(d)));
     }
   }
 }
@@ -57,7 +74,7 @@ class MatrixSource : public PointSource {
     const std::size_t k = std::min(max, n_ - first);
     std::memcpy(xyz, xyz_ + 3 * first, 3 * k * sizeof(double));
     for (std::size_t j = 0; j < k; ++j) {
-      check_coordinates(xyz + 3 * j, static_cast<double>(first + j), "");
+      check_coordinates(xyz + 3 * j, static_cast<double>(first + j), [] { return std::string(); });
       label[j] = first + j < nlab_ ? labels_[first + j] : NA_REAL;
     }
     done_ += static_cast<double>(k);
@@ -65,6 +82,11 @@ class MatrixSource : public PointSource {
   }
   void rewind() override { done_ = 0.0; }
   double announced() const override { return static_cast<double>(n_); }
+  const double* xyz() const override { return xyz_; }
+  const double* labels(std::size_t& nlab) const override {
+    nlab = nlab_;
+    return labels_;
+  }
 
  private:
   const double* xyz_;
@@ -275,7 +297,9 @@ class TextSource : public PointSource {
       for (int d = 0; d < 3; ++d) {
         if (!parse_number(fields_[col_[d]], c[d])) bad(col_[d]);
       }
-      check_coordinates(c, done_, tfm::format(" (line %d of \"%s\")", reader_.line(), reader_.path()));
+      check_coordinates(c, done_, [this] {
+        return tfm::format(" (line %d of \"%s\")", reader_.line(), reader_.path());
+      });
       if (label_ >= 0) {
         if (!parse_number(fields_[label_], label[k])) {
           const std::string& s = fields_[label_];
@@ -567,7 +591,7 @@ class PlySource : public PointSource {
       const unsigned char* r = buf_.data() + j * record_;
       double* c = xyz + 3 * j;
       for (int d = 0; d < 3; ++d) c[d] = decode(r + offset_[col_[d]], vertex_.props[col_[d]].type, swap_);
-      check_coordinates(c, done_, tfm::format(" (vertex %.0f of \"%s\")", done_, path_));
+      check_coordinates(c, done_, [this] { return tfm::format(" (vertex %.0f of \"%s\")", done_ + 1, path_); });
       label[j] = label_ >= 0 ? decode(r + offset_[label_], vertex_.props[label_].type, swap_) : done_ + 1;
       done_ += 1;
     }
@@ -591,7 +615,7 @@ class PlySource : public PointSource {
                            fields_[col_[d]]));
         }
       }
-      check_coordinates(c, done_, tfm::format(" (vertex %.0f of \"%s\")", done_, path_));
+      check_coordinates(c, done_, [this] { return tfm::format(" (vertex %.0f of \"%s\")", done_ + 1, path_); });
       if (label_ >= 0) {
         if (!parse_number(fields_[label_], label[j])) {
           fail(tfm::format("line %d of its body has \"%s\" where a number is due", lines_->line(),

@@ -6,6 +6,7 @@
 #ifndef TARNWICK_POINT_SOURCE_H
 #define TARNWICK_POINT_SOURCE_H
 
+#include <cmath>
 #include <cstddef>
 #include <cstdio>
 #include <memory>
@@ -27,6 +28,13 @@ class PointSource {
   virtual double announced() const { return -1.0; }
   // Points read so far (the number of the next point, from 0).
   double done() const { return done_; }
+  // A source in memory: its 3 x n coordinates and labels (NA past nlab),
+  // read in place; nullptr for a file.
+  virtual const double* xyz() const { return nullptr; }
+  virtual const double* labels(std::size_t& nlab) const {
+    nlab = 0;
+    return nullptr;
+  }
 
  protected:
   double done_ = 0.0;
@@ -39,6 +47,12 @@ std::unique_ptr<PointSource> matrix_source(const double* xyz, std::size_t n, con
 // A point file; `label` names the vertex property (or column) that holds
 // the labels, empty for the points' numbers.
 std::unique_ptr<PointSource> file_source(const std::string& path, const std::string& label);
+
+// Point `point` (from 0) must have finite coordinates.
+void not_finite(const double* c, double point);
+inline void check_point(const double* c, double point) {
+  if (!std::isfinite(c[0]) || !std::isfinite(c[1]) || !std::isfinite(c[2])) not_finite(c, point);
+}
 
 // A FILE* that closes itself.
 struct FileCloser {

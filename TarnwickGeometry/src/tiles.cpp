@@ -532,16 +532,32 @@ Rcpp::List split_tiles(Rcpp::NumericMatrix points, double margin, int tiles,
 namespace {
 
 // The tree of a split: node d's axis (-1 for a leaf), cut, and children
-// (a leaf's tile in the first), as rows of a 4-row matrix.
-int leaf_of(const double* nodes, const double* c) {
-  int at = 0;
-  for (;;) {
-    const double* node = nodes + 4 * static_cast<std::size_t>(at);
-    const int axis = static_cast<int>(node[0]);
-    if (axis < 0) return static_cast<int>(node[2]);
-    at = static_cast<int>(c[axis] < node[1] ? node[2] : node[3]);
+// (a leaf's tile in the first), as rows of a 4-row matrix; walked as
+// plain structs.
+struct FlatNode {
+  int axis, child[2];
+  double cut;
+};
+
+class Tree {
+ public:
+  explicit Tree(const Rcpp::NumericMatrix& nodes) : nodes_(nodes.ncol()) {
+    for (int j = 0; j < nodes.ncol(); ++j) {
+      const FlatNode f = {static_cast<int>(nodes(0, j)),
+                          {static_cast<int>(nodes(2, j)), static_cast<int>(nodes(3, j))},
+                          nodes(1, j)};
+      nodes_[j] = f;
+    }
   }
-}
+  int leaf(const double* c) const {
+    const FlatNode* n = &nodes_[0];
+    while (n->axis >= 0) n = &nodes_[n->child[c[n->axis] < n->cut ? 0 : 1]];
+    return n->child[0];
+  }
+
+ private:
+  std::vector<FlatNode> nodes_;
+};
 
 // The cells of a core: a grid over the core clipped to the cloud's extent,
 // at most 8 cells and no cell thinner than the margin along each axis.
@@ -683,72 +699,109 @@ Rcpp::List write_tile_store(SEXP points, SEXP labels, Rcpp::NumericMatrix nodes,
   const std::vector<CellGrid> grids = cell_grids(cores, REAL(lower), REAL(upper), margin);
   const std::size_t cells = grids.back().first + grids.back().cells();
   const int width = with_labels ? 5 : 4;
-  const std::size_t chunk = 1 << 20;
-  std::vector<double> xyz(3 * chunk), lab(chunk);
-  std::vector<std::uint32_t> cell(chunk);
-  // Pass 1: the points in each cell.
-  std::vector<double> count(cells + 1, 0.0);
-  const double* tree = REAL(nodes);
-  double n = 0;
-  for (;;) {
-    const std::size_t k = src->read(chunk, xyz.data(), lab.data());
-    if (k == 0) break;
-    for (std::size_t j = 0; j < k; ++j) {
-      const double* c = &xyz[3 * j];
-      const CellGrid& g = grids[leaf_of(tree, c)];
-      count[g.first + g.cell(c) + 1] += 1;
-    }
-    n += static_cast<double>(k);
-    check_interrupt();
-  }
+  const Tree tree(nodes);
+  auto cell_of = [&](const double* c) {
+    const CellGrid& g = grids[tree.leaf(c)];
+    return static_cast<std::uint32_t>(g.first + g.cell(c));
+  };
   std::vector<double> offset(cells + 1, 0.0);
-  for (std::size_t c = 1; c <= cells; ++c) offset[c] = offset[c - 1] + count[c];
-  std::vector<double>().swap(count);
-  // Pass 2: each chunk sorted by cell (stably, so every cell keeps the
-  // cloud's order) and written run by run where its cells go.
   tarnwick::files::File out = tarnwick::files::open_file(path, "wb");
-  std::vector<double> next(offset.begin(), offset.end() - 1);
-  std::vector<double> rec(width * chunk);
-  std::vector<std::size_t> start;
-  std::vector<std::uint32_t> order(chunk);
-  std::vector<std::uint32_t> slot(cells + 1);
-  src->rewind();
-  double number = 0;
-  for (;;) {
-    const std::size_t k = src->read(chunk, xyz.data(), lab.data());
-    if (k == 0) break;
-    for (std::size_t j = 0; j < k; ++j) {
-      const double* c = &xyz[3 * j];
-      const CellGrid& g = grids[leaf_of(tree, c)];
-      cell[j] = static_cast<std::uint32_t>(g.first + g.cell(c));
+  double n = 0;
+  if (src->xyz() != nullptr) {
+    // In memory: each point's cell once, a counting sort of the whole
+    // cloud, and the records written in one stream.
+    const double* xyz = src->xyz();
+    std::size_t nlab;
+    const double* lab = src->labels(nlab);
+    const std::size_t m = static_cast<std::size_t>(src->announced());
+    if (m >= UINT32_MAX) throw std::length_error("too many points for a store in memory");
+    std::vector<std::uint32_t> cell(m);
+    std::vector<std::uint32_t> slot(cells + 1, 0);
+    for (std::size_t j = 0; j < m; ++j) {
+      const double* c = xyz + 3 * j;
+      tarnwick::files::check_point(c, static_cast<double>(j));
+      cell[j] = cell_of(c);
+      ++slot[cell[j] + 1];
     }
-    // A counting sort of the chunk by cell: stable, and linear.
-    std::fill(slot.begin(), slot.end(), 0);
-    for (std::size_t j = 0; j < k; ++j) ++slot[cell[j] + 1];
-    for (std::size_t c = 1; c <= cells; ++c) slot[c] += slot[c - 1];
-    for (std::size_t j = 0; j < k; ++j) order[slot[cell[j]]++] = static_cast<std::uint32_t>(j);
-    for (std::size_t j = 0; j < k; ++j) {
-      const std::uint32_t i = order[j];
-      double* r = &rec[width * j];
-      r[0] = xyz[3 * i];
-      r[1] = xyz[3 * i + 1];
-      r[2] = xyz[3 * i + 2];
-      r[3] = number + i + 1;
-      if (with_labels) r[4] = lab[i];
+    for (std::size_t c = 1; c <= cells; ++c) {
+      offset[c] = offset[c - 1] + slot[c];
+      slot[c] += slot[c - 1];
     }
-    for (std::size_t j = 0; j < k;) {
-      const std::uint32_t c = cell[order[j]];
-      std::size_t e = j + 1;
-      while (e < k && cell[order[e]] == c) ++e;
-      seek_to(out.get(), next[c] * width * sizeof(double), path);
-      write_all(out.get(), &rec[width * j], width * sizeof(double), e - j, path);
-      next[c] += static_cast<double>(e - j);
-      j = e;
+    std::vector<std::uint32_t> order(m);
+    for (std::size_t j = 0; j < m; ++j) order[slot[cell[j]]++] = static_cast<std::uint32_t>(j);
+    std::vector<std::uint32_t>().swap(cell);
+    const std::size_t chunk = 1 << 16;
+    std::vector<double> rec(width * chunk);
+    for (std::size_t j = 0; j < m; j += chunk) {
+      const std::size_t k = std::min(chunk, m - j);
+      for (std::size_t q = 0; q < k; ++q) {
+        const std::uint32_t i = order[j + q];
+        double* r = &rec[width * q];
+        r[0] = xyz[3 * static_cast<std::size_t>(i)];
+        r[1] = xyz[3 * static_cast<std::size_t>(i) + 1];
+        r[2] = xyz[3 * static_cast<std::size_t>(i) + 2];
+        r[3] = static_cast<double>(i) + 1;
+        if (with_labels) r[4] = i < nlab ? lab[i] : NA_REAL;
+      }
+      write_all(out.get(), rec.data(), width * sizeof(double), k, path);
+      check_interrupt();
     }
-    number += static_cast<double>(k);
-    check_interrupt();
+    n = static_cast<double>(m);
+  } else {
+    const std::size_t chunk = 1 << 20;
+    std::vector<double> xyz(3 * chunk), lab(chunk);
+    std::vector<std::uint32_t> cell(chunk);
+    // Pass 1: the points in each cell.
+    std::vector<double> count(cells + 1, 0.0);
+    for (;;) {
+      const std::size_t k = src->read(chunk, xyz.data(), lab.data());
+      if (k == 0) break;
+      for (std::size_t j = 0; j < k; ++j) count[cell_of(&xyz[3 * j]) + 1] += 1;
+      n += static_cast<double>(k);
+      check_interrupt();
+    }
+    for (std::size_t c = 1; c <= cells; ++c) offset[c] = offset[c - 1] + count[c];
+    std::vector<double>().swap(count);
+    // Pass 2: each chunk sorted by cell (stably, so every cell keeps the
+    // cloud's order) and written run by run where its cells go.
+    std::vector<double> next(offset.begin(), offset.end() - 1);
+    std::vector<double> rec(width * chunk);
+    std::vector<std::uint32_t> order(chunk);
+    std::vector<std::uint32_t> slot(cells + 1);
+    src->rewind();
+    double number = 0;
+    for (;;) {
+      const std::size_t k = src->read(chunk, xyz.data(), lab.data());
+      if (k == 0) break;
+      for (std::size_t j = 0; j < k; ++j) cell[j] = cell_of(&xyz[3 * j]);
+      // A counting sort of the chunk by cell: stable, and linear.
+      std::fill(slot.begin(), slot.end(), 0);
+      for (std::size_t j = 0; j < k; ++j) ++slot[cell[j] + 1];
+      for (std::size_t c = 1; c <= cells; ++c) slot[c] += slot[c - 1];
+      for (std::size_t j = 0; j < k; ++j) order[slot[cell[j]]++] = static_cast<std::uint32_t>(j);
+      for (std::size_t j = 0; j < k; ++j) {
+        const std::uint32_t i = order[j];
+        double* r = &rec[width * j];
+        r[0] = xyz[3 * i];
+        r[1] = xyz[3 * i + 1];
+        r[2] = xyz[3 * i + 2];
+        r[3] = number + i + 1;
+        if (with_labels) r[4] = lab[i];
+      }
+      for (std::size_t j = 0; j < k;) {
+        const std::uint32_t c = cell[order[j]];
+        std::size_t e = j + 1;
+        while (e < k && cell[order[e]] == c) ++e;
+        seek_to(out.get(), next[c] * width * sizeof(double), path);
+        write_all(out.get(), &rec[width * j], width * sizeof(double), e - j, path);
+        next[c] += static_cast<double>(e - j);
+        j = e;
+      }
+      number += static_cast<double>(k);
+      check_interrupt();
+    }
+    if (number != n) throw std::runtime_error("the points changed between two readings");
   }
-  if (number != n) throw std::runtime_error("the points changed between two readings");
   if (std::fflush(out.get()) != 0 || std::ferror(out.get())) {
     throw std::runtime_error(tfm::format("cannot write \"%s\": %s", path, std::strerror(errno)));
   }
