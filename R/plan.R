@@ -37,9 +37,10 @@ single_peak <- function(n, tau, output = "memory", m = memory_model) {
     if (output == "file") n * tau * m$result_triangle else 0
 }
 
-tile_worker_peak <- function(p, forked = FALSE, in_process = FALSE, m = memory_model) {
-  # A worker's tile holds at most all the triangles of its points.
-  p * (m$tile_point + m$triangles_per_point * m$tile_triangle) +
+tile_worker_peak <- function(p, tau, forked = FALSE, in_process = FALSE, m = memory_model) {
+  # A tile's boundary has the cloud's triangles per point, and at least a
+  # tenth of one in the planning.
+  p * (m$tile_point + max(tau, 0.1) * m$tile_triangle) +
     if (in_process) 0 else if (forked) m$forked_worker else m$worker
 }
 
@@ -78,7 +79,7 @@ choose_tiles <- function(n, tile_points, workers, memory, tau, output = "memory"
   # per worker): more at once never costs time, so only memory limits it.
   evaluate <- function(k, at_most = workers) {
     tp <- tile_points(k)
-    worker <- tile_worker_peak(tp$max, forked, in_process, m)
+    worker <- tile_worker_peak(tp$max, tau, forked, in_process, m)
     # The seam table of the file join: the vertices near the cores' sides.
     session <- session_peak(n, tau, output, m) +
       if (output == "file") m$seam_vertex * tau / 2 * max(0, tp$total - n) else 0

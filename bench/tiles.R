@@ -39,7 +39,8 @@ tiles <- if (tiles == "none") NULL else if (tiles == "auto") "auto" else as.inte
 # The first call also loads the packages into the workers; a session pays
 # that once, so the second call is the one reported as the run time.
 t0 <- Sys.time()
-h <- alpha_hull(p, alpha = alpha, volume = TRUE, tiles = tiles)
+h <- withCallingHandlers(alpha_hull(p, alpha = alpha, volume = TRUE, tiles = tiles),
+                         message = function(m) cat("plan:", conditionMessage(m)))
 cold <- as.numeric(difftime(Sys.time(), t0, units = "secs"))
 # (Past 3e7 points one call only: the start is a small part of it.)
 if (!is.null(tiles) && nrow(p) <= 3e7) {
@@ -76,6 +77,7 @@ run <- function(path, alpha, workers, tiles) {
                   env = c(paste0("R_LIBS=", paste(c(pkg_lib, .libPaths()), collapse = ":")),
                           paste0("BENCH_DIR=", bench_dir), "OMP_NUM_THREADS=1"))
   lines <- readLines(out)
+  for (l in grep("^plan:", lines, value = TRUE)) message(l)
   line <- grep("^seconds=", lines, value = TRUE)
   if (length(line) != 1) {
     message(paste(lines, collapse = "\n"))
@@ -143,7 +145,7 @@ tab <- do.call(rbind, rows)
 single <- tab[tab$run == "single call", c("n", "radius", "seconds", "facets", "interior",
                                           "exterior", "labelsum")]
 names(single)[3:7] <- paste0("one_", names(single)[3:7])
-tab <- merge(tab, single, by = c("n", "radius"), sort = FALSE)
+tab <- merge(tab, single, by = c("n", "radius"), sort = FALSE, all.x = TRUE)
 tab$speedup <- tab$one_seconds / tab$seconds
 tab$same_triangles <- tab$facets == tab$one_facets & tab$labelsum == tab$one_labelsum
 tab$interior_rel <- abs(as.numeric(tab$interior) / as.numeric(tab$one_interior) - 1)

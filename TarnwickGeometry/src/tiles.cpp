@@ -641,6 +641,19 @@ struct Record {
 
 std::unique_ptr<tarnwick::files::PointSource> point_source(SEXP points, SEXP labels);
 
+namespace {
+
+// The buckets of a store being written, removed whatever happens.
+struct BucketFiles {
+  explicit BucketFiles(const std::vector<std::string>& paths) : paths_(paths) {}
+  ~BucketFiles() {
+    for (std::size_t t = 0; t < paths_.size(); ++t) std::remove(paths_[t].c_str());
+  }
+  const std::vector<std::string>& paths_;
+};
+
+}  // namespace
+
 Rcpp::List tile_tree(Rcpp::NumericMatrix sample, double margin, int tiles, double min_thickness) {
   if (sample.nrow() != 3 || sample.ncol() < 1) {
     throw std::invalid_argument("the sample must be a 3-row matrix with a point at least");
@@ -748,59 +761,79 @@ Rcpp::List write_tile_store(SEXP points, SEXP labels, Rcpp::NumericMatrix nodes,
     }
     n = static_cast<double>(m);
   } else {
-    const std::size_t chunk = 1 << 20;
+    // From a file: one pass puts every record into its core's bucket (a
+    // file beside the store, appended through a buffer per core, so in
+    // the cloud's order); then each bucket, one core at a time, is sorted
+    // by cell (stably) and appended to the store. Cores are small enough
+    // to sort in memory, and the store is written in one stream.
+    const std::size_t k = grids.size();
+    const std::size_t chunk = 1 << 18;
     std::vector<double> xyz(3 * chunk), lab(chunk);
-    std::vector<std::uint32_t> cell(chunk);
-    // Pass 1: the points in each cell.
-    std::vector<double> count(cells + 1, 0.0);
+    const std::size_t per_core = std::max<std::size_t>(
+        64, std::min<std::size_t>(32768, (std::size_t(256) << 20) / (width * 8 * k)));
+    std::vector<std::vector<double> > buffer(k);
+    std::vector<double> bucket_size(k, 0.0);
+    std::vector<std::string> bucket(k);
+    for (std::size_t t = 0; t < k; ++t) bucket[t] = tfm::format("%s.core%d", path, t);
+    BucketFiles cleanup(bucket);
+    auto flush = [&](std::size_t t) {
+      if (buffer[t].empty()) return;
+      tarnwick::files::File f = tarnwick::files::open_file(bucket[t], "ab");
+      write_all(f.get(), buffer[t].data(), sizeof(double), buffer[t].size(), bucket[t]);
+      if (std::fclose(f.release()) != 0) {
+        throw std::runtime_error(tfm::format("cannot write \"%s\": %s", bucket[t], std::strerror(errno)));
+      }
+      buffer[t].clear();
+    };
     for (;;) {
-      const std::size_t k = src->read(chunk, xyz.data(), lab.data());
-      if (k == 0) break;
-      for (std::size_t j = 0; j < k; ++j) count[cell_of(&xyz[3 * j]) + 1] += 1;
-      n += static_cast<double>(k);
+      const std::size_t got = src->read(chunk, xyz.data(), lab.data());
+      if (got == 0) break;
+      for (std::size_t j = 0; j < got; ++j) {
+        const double* c = &xyz[3 * j];
+        const std::size_t t = static_cast<std::size_t>(tree.leaf(c));
+        std::vector<double>& b = buffer[t];
+        b.insert(b.end(), c, c + 3);
+        b.push_back(n + j + 1);
+        if (with_labels) b.push_back(lab[j]);
+        bucket_size[t] += 1;
+        if (b.size() >= per_core * width) flush(t);
+      }
+      n += static_cast<double>(got);
       check_interrupt();
     }
-    for (std::size_t c = 1; c <= cells; ++c) offset[c] = offset[c - 1] + count[c];
-    std::vector<double>().swap(count);
-    // Pass 2: each chunk sorted by cell (stably, so every cell keeps the
-    // cloud's order) and written run by run where its cells go.
-    std::vector<double> next(offset.begin(), offset.end() - 1);
-    std::vector<double> rec(width * chunk);
-    std::vector<std::uint32_t> order(chunk);
-    std::vector<std::uint32_t> slot(cells + 1);
-    src->rewind();
-    double number = 0;
-    for (;;) {
-      const std::size_t k = src->read(chunk, xyz.data(), lab.data());
-      if (k == 0) break;
-      for (std::size_t j = 0; j < k; ++j) cell[j] = cell_of(&xyz[3 * j]);
-      // A counting sort of the chunk by cell: stable, and linear.
-      std::fill(slot.begin(), slot.end(), 0);
-      for (std::size_t j = 0; j < k; ++j) ++slot[cell[j] + 1];
-      for (std::size_t c = 1; c <= cells; ++c) slot[c] += slot[c - 1];
-      for (std::size_t j = 0; j < k; ++j) order[slot[cell[j]]++] = static_cast<std::uint32_t>(j);
-      for (std::size_t j = 0; j < k; ++j) {
-        const std::uint32_t i = order[j];
-        double* r = &rec[width * j];
-        r[0] = xyz[3 * i];
-        r[1] = xyz[3 * i + 1];
-        r[2] = xyz[3 * i + 2];
-        r[3] = number + i + 1;
-        if (with_labels) r[4] = lab[i];
+    for (std::size_t t = 0; t < k; ++t) {
+      flush(t);
+      std::vector<double>().swap(buffer[t]);
+    }
+    std::vector<double> rec, sorted;
+    std::vector<std::uint32_t> cell, slot;
+    for (std::size_t t = 0; t < k; ++t) {
+      const CellGrid& g = grids[t];
+      const std::size_t m = static_cast<std::size_t>(bucket_size[t]);
+      rec.resize(width * m);
+      if (m > 0) {
+        tarnwick::files::File f = tarnwick::files::open_file(bucket[t], "rb");
+        if (std::fread(rec.data(), width * sizeof(double), m, f.get()) != m) {
+          throw std::runtime_error(tfm::format("cannot read \"%s\"", bucket[t]));
+        }
       }
-      for (std::size_t j = 0; j < k;) {
-        const std::uint32_t c = cell[order[j]];
-        std::size_t e = j + 1;
-        while (e < k && cell[order[e]] == c) ++e;
-        seek_to(out.get(), next[c] * width * sizeof(double), path);
-        write_all(out.get(), &rec[width * j], width * sizeof(double), e - j, path);
-        next[c] += static_cast<double>(e - j);
-        j = e;
+      std::remove(bucket[t].c_str());
+      cell.resize(m);
+      slot.assign(g.cells() + 1, 0);
+      for (std::size_t j = 0; j < m; ++j) {
+        cell[j] = static_cast<std::uint32_t>(g.cell(&rec[width * j]));
+        ++slot[cell[j] + 1];
       }
-      number += static_cast<double>(k);
+      for (std::size_t c = 1; c <= g.cells(); ++c) slot[c] += slot[c - 1];
+      const double base = offset[g.first];
+      for (std::size_t c = 0; c <= g.cells(); ++c) offset[g.first + c] = base + slot[c];
+      sorted.resize(width * m);
+      for (std::size_t j = 0; j < m; ++j) {
+        std::copy(&rec[width * j], &rec[width * j] + width, &sorted[width * slot[cell[j]]++]);
+      }
+      write_all(out.get(), sorted.data(), width * sizeof(double), m, path);
       check_interrupt();
     }
-    if (number != n) throw std::runtime_error("the points changed between two readings");
   }
   if (std::fflush(out.get()) != 0 || std::ferror(out.get())) {
     throw std::runtime_error(tfm::format("cannot write \"%s\": %s", path, std::strerror(errno)));

@@ -8,6 +8,15 @@ skip_if_not_installed("future.apply")
 
 labelled_keys <- function(h) sort(triangle_keys(rbind(h$vertices, h$vertex_labels)))
 
+# An empty folder, removed when the calling test ends.
+scratch_dir <- function(env = parent.frame()) {
+  dir <- tempfile("tarnwick-test-")
+  dir.create(dir)
+  do.call(on.exit, list(substitute(unlink(d, recursive = TRUE), list(d = dir)), add = TRUE),
+          envir = env)
+  dir
+}
+
 # The triangles of a mesh3d as the same keys, from its shared vertices.
 mesh_keys <- function(m) {
   corners <- m$vb[1:3, as.vector(m$it), drop = FALSE]
@@ -59,7 +68,7 @@ test_that("a point file gives the labelled triangles of its points in memory", {
   old <- future::plan(future::sequential)
   on.exit(future::plan(old))
   p <- cloud()
-  dir <- withr::local_tempdir()
+  dir <- scratch_dir()
   ids <- sample(1e6, nrow(p))
   files <- list(
     ply_binary = write_binary_ply(p, file.path(dir, "a.ply")),
@@ -101,7 +110,7 @@ test_that("a point file gives the labelled triangles of its points in memory", {
 })
 
 test_that("malformed point files are clear errors", {
-  dir <- withr::local_tempdir()
+  dir <- scratch_dir()
   put <- function(name, lines) {
     f <- file.path(dir, name)
     writeLines(lines, f)
@@ -149,7 +158,7 @@ test_that("malformed point files are clear errors", {
 
 test_that("filename = writes the single call's triangles, labels and volumes to one PLY file", {
   p <- cloud()
-  dir <- withr::local_tempdir()
+  dir <- scratch_dir()
   one <- alpha_hull(p, radius = 0.09, volume = TRUE)
   s <- summary(one)
   runs <- list(one_call = list(workers = 1, tiles = NULL),
@@ -193,7 +202,7 @@ test_that("a failing or interrupted tile leaves no output and no part files", {
   on.exit(future::plan(old))
   p <- Tarnwick:::point_matrix(cloud())
   lab <- as.double(seq_len(ncol(p)))
-  dir <- withr::local_tempdir()
+  dir <- scratch_dir()
   out <- file.path(dir, "out.ply")
   choice <- Tarnwick:::plan_tiles(p, lab, 0.09^2, 4, "file")
   fail <- function(job, alpha, volume, progress) {
@@ -202,7 +211,9 @@ test_that("a failing or interrupted tile leaves no output and no part files", {
   }
   interrupt <- function(job, alpha, volume, progress) {
     # Ctrl-C while tile 2 runs.
-    if (job$tile == 2L) rlang::interrupt()
+    if (job$tile == 2L) {
+      stop(structure(class = c("interrupt", "condition"), list(message = "", call = NULL)))
+    }
     Tarnwick:::run_tile(job, alpha, volume, progress)
   }
   expect_error(Tarnwick:::tiled_alpha_hull(p, lab, 0.09^2, FALSE, choice, out, fun = fail),
@@ -237,7 +248,7 @@ test_that("the streaming reader and the store agree with the points in memory", 
   expect_lt(ncol(s$sample), 600)
   expect_identical(s$span[4, ], c(1, 2, 3, 4))
   tree <- TarnwickGeometry::tile_tree(s$sample, 0.1, 5, 0.1)
-  dir <- withr::local_tempdir()
+  dir <- scratch_dir()
   store <- TarnwickGeometry::write_tile_store(p, lab, tree, s$lower, s$upper, 0.1,
                                               file.path(dir, "store"))
   expect_identical(file.size(file.path(dir, "store")), ncol(p) * 5 * 8)
