@@ -155,8 +155,7 @@ gb_text <- function(b) sprintf("%.1f GB", b / 1e9)
 # The single call or the tiles, for points and a result in memory.
 hull_by_plan <- function(pts, alpha, labels, volume, tiles) {
   if (!is.null(tiles)) tile_packages()
-  check <- !is.null(tiles) || check_memory_enabled()
-  if (is.null(tiles) && check) {
+  if (is.null(tiles) && check_memory_enabled()) {
     # The single call as asked, refused when it is estimated not to fit;
     # its count of triangles is not known in advance, so the most a
     # uniform cloud gives.

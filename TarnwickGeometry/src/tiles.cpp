@@ -453,6 +453,20 @@ std::vector<int> spanning_points(const double* xyz, int n) {
   return out;
 }
 
+// The split of all n points (3 x n at xyz) into about `tiles` cores.
+void split_all(Splitter& splitter, const double* xyz, int n, int tiles) {
+  std::vector<SplitPoint> moved(n);
+  for (int i = 0; i < n; ++i) {
+    for (int d = 0; d < 3; ++d) moved[i].c[d] = xyz[3 * static_cast<std::size_t>(i) + d];
+  }
+  Core all;
+  for (int d = 0; d < 3; ++d) {
+    all.lo[d] = -std::numeric_limits<double>::infinity();
+    all.hi[d] = std::numeric_limits<double>::infinity();
+  }
+  splitter.split(moved, 0, moved.size(), tiles, all);
+}
+
 }  // namespace
 
 Rcpp::List split_tiles(Rcpp::NumericMatrix points, double margin, int tiles,
@@ -472,17 +486,7 @@ Rcpp::List split_tiles(Rcpp::NumericMatrix points, double margin, int tiles,
   }
 
   Splitter splitter(xyz, min_thickness);
-  std::vector<SplitPoint> moved(n);
-  for (int i = 0; i < n; ++i) {
-    for (int d = 0; d < 3; ++d) moved[i].c[d] = xyz[3 * static_cast<std::size_t>(i) + d];
-  }
-  Core all;
-  for (int d = 0; d < 3; ++d) {
-    all.lo[d] = -std::numeric_limits<double>::infinity();
-    all.hi[d] = std::numeric_limits<double>::infinity();
-  }
-  splitter.split(moved, 0, moved.size(), tiles, all);
-  std::vector<SplitPoint>().swap(moved);
+  split_all(splitter, xyz, n, tiles);
   check_interrupt();
 
   std::vector<std::vector<int> > lists = splitter.assign(n, margin);
@@ -664,17 +668,11 @@ Rcpp::List tile_tree(Rcpp::NumericMatrix sample, double margin, int tiles, doubl
   }
   const int n = sample.ncol();
   const double* xyz = REAL(sample);
+  for (R_xlen_t j = 0; j < 3 * static_cast<R_xlen_t>(n); ++j) {
+    if (!std::isfinite(xyz[j])) throw std::invalid_argument("the sample's points must be finite");
+  }
   Splitter splitter(xyz, min_thickness);
-  std::vector<SplitPoint> moved(n);
-  for (int i = 0; i < n; ++i) {
-    for (int d = 0; d < 3; ++d) moved[i].c[d] = xyz[3 * static_cast<std::size_t>(i) + d];
-  }
-  Core all;
-  for (int d = 0; d < 3; ++d) {
-    all.lo[d] = -std::numeric_limits<double>::infinity();
-    all.hi[d] = std::numeric_limits<double>::infinity();
-  }
-  splitter.split(moved, 0, moved.size(), tiles, all);
+  split_all(splitter, xyz, n, tiles);
   const std::vector<Node>& nodes = splitter.nodes();
   const std::vector<Core>& cores = splitter.cores();
   const int k = static_cast<int>(cores.size());
