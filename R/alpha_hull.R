@@ -3,7 +3,8 @@
 #' Computes the alpha shape of a 3-D point cloud for one value of alpha and
 #' returns its boundary as outward-oriented triangles. Every corner of every
 #' triangle carries the label of the input point it came from, by default
-#' that point's row number.
+#' that point's row number. `points` may also be the path of a point file,
+#' and the result may go to a PLY file (see "Files in, files out").
 #'
 #' @section Choosing alpha:
 #' `alpha` is a *squared* radius: a tetrahedron, triangle or edge belongs to
@@ -173,8 +174,7 @@
 #'     a LAS object of the lidR package (`X`, `Y`, `Z`).
 #'
 #'   A 3-row matrix with more columns is refused with a hint to transpose
-#'   it. A single string is the path of a point file (see "Files in, files
-#'   out").
+#'   it.
 #' @param alpha A single non-negative finite number: the squared radius,
 #'   for instance from [critical_alpha()]. A second argument given by
 #'   position is `alpha`, so `alpha_hull(p, 0.3)` means a radius of about

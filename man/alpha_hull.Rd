@@ -33,8 +33,7 @@ a LAS object of the lidR package (\code{X}, \code{Y}, \code{Z}).
 }
 
 A 3-row matrix with more columns is refused with a hint to transpose
-it. A single string is the path of a point file (see "Files in, files
-out").}
+it.}
 
 \item{alpha}{A single non-negative finite number: the squared radius,
 for instance from \code{\link[=critical_alpha]{critical_alpha()}}. A second argument given by
@@ -89,7 +88,8 @@ object of class \code{"alpha_hull_file"}: a list with \code{path}, \code{alpha},
 Computes the alpha shape of a 3-D point cloud for one value of alpha and
 returns its boundary as outward-oriented triangles. Every corner of every
 triangle carries the label of the input point it came from, by default
-that point's row number.
+that point's row number. \code{points} may also be the path of a point file,
+and the result may go to a PLY file (see "Files in, files out").
 }
 \section{Choosing alpha}{
 

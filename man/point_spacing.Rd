@@ -34,8 +34,7 @@ a LAS object of the lidR package (\code{X}, \code{Y}, \code{Z}).
 }
 
 A 3-row matrix with more columns is refused with a hint to transpose
-it. A single string is the path of a point file (see "Files in, files
-out").}
+it.}
 
 \item{object, x}{A \code{"point_spacing"} object (or its summary).}
 
