@@ -521,3 +521,38 @@ check_tiles <- function(tiles) {
   }
   invisible(tiles)
 }
+
+# A point file given as `points`: one existing file.
+check_point_path <- function(path) {
+  if (length(path) != 1L || is.na(path) || !nzchar(path)) {
+    stop_arg("`points` as a file must be a single path.")
+  }
+  if (!file.exists(path) || dir.exists(path)) {
+    stop_file(path, if (dir.exists(path)) "it is a folder, not a file" else "there is no such file")
+  }
+}
+
+# The labels of a point file: the name of one of its vertex properties.
+check_label_property <- function(labels) {
+  if (!is.character(labels) || length(labels) != 1L || is.na(labels) || !nzchar(labels)) {
+    stop_arg(sprintf(
+      "for a point file, `labels` must be the name of a vertex property (or column), such as \"label\", not %s; without it the labels are the points' numbers.",
+      describe(labels)))
+  }
+  labels
+}
+
+# `filename =`: a .ply path in an existing folder.
+check_output_ply <- function(filename) {
+  check_file(filename)
+  if (!grepl("[.]ply$", filename, ignore.case = TRUE)) {
+    stop_arg(sprintf("`filename` must end in .ply (the result is a binary PLY file), not \"%s\".",
+                     filename))
+  }
+  dir <- dirname(path.expand(filename))
+  if (!dir.exists(dir)) {
+    stop_arg(sprintf("cannot write \"%s\": the folder \"%s\" does not exist.", filename, dir),
+             class = "tarnwick_error_file")
+  }
+  file.path(normalizePath(dir), basename(filename))
+}

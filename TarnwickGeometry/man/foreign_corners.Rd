@@ -11,7 +11,8 @@ foreign_corners(points, vertices, rows)
 column, every coordinate finite.}
 
 \item{vertices}{A numeric matrix with 3 rows, one corner per column (such
-as an \code{"alpha_hull"}'s \code{vertices}), every coordinate finite.}
+as an \code{"alpha_hull"}'s \code{vertices}); a corner that is not a finite
+point is never its row's point.}
 
 \item{rows}{One number per corner: the column of \code{points} it is labelled
 with (a whole number from 1 to \code{ncol(points)}), or \code{NA} for none.}
