@@ -132,6 +132,8 @@
 #' exterior is the volume of the convex hull (of the tiles' hull points)
 #' minus the interior: equal to the single call's up to rounding relative
 #' to the hull's volume (tested within 1e-9 of it), and never below 0.
+#' Coordinates so large that both volumes overflow to `Inf` leave the
+#' exterior unknown: it is then `NA` (the interior stays `Inf`).
 #'
 #' @section Files in, files out:
 #' `points` may be the path of a point file: a PLY file (binary or ASCII)

@@ -260,7 +260,15 @@ tiled_alpha_hull <- function(source, labels, alpha, volume, choice, filename = N
 tile_volumes <- function(parts) {
   interior <- sum(vapply(parts, `[[`, 0, "interior"))
   hull <- TarnwickGeometry::hull_volume(do.call(cbind, lapply(parts, `[[`, "hull")))
-  c(exterior = max(0, hull - interior), interior = interior)
+  c(exterior = exterior_volume(hull, interior), interior = interior)
+}
+
+# The hull's volume minus the interior, never below 0 (rounding). When both
+# overflow to Inf the difference is unknown: NA, not NaN; an infinite hull
+# around a finite interior leaves an infinite exterior.
+exterior_volume <- function(hull, interior) {
+  if (is.infinite(hull) && is.infinite(interior)) return(NA_real_)
+  max(0, hull - interior)
 }
 
 # One tile, on a worker: it reads its own points from the store (or gets

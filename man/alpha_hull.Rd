@@ -236,6 +236,8 @@ Exterior cells on the convex hull can span the whole cloud, so the
 exterior is the volume of the convex hull (of the tiles' hull points)
 minus the interior: equal to the single call's up to rounding relative
 to the hull's volume (tested within 1e-9 of it), and never below 0.
+Coordinates so large that both volumes overflow to \code{Inf} leave the
+exterior unknown: it is then \code{NA} (the interior stays \code{Inf}).
 }
 
 \section{Files in, files out}{

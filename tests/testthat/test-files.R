@@ -266,3 +266,40 @@ test_that("the streaming reader and the store agree with the points in memory", 
   expect_identical(TarnwickGeometry::read_point_file(p, lab, box),
                    list(points = p[, inside], labels = lab[inside]))
 })
+
+test_that("a boundary in a file is read back by the functions that take a mesh, and named by the others", {
+  dir <- scratch_dir()
+  cube <- as.matrix(expand.grid(x = 0:1, y = 0:1, z = 0:1)) * 2
+  h <- alpha_hull(cube, alpha = 10, filename = file.path(dir, "cube.ply"))
+  # A closed cube of side 2: 12 triangles and an area of 24.
+  expect_identical(as.double(h$triangles), 12)
+  expect_equal(surface_area(h), 24, tolerance = 1e-12)
+  expect_true(mesh_check(h)$closed)
+  obj <- write_obj(h, file.path(dir, "cube.obj"))
+  expect_true(file.exists(obj))
+  m <- as.mesh3d(h)
+  expect_s3_class(m, "mesh3d")
+  expect_identical(dim(m$it), c(3L, 12L))
+  expect_identical(sort(unique(as.vector(m$vb[1:3, ]))), c(0, 2))
+  for (f in list(function(x) inside(x), function(x) pieces(x), function(x) drop_singular(x),
+                 function(x) singular_triangles(x))) {
+    err <- expect_error(f(h), class = "tarnwick_error_argument")
+    expect_match(conditionMessage(err), "written to the file.*read_ply", fixed = FALSE)
+  }
+  unlink(h$path)
+  expect_error(surface_area(h), "is gone", class = "tarnwick_error_file")
+})
+
+test_that("a hull from a point file says how to get the points the point functions need", {
+  dir <- scratch_dir()
+  p <- cloud()
+  f <- file.path(dir, "p.csv")
+  writeLines(c("x,y,z", sprintf("%.17g,%.17g,%.17g", p[, 1], p[, 2], p[, 3])), f)
+  h <- alpha_hull(f, radius = 0.09)
+  expect_null(h$points)
+  err <- expect_error(inside(h, p[1:3, ]), class = "tarnwick_error_argument")
+  expect_match(conditionMessage(err), "computed from a point file.*read_point_file")
+  expect_no_match(conditionMessage(err), "older version or by hand;")
+  # What does not need the points works as for the hull of the matrix.
+  expect_equal(surface_area(h), surface_area(alpha_hull(p, radius = 0.09)), tolerance = 1e-12)
+})

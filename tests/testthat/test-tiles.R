@@ -237,3 +237,21 @@ test_that("progress is reported per tile through progressr", {
   expect_equal(n, 3)
 })
 
+
+test_that("the tiles' exterior is the hull's volume minus the interior, NA when both overflow", {
+  # A cube of side 2 (volume 8) as the tiles' hull points.
+  cube <- t(as.matrix(expand.grid(0:1, 0:1, 0:1))) * 2
+  part <- function(interior, hull) list(interior = interior, hull = hull)
+  v <- Tarnwick:::tile_volumes(list(part(1, cube[, 1:4]), part(2, cube[, 5:8])))
+  expect_equal(v, c(exterior = 5, interior = 3), tolerance = 1e-12)
+  # Rounding never makes it negative.
+  expect_identical(Tarnwick:::tile_volumes(list(part(8 + 1e-12, cube)))[["exterior"]], 0)
+  # A side of 1e103 overflows the hull's volume (1e309): a finite interior
+  # leaves an infinite exterior, an infinite one an unknown exterior.
+  big <- cube * 5e102
+  expect_identical(Tarnwick:::tile_volumes(list(part(1, big))),
+                   c(exterior = Inf, interior = 1))
+  v <- Tarnwick:::tile_volumes(list(part(Inf, big)))
+  expect_identical(v, c(exterior = NA_real_, interior = Inf))
+  expect_false(anyNA(v[["interior"]]))
+})
