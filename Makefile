@@ -18,13 +18,28 @@ deps:
 # R CMD INSTALL reuses any object file in src/, but both packages' objects
 # depend on the shared headers: objects older than the newest header are
 # removed first, so a header change is never linked against stale code.
+#
+# Tarnwick is installed from its source tarball, built with its vignette,
+# so that vignette("pieces", package = "Tarnwick") is there (building the
+# tarball installs the package once more, into a scratch library, to knit
+# the vignette: about a minute). Without knitr, rmarkdown or pandoc it is
+# installed from the checkout, without the vignette, and says so.
 HEADERS := $(wildcard TarnwickGeometry/inst/include/tarnwick/*.h TarnwickGeometry/src/*.h src/*.h)
+BUILD_DIR := $(LIB)/build
 install: deps
-	@mkdir -p $(LIB)
+	@mkdir -p $(LIB) $(BUILD_DIR)
 	@newest=$$(ls -t $(HEADERS) | head -n 1); \
 	  find src TarnwickGeometry/src -name '*.o' ! -newer "$$newest" -exec rm -f {} +
 	$(JOBS) R_LIBS=$(LIB) $(R) CMD INSTALL --no-test-load --library=$(LIB) TarnwickGeometry
-	$(JOBS) R_LIBS=$(LIB) $(R) CMD INSTALL --no-test-load --library=$(LIB) .
+	@sh tools/install-deps.sh r-cran-knitr r-cran-rmarkdown pandoc || true
+	@if $(RSCRIPT) -e 'quit(status = !(requireNamespace("knitr", quietly = TRUE) && requireNamespace("rmarkdown", quietly = TRUE) && rmarkdown::pandoc_available()))' 2>/dev/null; then \
+	  rm -f $(BUILD_DIR)/Tarnwick_*.tar.gz && \
+	  ( cd $(BUILD_DIR) && $(JOBS) R_LIBS=$(LIB) $(R) CMD build --no-manual $(CURDIR) ) && \
+	  $(JOBS) R_LIBS=$(LIB) $(R) CMD INSTALL --no-test-load --library=$(LIB) $(BUILD_DIR)/Tarnwick_*.tar.gz; \
+	else \
+	  echo "knitr, rmarkdown or pandoc is missing: installing without the vignette (its source is vignettes/pieces.Rmd)"; \
+	  $(JOBS) R_LIBS=$(LIB) $(R) CMD INSTALL --no-test-load --library=$(LIB) .; \
+	fi
 
 # The help pages from the roxygen comments. Sourcing the R code is enough:
 # the default loader would compile debug objects into src/ (and Rcpp aborts

@@ -10,14 +10,21 @@
 #' `alpha` is a *squared* radius: a tetrahedron, triangle or edge belongs to
 #' the shape when it has an empty circumscribing ball of radius at most
 #' `sqrt(alpha)`. Small values leave holes or nothing at all; very large
-#' values give the convex hull. For a scan of a surface, a radius of about
-#' 2-3 times the typical nearest-neighbour spacing of the points usually
-#' closes the surface without bridging real gaps; pass it as `radius =` and
-#' the square is taken for you. [point_spacing()] measures that spacing, and
+#' values give the convex hull. For a scan of a surface (points on the
+#' surface only), a radius of about 2-3 times the typical nearest-neighbour
+#' spacing of the points covers the surface without bridging real gaps, in
+#' one piece from about 3 spacings, but as a thin shell that is not closed
+#' (non-manifold edges, next to no volume); pass it as `radius =` and the
+#' square is taken for you. [point_spacing()] measures that spacing, and
 #' [critical_alpha()] finds the smallest alpha at which every point is
 #' covered, the solid is one piece, or the surface closes around the solid
-#' without cavities (`radius = "auto"`). A shape without triangles adds a
-#' message with the cloud's median spacing and the `"all_points"` radius.
+#' without cavities (`radius = "auto"`). That last one is the radius for
+#' objects sampled through their volume (crowns, cells); on a scan of a
+#' surface it is a shrink-wrap, which must bridge the object's thickest
+#' part and fills everything concave on the way: the Stanford bunny's scan
+#' closes only at 23.6 median spacings, with its ears webbed together. The
+#' warning of a shape without triangles gives the cloud's median spacing and
+#' the `"all_points"` radius.
 #'
 #' @section Sweeps:
 #' With several values of `alpha` (or `radius`) the result is a list of
@@ -58,8 +65,9 @@
 #' side of the cell it is listed from. Another list of the same points (a
 #' permutation of the rows, or tiles) holds the same
 #' triangles in another order, and may turn singular ones the other way:
-#' compare such results as sets, for instance through [as.mesh3d()], whose
-#' vertices are sorted by coordinates; everything else in this package does.
+#' [same_surface()] compares two hulls as sets of labelled triangles,
+#' regular ones with their facing and singular ones either way; everything
+#' else in this package treats the triangles as a set too.
 #'
 #' @section Interrupts:
 #' The triangulation is built in compiled code that does not look for user
@@ -74,10 +82,13 @@
 #' into boxes (cores); each tile gets its core's points plus those within
 #' twice the radius around it, is computed on its own, and keeps the
 #' triangles whose lexicographically smallest corner lies in its core. The
-#' union is the single call's set of triangles, with the same orientation
-#' and the same labels (all points that compare equal to a corner within
-#' the labels' tolerance of 1e-9 are in its tile, in input order). Only
-#' the order of the triangles differs, and it carries no meaning anyway.
+#' union is the single call's set of triangles, with the same labels (all
+#' points that compare equal to a corner within the labels' tolerance of
+#' 1e-9 are in its tile, in input order); its regular triangles face as the
+#' single call's do. The order of the triangles differs, and a singular
+#' triangle may face the other way (it has no inside, and a tile lists it
+#' from the side its own triangulation gives): compare with
+#' [same_surface()].
 #'
 #' The tiles run where the user's [future::plan()] puts them:
 #' `plan(sequential)` (the default) computes them one after the other in
@@ -162,6 +173,43 @@
 #' when complete: a failed or interrupted run leaves no partial file, and
 #' removes its store and part files.
 #'
+#' @section Groups:
+#' With `by`, the cloud is a set of objects already labelled (trees of a
+#' LiDAR plot by `treeID`, cells of a microscopy stack, parts of a scan,
+#' clusters from a segmentation), and the result is one hull per object: a
+#' named list of `"alpha_hull"` objects of class `"alpha_hull_groups"`, in
+#' the order and with the names [split()] gives the groups. Points whose
+#' group is `NA` (ground and unsegmented points, as lidR marks them) belong
+#' to no group; levels of a factor that no point has are left out. Each
+#' hull is the single call on its group's points, exactly:
+#' `h[[g]]` is `identical()` to `alpha_hull(points[rows, ], alpha = ,
+#' labels = labels[rows], volume = )` for that group's rows, so its corners'
+#' labels (by default the rows of the whole cloud) lead back to the
+#' user's rows. `alpha` or `radius` is one value for all groups, or
+#' `radius = "auto"` for each group's own `critical_alpha(, "closed")` (one
+#' message for all; a group whose points span no volume has none, and gets
+#' alpha 0). A group without boundary triangles (fewer than four points,
+#' flat) gets an empty hull, and the call warns once, naming them; corners
+#' that carry another point's label (see `labels`) are counted over all
+#' groups, in one warning too.
+#' [summary()][summary.alpha_hull_groups()] gives a table with one line per group;
+#' `[`, [as.mesh3d()] (a list of meshes), [write_ply()] (one file, with a
+#' `group` vertex property) and [plot()][plot.alpha_hull_groups()] take the
+#' whole set.
+#'
+#' The groups are computed in batches, one native call per batch, so a
+#' group of a few hundred points costs its geometry and next to nothing
+#' else. The batches run where the user's [future::plan()] puts them
+#' (sequentially by default), with progress through progressr, as tiles do.
+#' With `tiles = "auto"` a group of 200,000 points or more is tiled as a
+#' single call would tile it; with a number of tiles every group is
+#' computed by `alpha_hull(..., tiles = )`, one after the other.
+#'
+#' Use `by` when the objects are labelled; when they are not, compute one
+#' hull of the whole cloud and cut it with [pieces()]: that separates
+#' objects only where the radius leaves a gap between them, so touching
+#' crowns, or crowns joined to the ground by their stems, stay one piece.
+#'
 #' @param points The point cloud, one point per row. Coordinates must be
 #'   finite. Accepted are
 #'   * a numeric matrix: its columns named `x`, `y`, `z` (in any case,
@@ -206,6 +254,11 @@
 #'   framework (see "Large clouds: tiles").
 #' @param filename `NULL`, or the path of a `.ply` file to write the
 #'   boundary to instead of returning it (see "Files in, files out").
+#' @param by `NULL` (the default) for one hull of the whole cloud; or the
+#'   group of each point, for one hull per group (see "Groups"): a vector
+#'   with one value per point (factor, character, integer or numeric; `NA`
+#'   for no group), or, when `points` is a data frame, an sf object or a
+#'   LAS object, the name of one of its columns (`by = "treeID"`).
 #'
 #' @return An object of class `"alpha_hull"`, a list with
 #'   \describe{
@@ -225,10 +278,12 @@
 #'       same shape again.}
 #'   }
 #'   A shape without boundary triangles (too small an alpha, flat or tiny
-#'   input) gives the warning "No facets found in alpha shape" and an empty
+#'   input) gives the warning "No facets found in alpha shape", with the
+#'   cloud's median spacing and the `"all_points"` radius, and an empty
 #'   result. From a point file, `points` is `NULL`. With `filename`, an
 #'   object of class `"alpha_hull_file"`: a list with `path`, `alpha`,
-#'   `n_points`, `triangles`, `vertices`, `area` and `volume`.
+#'   `n_points`, `triangles`, `vertices`, `area` and `volume`. With `by`, a
+#'   list of `"alpha_hull"` objects (see "Groups").
 #'
 #' @seealso [summary.alpha_hull()], [plot.alpha_hull()], [as.mesh3d()],
 #'   [write_ply()], [torus_points()].
@@ -253,10 +308,23 @@
 #' }
 #' @export
 alpha_hull <- function(points, alpha, radius, labels, volume = FALSE, tiles = NULL,
-                       filename = NULL) {
+                       filename = NULL, by = NULL) {
+  if (!is.null(by)) {
+    # Groups are computed in memory, each hull returned with its points.
+    if (is_point_file(points)) {
+      stop_arg("`by` takes points in memory (a matrix, data frame, sf or LAS object), not a point file; read the file first, or compute its hull without `by`.",
+               class = "tarnwick_error_unsupported")
+    }
+    if (!is.null(filename)) {
+      stop_arg("`by` and `filename` do not go together: the groups' hulls are returned in memory. Call write_ply() on the result for one file with a `group` vertex property, or alpha_hull(filename = ) once per group.",
+               class = "tarnwick_error_unsupported")
+    }
+    return(alpha_hull_by(points, by, alpha, radius, labels, volume, tiles, missing(alpha),
+                         missing(radius), missing(labels), sys.call()))
+  }
   if (is_point_file(points) || !is.null(filename)) {
     return(alpha_hull_files(points, alpha, radius, labels, volume, tiles, filename,
-                            missing(alpha), missing(radius), missing(labels)))
+                            missing(alpha), missing(radius), missing(labels), sys.call()))
   }
   pts <- point_matrix(points)
   n <- ncol(pts)
@@ -271,11 +339,17 @@ alpha_hull <- function(points, alpha, radius, labels, volume = FALSE, tiles = NU
     if (!is.null(tiles)) {
       stop_arg("`tiles` takes one alpha at a time; for several, call alpha_hull() once per value.")
     }
-    hulls <- lapply(alpha_hull_sweep(pts, alpha, rows, volume), label_corners, pts, labels)
-    return(structure(hulls, class = "alpha_hull_sweep"))
+    return(with_user_call({
+      hulls <- lapply(alpha_hull_sweep(pts, alpha, rows, volume), label_corners, pts, labels)
+      structure(hulls, class = "alpha_hull_sweep")
+    }, sys.call(), hint = function(sw) {
+      empty <- vapply(sw, function(h) ncol(h$vertices) == 0L, NA)
+      no_facets_hint(pts, alpha[empty])
+    }))
   }
-  res <- label_corners(hull_by_plan(pts, alpha, rows, volume, tiles), pts, labels)
-  if (!ncol(res$vertices)) no_facets_hint(pts, alpha)
+  res <- with_user_call({
+    label_corners(hull_by_plan(pts, alpha, rows, volume, tiles), pts, labels)
+  }, sys.call(), hint = function(res) no_facets_hint(pts, alpha))
   structure(
     list(
       vertices = res$vertices,
@@ -397,23 +471,49 @@ print.summary.alpha_hull <- function(x, ...) {
   invisible(x)
 }
 
-# After "No facets found in alpha shape": what to try next.
+# The computation's warnings as the user's own: raised again with `call`
+# (alpha_hull() as typed) instead of the internal function that raised
+# them. With `hint` (a function of the result that gives one text per
+# warning), "No facets found in alpha shape" comes with what to try next,
+# in the same warning, so that suppressWarnings() silences both.
+with_user_call <- function(expr, call, hint = NULL) {
+  no_facets <- FALSE
+  value <- withCallingHandlers(expr, warning = function(w) {
+    msg <- conditionMessage(w)
+    if (!is.null(hint) && identical(msg, "No facets found in alpha shape")) {
+      no_facets <<- TRUE
+    } else {
+      w$call <- call
+      warning(w)
+    }
+    invokeRestart("muffleWarning")
+  })
+  if (no_facets) {
+    hints <- hint(value)
+    for (h in if (length(hints)) hints else "") {
+      msg <- "No facets found in alpha shape"
+      warning(simpleWarning(if (nzchar(h)) paste0(msg, "\n", h) else msg, call))
+    }
+  }
+  value
+}
+
+# After "No facets found in alpha shape": what to try next, one text per
+# alpha ("" when there is nothing to say).
 no_facets_hint <- function(pts, alpha) {
   n <- ncol(pts)
-  if (n < 2L) return(invisible())
+  if (n < 2L) return(rep("", length(alpha)))
   spacing <- stats::median(TarnwickGeometry::nn_distance(pts))
   ev <- if (n >= 4L) TarnwickGeometry::alpha_events(pts) else list(dimension = -1L)
   if (ev$dimension != 3L) {
-    message(sprintf(
+    return(rep(sprintf(
       "The points span no volume (coplanar, collinear or fewer than four distinct points): no alpha gives a surface. Their median nearest-neighbour spacing is %s.",
-      format(spacing, digits = 4)))
-    return(invisible())
+      format(spacing, digits = 4)), length(alpha)))
   }
-  message(sprintf(
+  sprintf(
     "At radius %s: the median nearest-neighbour spacing of these points is %s, and every point is on the boundary or inside from radius %s (critical_alpha(points, \"all_points\")); try a radius near that, or radius = \"auto\".",
-    format(sqrt(alpha), digits = 4), format(spacing, digits = 4),
-    format(sqrt(ev$all_points), digits = 4)))
-  invisible()
+    vapply(sqrt(alpha), format, "", digits = 4), format(spacing, digits = 4),
+    format(sqrt(ev$all_points), digits = 4))
 }
 
 # Several alphas from one triangulation.

@@ -121,7 +121,7 @@ resolve_alpha <- function(alpha, radius, no_alpha, no_radius, pts = NULL) {
   }
   # radius = "auto": the smallest alpha that closes the surface around a
   # solid, said aloud.
-  if (!no_radius && identical(radius, "auto") && !is.null(pts)) {
+  if (!no_radius && is_auto(radius) && !is.null(pts)) {
     alpha <- critical_alpha_of(pts, "closed")
     message(sprintf("radius = \"auto\": radius %s (alpha %s), the smallest that closes the surface without cavities.",
                     format(attr(alpha, "radius"), digits = 6), format(alpha, digits = 6)))
@@ -587,3 +587,5 @@ check_output_ply <- function(filename) {
   }
   file.path(normalizePath(dir), basename(filename))
 }
+# radius = "auto", in any case ("Auto" is what people type).
+is_auto <- function(x) is.character(x) && length(x) == 1L && identical(tolower(x), "auto")

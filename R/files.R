@@ -7,13 +7,13 @@
 is_point_file <- function(points) is.character(points) && is.null(dim(points))
 
 alpha_hull_files <- function(points, alpha, radius, labels, volume, tiles, filename,
-                             no_alpha, no_radius, no_labels) {
+                             no_alpha, no_radius, no_labels, call = NULL) {
   file_in <- is_point_file(points)
   if (file_in) {
     check_point_path(points)
     source <- normalizePath(points)
     lab <- if (no_labels) NULL else check_label_property(labels)
-    if (!no_radius && identical(radius, "auto")) {
+    if (!no_radius && is_auto(radius)) {
       stop_arg("radius = \"auto\" needs the points in memory; for a point file give a radius (point_spacing() on a sample of it helps choose one).")
     }
     alpha <- resolve_alpha(alpha, radius, no_alpha, no_radius)
@@ -41,26 +41,30 @@ alpha_hull_files <- function(points, alpha, radius, labels, volume, tiles, filen
   } else {
     single_call_plan(n, output)
   }
-  if (choice$tiles > 0L) {
-    res <- with_file_errors(tiled_alpha_hull(source, lab, alpha, volume, choice, filename), source)
-    if (!is.null(filename)) return(res)
-  } else {
-    if (file_in) {
-      pts <- with_file_errors(TarnwickGeometry::read_point_file(source, lab), source)
-      xyz <- pts$points
-      user_labels <- pts$labels
+  # Warnings name the call as typed; "No facets found" carries its hint
+  # (for points in memory; a file's points are not kept to compute one).
+  hint <- function(res) if (file_in) "" else no_facets_hint(source, alpha)
+  res <- with_user_call({
+    if (choice$tiles > 0L) {
+      with_file_errors(tiled_alpha_hull(source, lab, alpha, volume, choice, filename), source)
     } else {
-      xyz <- source
+      if (file_in) {
+        pts <- with_file_errors(TarnwickGeometry::read_point_file(source, lab), source)
+        xyz <- pts$points
+        user_labels <- pts$labels
+      } else {
+        xyz <- source
+      }
+      res <- fas_cpp_with_labels(xyz, alpha, as.double(seq_len(ncol(xyz))), volume)
+      label_corners(res, xyz, user_labels)
     }
-    res <- fas_cpp_with_labels(xyz, alpha, as.double(seq_len(ncol(xyz))), volume)
-    res <- label_corners(res, xyz, user_labels)
-  }
+  }, call, hint = hint)
+  if (choice$tiles > 0L && !is.null(filename)) return(res)
   hull <- structure(
     list(vertices = res$vertices, vertex_labels = res$vertex_labels,
          volume = attr(res$vertices, "volume"), alpha = alpha, n_points = n,
          points = if (file_in) NULL else source),
     class = "alpha_hull")
-  if (!ncol(hull$vertices) && !file_in) no_facets_hint(source, alpha)
   if (is.null(filename)) return(hull)
   write_hull_file(hull, filename)
 }

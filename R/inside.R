@@ -20,8 +20,9 @@
 #'
 #' @param hull An `"alpha_hull"` object from [alpha_hull()].
 #' @param query The points to test, in any form [alpha_hull()] accepts for
-#'   its points (a matrix with x, y, z columns, a data frame, ...). Rows
-#'   with a missing or non-finite coordinate answer `NA`. Without `query`,
+#'   its points (a matrix with x, y, z columns, a data frame, ...), or one
+#'   point as a vector `c(x, y, z)`. Rows with a missing or non-finite
+#'   coordinate answer `NA`. Without `query`,
 #'   the hull's own input points are tested.
 #' @return A logical vector with one value per query row, in query order.
 #' @seealso [pieces()] for which piece of the shape holds each input point.
@@ -31,10 +32,15 @@
 #'            c(1, 0, 0),    # inside the tube
 #'            c(NA, 0, 0))   # not a point
 #' inside(h, q)
+#' inside(h, c(1, 0, 0))  # one point
 #' mean(inside(h)) # the input points: on the surface or inside
 #' @export
 inside <- function(hull, query) {
   check_hull(hull, points = TRUE)
+  # One point may come as a vector: c(x, y, z).
+  if (!missing(query) && is.numeric(query) && is.null(dim(query)) && length(query) == 3L) {
+    query <- t(query)
+  }
   q <- if (missing(query)) hull$points else query_matrix(query)
   part <- isTRUE(hull$part)
   r <- TarnwickGeometry::inside_shape(hull$points, hull$alpha, query = q,

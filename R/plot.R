@@ -305,12 +305,35 @@ draw_box_scales <- function(box) {
     graphics::segments(px, py, px + out[1L] * tick, py + out[2L] * tick)
     labels <- format(at, trim = TRUE)
     adj <- c(0.5 - out[1L] / 2, 0.5 - out[2L] / 2)
-    graphics::text(px + out[1L] * 1.6 * tick, py + out[2L] * 1.6 * tick, labels,
-                   adj = adj, cex = 0.75)
+    lx <- px + out[1L] * 1.6 * tick
+    ly <- py + out[2L] * 1.6 * tick
+    shown <- readable_ticks(lx, ly, labels, adj, cex = 0.75)
+    graphics::text(lx[shown], ly[shown], labels[shown], adj = adj, cex = 0.75)
     reach <- 1.6 * tick + abs(out[1L]) * max(graphics::strwidth(labels, cex = 0.75)) +
       abs(out[2L]) * max(graphics::strheight(labels, cex = 0.75)) + tick
     mid <- (p0 + p1) / 2
     graphics::text(mid[1L] + out[1L] * reach, mid[2L] + out[2L] * reach, c("x", "y", "z")[a],
                    adj = adj, font = 3)
   }
+}
+
+# Every k-th of the tick labels at (x, y), for the smallest k at which no
+# two neighbours overlap: an edge seen at a low angle is short on the
+# picture, and its labels would run into each other.
+readable_ticks <- function(x, y, labels, adj, cex) {
+  n <- length(labels)
+  w <- graphics::strwidth(labels, cex = cex)
+  h <- graphics::strheight(labels, cex = cex)
+  gap <- 0.5 * graphics::strwidth("0", cex = cex)
+  x0 <- x - adj[1L] * w
+  y0 <- y - adj[2L] * h
+  for (k in seq_len(max(1L, n))) {
+    i <- seq(1L, n, by = k)
+    a <- i[-length(i)]
+    b <- i[-1L]
+    overlap <- x0[b] < x0[a] + w[a] + gap & x0[a] < x0[b] + w[b] + gap &
+      y0[b] < y0[a] + h[a] & y0[a] < y0[b] + h[b]
+    if (!any(overlap)) return(i)
+  }
+  1L
 }

@@ -18,8 +18,14 @@
 #' is an error of class `tarnwick_error_file` that names the path and the
 #' reason. [read_ply()] reads PLY files back, labels included.
 #'
+#' `write_ply()` also writes the result of `alpha_hull(..., by = )`: all
+#' groups in one file, each vertex with the double property `group`, the
+#' position of its group (1, 2, ...), and a header comment `group <position>
+#' <name>` per group.
+#'
 #' @param x An `"alpha_hull"` object or a triangle `mesh3d` (its vertices
-#'   finite, its weights positive, its `it` whole vertex numbers in range).
+#'   finite, its weights positive, its `it` whole vertex numbers in range);
+#'   for `write_ply()` also an `"alpha_hull_groups"` object.
 #' @param file Path of the file to write (overwritten if it exists).
 #' @param labels For `write_ply()`: `TRUE` or `FALSE`, whether to store the
 #'   `label` property (when the mesh has labels).
@@ -37,9 +43,16 @@ NULL
 #' @rdname write_mesh
 #' @export
 write_ply <- function(x, file, labels = TRUE) {
+  if (inherits(x, "alpha_hull_groups")) return(write_ply_groups(x, file, labels))
   mesh <- as_mesh(x)
   check_file(file)
   check_flag(labels, "labels")
+  write_ply_mesh(mesh, file, labels)
+}
+
+# The PLY file of a mesh; `group` (one number per vertex) adds the vertex
+# property "group", `comments` lines of header comments.
+write_ply_mesh <- function(mesh, file, labels, group = NULL, comments = NULL) {
   xyz <- mesh_xyz(mesh)
   it <- mesh$it
   n <- ncol(xyz)
@@ -50,11 +63,13 @@ write_ply <- function(x, file, labels = TRUE) {
     "ply",
     "format binary_little_endian 1.0",
     "comment written by Tarnwick",
+    if (length(comments)) paste("comment", comments),
     sprintf("element vertex %d", n),
     "property double x",
     "property double y",
     "property double z",
     if (with_labels) "property double label",
+    if (!is.null(group)) "property double group",
     sprintf("element face %d", m),
     "property list uchar int vertex_indices",
     "end_header"
@@ -62,7 +77,7 @@ write_ply <- function(x, file, labels = TRUE) {
   con <- open_output(file, "wb")
   on.exit(close(con))
   writeBin(charToRaw(paste0(paste(header, collapse = "\n"), "\n")), con)
-  vert <- if (with_labels) rbind(xyz, as.double(lab)) else xyz
+  vert <- rbind(xyz, if (with_labels) as.double(lab), if (!is.null(group)) as.double(group))
   writeBin(as.double(vert), con, size = 8L, endian = "little")
   if (m > 0L) {
     # Each face record is one count byte and three 4-byte indices.

@@ -3,6 +3,7 @@
   # joins its as.mesh3d() generic too, so the method is found whichever of
   # the two generics a session ends up calling.
   register_s3_method("rgl", "as.mesh3d", "alpha_hull", as.mesh3d.alpha_hull)
+  register_s3_method("rgl", "as.mesh3d", "alpha_hull_groups", as.mesh3d.alpha_hull_groups)
   invisible()
 }
 

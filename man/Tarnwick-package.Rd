@@ -18,11 +18,14 @@ came from.
 (any case), an \code{sf} POINT Z object or a lidR LAS object; see the
 \code{points} argument of \code{\link[=alpha_hull]{alpha_hull()}}. \code{\link[=torus_points]{torus_points()}} makes a test
 cloud.
-\item Compute the shape: \code{h <- alpha_hull(points, radius = r, volume = TRUE)}. The radius is measured against the spacing of the points: about
-2-3 times the typical nearest-neighbour distance covers a scanned
-surface, more fills a solid (section "Choosing alpha" of
-\code{\link[=alpha_hull]{alpha_hull()}}). A second argument given by position is \code{alpha}, the
-squared radius; printing \code{h} shows both.
+\item Compute the shape: \code{h <- alpha_hull(points, radius = r, volume = TRUE)}. The radius is measured against the spacing of the points
+(\code{\link[=point_spacing]{point_spacing()}}): about 2-3 times the typical nearest-neighbour
+distance covers a scanned surface, more fills a solid (section
+"Choosing alpha" of \code{\link[=alpha_hull]{alpha_hull()}}). \code{radius = "auto"} takes the
+smallest radius that closes the surface around a solid
+(\code{\link[=critical_alpha]{critical_alpha()}}); on a scan of a surface that is a shrink-wrap,
+webbing over concave parts. A second argument given by position is
+\code{alpha}, the squared radius; printing \code{h} shows both.
 \item Look at it: \code{h} and \link[=summary.alpha_hull]{summary()} for the
 counts, area, volumes (what "interior" and "exterior" mean is in
 \code{\link[=alpha_hull]{alpha_hull()}}), whether the surface is closed and how many pieces it
@@ -31,9 +34,28 @@ scales.
 \item Measure and check: \code{\link[=surface_area]{surface_area()}}, \code{\link[=mesh_check]{mesh_check()}}; \code{\link[=as.mesh3d]{as.mesh3d()}}
 for a shared-vertex mesh whose \code{labels} link every vertex to a row of
 your data.
+\item Cut it and test points: \code{\link[=pieces]{pieces()}} measures each connected piece
+and tells which piece holds each input point,
+\link[=split.alpha_hull]{split()} gives one hull per piece,
+\code{\link[=drop_singular]{drop_singular()}} removes sheets and fins, and \code{\link[=inside]{inside()}} tells which
+of other points lie in the solid.
+\item One surface per object: when the points are already labelled
+(trees by \code{treeID}, cells, parts), \code{alpha_hull(points, radius = r, by = "treeID")} gives one hull per label, with a
+\link[=summary.alpha_hull_groups]{summary()} table of one line per object (section
+"Groups" of \code{\link[=alpha_hull]{alpha_hull()}}; \code{\link[=forest_points]{forest_points()}} makes a test plot). When
+they are not, \code{\link[=pieces]{pieces()}} separates objects that the radius leaves
+apart.
 \item Save and read back: \code{\link[=write_ply]{write_ply()}} (with labels), \code{\link[=write_stl]{write_stl()}},
 \code{\link[=write_obj]{write_obj()}}; \code{\link[=read_ply]{read_ply()}} reads PLY files, labels included.
 }
+
+The vignette "From a point cloud to measured pieces"
+(\code{vignette("pieces", package = "Tarnwick")}) walks through crowns over a
+ground sheet: pieces, a volume per crown, crowns per tree with \code{by}, a
+second cloud tested with \code{\link[=inside]{inside()}}, and the files written.
+
+Large clouds: \verb{tiles =} in \code{\link[=alpha_hull]{alpha_hull()}} computes the boundary tile by
+tile, in parallel where the user's \code{\link[future:plan]{future::plan()}} says.
 }
 
 \section{Errors}{
@@ -45,9 +67,9 @@ be caught with \code{\link[=tryCatch]{tryCatch()}}.
 }
 
 \seealso{
-The README for the choice of alpha measured on real scans, and
-the companion package TarnwickGeometry, which holds the shared native
-code.
+The README, for the choice of alpha on a torus, a noisy sphere
+and a scanned bunny, for tiles and for the speed of grouped calls; the
+companion package TarnwickGeometry, which holds the shared native code.
 }
 \author{
 \strong{Maintainer}: Tarnwick developers \email{dev@tarnwick.invalid}

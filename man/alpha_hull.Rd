@@ -11,7 +11,8 @@ alpha_hull(
   labels,
   volume = FALSE,
   tiles = NULL,
-  filename = NULL
+  filename = NULL,
+  by = NULL
 )
 }
 \arguments{
@@ -67,6 +68,12 @@ framework (see "Large clouds: tiles").}
 
 \item{filename}{\code{NULL}, or the path of a \code{.ply} file to write the
 boundary to instead of returning it (see "Files in, files out").}
+
+\item{by}{\code{NULL} (the default) for one hull of the whole cloud; or the
+group of each point, for one hull per group (see "Groups"): a vector
+with one value per point (factor, character, integer or numeric; \code{NA}
+for no group), or, when \code{points} is a data frame, an sf object or a
+LAS object, the name of one of its columns (\code{by = "treeID"}).}
 }
 \value{
 An object of class \code{"alpha_hull"}, a list with
@@ -87,10 +94,12 @@ for \code{\link[=inside]{inside()}}, \code{\link[=pieces]{pieces()}} and \code{\
 same shape again.}
 }
 A shape without boundary triangles (too small an alpha, flat or tiny
-input) gives the warning "No facets found in alpha shape" and an empty
+input) gives the warning "No facets found in alpha shape", with the
+cloud's median spacing and the \code{"all_points"} radius, and an empty
 result. From a point file, \code{points} is \code{NULL}. With \code{filename}, an
 object of class \code{"alpha_hull_file"}: a list with \code{path}, \code{alpha},
-\code{n_points}, \code{triangles}, \code{vertices}, \code{area} and \code{volume}.
+\code{n_points}, \code{triangles}, \code{vertices}, \code{area} and \code{volume}. With \code{by}, a
+list of \code{"alpha_hull"} objects (see "Groups").
 }
 \description{
 Computes the alpha shape of a 3-D point cloud for one value of alpha and
@@ -104,14 +113,21 @@ and the result may go to a PLY file (see "Files in, files out").
 \code{alpha} is a \emph{squared} radius: a tetrahedron, triangle or edge belongs to
 the shape when it has an empty circumscribing ball of radius at most
 \code{sqrt(alpha)}. Small values leave holes or nothing at all; very large
-values give the convex hull. For a scan of a surface, a radius of about
-2-3 times the typical nearest-neighbour spacing of the points usually
-closes the surface without bridging real gaps; pass it as \verb{radius =} and
-the square is taken for you. \code{\link[=point_spacing]{point_spacing()}} measures that spacing, and
+values give the convex hull. For a scan of a surface (points on the
+surface only), a radius of about 2-3 times the typical nearest-neighbour
+spacing of the points covers the surface without bridging real gaps, in
+one piece from about 3 spacings, but as a thin shell that is not closed
+(non-manifold edges, next to no volume); pass it as \verb{radius =} and the
+square is taken for you. \code{\link[=point_spacing]{point_spacing()}} measures that spacing, and
 \code{\link[=critical_alpha]{critical_alpha()}} finds the smallest alpha at which every point is
 covered, the solid is one piece, or the surface closes around the solid
-without cavities (\code{radius = "auto"}). A shape without triangles adds a
-message with the cloud's median spacing and the \code{"all_points"} radius.
+without cavities (\code{radius = "auto"}). That last one is the radius for
+objects sampled through their volume (crowns, cells); on a scan of a
+surface it is a shrink-wrap, which must bridge the object's thickest
+part and fills everything concave on the way: the Stanford bunny's scan
+closes only at 23.6 median spacings, with its ears webbed together. The
+warning of a shape without triangles gives the cloud's median spacing and
+the \code{"all_points"} radius.
 }
 
 \section{Sweeps}{
@@ -158,8 +174,9 @@ triangle, with the exterior on both sides, has no outside: it faces the
 side of the cell it is listed from. Another list of the same points (a
 permutation of the rows, or tiles) holds the same
 triangles in another order, and may turn singular ones the other way:
-compare such results as sets, for instance through \code{\link[=as.mesh3d]{as.mesh3d()}}, whose
-vertices are sorted by coordinates; everything else in this package does.
+\code{\link[=same_surface]{same_surface()}} compares two hulls as sets of labelled triangles,
+regular ones with their facing and singular ones either way; everything
+else in this package treats the triangles as a set too.
 }
 
 \section{Interrupts}{
@@ -178,10 +195,13 @@ of memory per point (some 7 GB for 1e7 points). With \code{tiles}, the cloud is 
 into boxes (cores); each tile gets its core's points plus those within
 twice the radius around it, is computed on its own, and keeps the
 triangles whose lexicographically smallest corner lies in its core. The
-union is the single call's set of triangles, with the same orientation
-and the same labels (all points that compare equal to a corner within
-the labels' tolerance of 1e-9 are in its tile, in input order). Only
-the order of the triangles differs, and it carries no meaning anyway.
+union is the single call's set of triangles, with the same labels (all
+points that compare equal to a corner within the labels' tolerance of
+1e-9 are in its tile, in input order); its regular triangles face as the
+single call's do. The order of the triangles differs, and a singular
+triangle may face the other way (it has no inside, and a tile lists it
+from the side its own triangulation gives): compare with
+\code{\link[=same_surface]{same_surface()}}.
 
 The tiles run where the user's \code{\link[future:plan]{future::plan()}} puts them:
 \code{plan(sequential)} (the default) computes them one after the other in
@@ -267,6 +287,44 @@ than by its memory: this is how a cluster goes past one machine, with
 file system. The file is written under a temporary name and renamed
 when complete: a failed or interrupted run leaves no partial file, and
 removes its store and part files.
+}
+
+\section{Groups}{
+
+With \code{by}, the cloud is a set of objects already labelled (trees of a
+LiDAR plot by \code{treeID}, cells of a microscopy stack, parts of a scan,
+clusters from a segmentation), and the result is one hull per object: a
+named list of \code{"alpha_hull"} objects of class \code{"alpha_hull_groups"}, in
+the order and with the names \code{\link[=split]{split()}} gives the groups. Points whose
+group is \code{NA} (ground and unsegmented points, as lidR marks them) belong
+to no group; levels of a factor that no point has are left out. Each
+hull is the single call on its group's points, exactly:
+\code{h[[g]]} is \code{identical()} to \code{alpha_hull(points[rows, ], alpha = , labels = labels[rows], volume = )} for that group's rows, so its corners'
+labels (by default the rows of the whole cloud) lead back to the
+user's rows. \code{alpha} or \code{radius} is one value for all groups, or
+\code{radius = "auto"} for each group's own \code{critical_alpha(, "closed")} (one
+message for all; a group whose points span no volume has none, and gets
+alpha 0). A group without boundary triangles (fewer than four points,
+flat) gets an empty hull, and the call warns once, naming them; corners
+that carry another point's label (see \code{labels}) are counted over all
+groups, in one warning too.
+\link[=summary.alpha_hull_groups]{summary()} gives a table with one line per group;
+\code{[}, \code{\link[=as.mesh3d]{as.mesh3d()}} (a list of meshes), \code{\link[=write_ply]{write_ply()}} (one file, with a
+\code{group} vertex property) and \link[=plot.alpha_hull_groups]{plot()} take the
+whole set.
+
+The groups are computed in batches, one native call per batch, so a
+group of a few hundred points costs its geometry and next to nothing
+else. The batches run where the user's \code{\link[future:plan]{future::plan()}} puts them
+(sequentially by default), with progress through progressr, as tiles do.
+With \code{tiles = "auto"} a group of 200,000 points or more is tiled as a
+single call would tile it; with a number of tiles every group is
+computed by \code{alpha_hull(..., tiles = )}, one after the other.
+
+Use \code{by} when the objects are labelled; when they are not, compute one
+hull of the whole cloud and cut it with \code{\link[=pieces]{pieces()}}: that separates
+objects only where the radius leaves a gap between them, so touching
+crowns, or crowns joined to the ground by their stems, stay one piece.
 }
 
 \examples{

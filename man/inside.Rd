@@ -10,8 +10,9 @@ inside(hull, query)
 \item{hull}{An \code{"alpha_hull"} object from \code{\link[=alpha_hull]{alpha_hull()}}.}
 
 \item{query}{The points to test, in any form \code{\link[=alpha_hull]{alpha_hull()}} accepts for
-its points (a matrix with x, y, z columns, a data frame, ...). Rows
-with a missing or non-finite coordinate answer \code{NA}. Without \code{query},
+its points (a matrix with x, y, z columns, a data frame, ...), or one
+point as a vector \code{c(x, y, z)}. Rows with a missing or non-finite
+coordinate answer \code{NA}. Without \code{query},
 the hull's own input points are tested.}
 }
 \value{
@@ -43,6 +44,7 @@ q <- rbind(c(0, 0, 0),    # the centre of the hole
            c(1, 0, 0),    # inside the tube
            c(NA, 0, 0))   # not a point
 inside(h, q)
+inside(h, c(1, 0, 0))  # one point
 mean(inside(h)) # the input points: on the surface or inside
 }
 \seealso{

@@ -15,7 +15,8 @@ write_obj(x, file)
 }
 \arguments{
 \item{x}{An \code{"alpha_hull"} object or a triangle \code{mesh3d} (its vertices
-finite, its weights positive, its \code{it} whole vertex numbers in range).}
+finite, its weights positive, its \code{it} whole vertex numbers in range);
+for \code{write_ply()} also an \code{"alpha_hull_groups"} object.}
 
 \item{file}{Path of the file to write (overwritten if it exists).}
 
@@ -43,6 +44,11 @@ All three keep the outward (counter-clockwise) winding of the triangles.
 A file that cannot be written (its folder does not exist, no permission)
 is an error of class \code{tarnwick_error_file} that names the path and the
 reason. \code{\link[=read_ply]{read_ply()}} reads PLY files back, labels included.
+}
+\details{
+\code{write_ply()} also writes the result of \code{alpha_hull(..., by = )}: all
+groups in one file, each vertex with the double property \code{group}, the
+position of its group (1, 2, ...), and a header comment \verb{group <position> <name>} per group.
 }
 \examples{
 h <- alpha_hull(expand.grid(x = 0:1, y = 0:1, z = 0:1), alpha = 10)

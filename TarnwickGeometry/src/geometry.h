@@ -156,5 +156,29 @@ Rcpp::List join_ply_parts(const std::vector<std::string>& parts, const std::stri
 // The same parts as the corners of one R result (`vertices`, 3 x 3m, and
 // `vertex_labels`): every part's regular triangles, then its singular ones.
 Rcpp::List join_parts(const std::vector<std::string>& parts);
+// Groups (groups.cpp): the single call on each group of the points (3 x n)
+// with the group's labels (one per column) and `alphas[g]`. Group g has
+// `sizes[g]` columns: the next ones in order, or, with `index` (NULL or
+// 1-based column numbers, the groups' in turn), the next ones `index`
+// names. One list per group with the single call's `vertices`,
+// `vertex_labels` and `volume`, and its `alpha`, `n_points` and `points`
+// (3 x sizes[g]); the attribute "empty" lists the groups (1-based) without
+// facets, which do not warn.
+Rcpp::List alpha_hull_groups(Rcpp::NumericMatrix points, Rcpp::NumericVector labels,
+                             Rcpp::NumericVector alphas, bool volume, Rcpp::IntegerVector sizes,
+                             SEXP index);
+
+// The same batch with each used vertex once, for a worker to send back
+// (about a quarter of the bytes): `points` (3 x v) and `labels` of the
+// vertices, group after group, `corners` (3 per triangle, 0-based into the
+// group's vertices), and per group `triangles`, `vertices`, `exterior` and
+// `interior`; with `alphas`, `sizes`, `volume` and `empty` as given or found.
+Rcpp::List alpha_hull_groups_indexed(Rcpp::NumericMatrix points, Rcpp::NumericVector labels,
+                                     Rcpp::NumericVector alphas, bool volume,
+                                     Rcpp::IntegerVector sizes, SEXP index);
+
+// The records alpha_hull_groups() gives, from an indexed batch and the
+// groups' points (`points` and `index` as the batch had them).
+Rcpp::List join_groups(Rcpp::List part, Rcpp::NumericMatrix points, SEXP index);
 
 #endif

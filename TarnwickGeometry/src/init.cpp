@@ -196,6 +196,41 @@ extern "C" SEXP _TarnwickGeometry_interrupted_hull(SEXP pointsSEXP, SEXP alphaSE
   END_RCPP
 }
 
+extern "C" SEXP _TarnwickGeometry_alpha_hull_groups(SEXP pointsSEXP, SEXP labelsSEXP,
+                                                    SEXP alphasSEXP, SEXP volumeSEXP,
+                                                    SEXP sizesSEXP, SEXP indexSEXP,
+                                                    SEXP indexedSEXP) {
+  BEGIN_RCPP
+  Rcpp::RObject result;
+  Rcpp::RNGScope rngScope;
+  const bool indexed = arguments::flag(indexedSEXP, "indexed");
+  if (!Rf_isNull(indexSEXP)) arguments::integers(indexSEXP, "index");
+  const Rcpp::IntegerVector sizes(arguments::integers(sizesSEXP, "sizes"));
+  const bool volume = arguments::flag(volumeSEXP, "volume");
+  const Rcpp::NumericVector alphas(arguments::doubles(alphasSEXP, "alphas"));
+  const Rcpp::NumericVector labels(arguments::doubles(labelsSEXP, "labels"));
+  const Rcpp::NumericMatrix points = arguments::matrix(pointsSEXP, "points");
+  result = Rcpp::wrap(indexed
+                          ? alpha_hull_groups_indexed(points, labels, alphas, volume, sizes,
+                                                      indexSEXP)
+                          : alpha_hull_groups(points, labels, alphas, volume, sizes, indexSEXP));
+  return result;
+  END_RCPP
+}
+
+extern "C" SEXP _TarnwickGeometry_join_groups(SEXP partSEXP, SEXP pointsSEXP, SEXP indexSEXP) {
+  BEGIN_RCPP
+  Rcpp::RObject result;
+  Rcpp::RNGScope rngScope;
+  if (!Rf_isNull(indexSEXP)) arguments::integers(indexSEXP, "index");
+  const Rcpp::NumericMatrix points = arguments::matrix(pointsSEXP, "points");
+  if (TYPEOF(partSEXP) != VECSXP) arguments::refuse("part", "a list");
+  const Rcpp::List part(partSEXP);
+  result = Rcpp::wrap(join_groups(part, points, indexSEXP));
+  return result;
+  END_RCPP
+}
+
 extern "C" SEXP _TarnwickGeometry_foreign_corners(SEXP pointsSEXP, SEXP verticesSEXP,
                                                   SEXP rowsSEXP) {
   BEGIN_RCPP
@@ -371,6 +406,8 @@ static const R_CallMethodDef CallEntries[] = {
     {"_TarnwickGeometry_fixed_alpha_reference",
      (DL_FUNC)&_TarnwickGeometry_fixed_alpha_reference, 4},
     {"_TarnwickGeometry_interrupted_hull", (DL_FUNC)&_TarnwickGeometry_interrupted_hull, 5},
+    {"_TarnwickGeometry_alpha_hull_groups", (DL_FUNC)&_TarnwickGeometry_alpha_hull_groups, 7},
+    {"_TarnwickGeometry_join_groups", (DL_FUNC)&_TarnwickGeometry_join_groups, 3},
     {"_TarnwickGeometry_foreign_corners", (DL_FUNC)&_TarnwickGeometry_foreign_corners, 3},
     {"_TarnwickGeometry_scan_points", (DL_FUNC)&_TarnwickGeometry_scan_points, 3},
     {"_TarnwickGeometry_read_point_file", (DL_FUNC)&_TarnwickGeometry_read_point_file, 3},

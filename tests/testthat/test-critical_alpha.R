@@ -172,18 +172,23 @@ test_that("radius = \"auto\" reports and uses the closed radius", {
   a <- critical_alpha(p, "closed")
   expect_message(h <- alpha_hull(p, radius = "auto"), "radius = \"auto\": radius")
   expect_identical(h$alpha, as.double(a))
+  # In any case, as people type it.
+  expect_identical(suppressMessages(alpha_hull(p, radius = "Auto")), h)
 })
 
-test_that("no facets: the warning stays, a hint gives the spacing and the all_points radius", {
+test_that("no facets: one warning, with a hint that gives the spacing and the all_points radius", {
   p <- torus_points(300)
   all <- critical_alpha(p, "all_points")
-  msgs <- character()
-  expect_warning(withCallingHandlers(
-    alpha_hull(p, alpha = 0),
-    message = function(m) { msgs <<- c(msgs, conditionMessage(m)); invokeRestart("muffleMessage") }),
-    "No facets found in alpha shape")
-  expect_match(msgs, "median nearest-neighbour spacing", all = FALSE)
-  expect_match(msgs, format(sqrt(as.double(all)), digits = 4), fixed = TRUE, all = FALSE)
+  got <- with_warnings(expect_silent(suppressWarnings(alpha_hull(p, alpha = 0))))
+  expect_length(got$warnings, 0L)
+  got <- with_warnings(alpha_hull(p, alpha = 0))
+  expect_length(got$warnings, 1L)
+  expect_match(got$warnings, "^No facets found in alpha shape\n")
+  expect_match(got$warnings, "median nearest-neighbour spacing")
+  expect_match(got$warnings, format(sqrt(as.double(all)), digits = 4), fixed = TRUE)
+  # The warning is the call's own, not an internal function's.
+  w <- tryCatch(alpha_hull(p, alpha = 0), warning = identity)
+  expect_identical(deparse(conditionCall(w)), "alpha_hull(p, alpha = 0)")
 })
 
 test_that("bad criteria and flat clouds are refused with classed errors", {

@@ -582,6 +582,31 @@ fuzz_exports <- function(lib, calls, seed, progress, first = 1L, keep = integer(
              list(factor(seq_len(n)), seq_len(n + 2), as.double(seq_len(max(0, n - 1))), junk))
     },
     volume = function(a) a_flag(), core = function(a) a_core())
+  group_args <- list(
+    points = function(a) xyz_arg(),
+    labels = function(a) {
+      n <- if (is.matrix(a$points)) ncol(a$points) else 0
+      either(list(as.double(seq_len(n)), replace(stats::runif(n), 1, NA)),
+             list(factor(seq_len(n)), as.double(seq_len(n + 1)), junk))
+    },
+    alphas = function(a) NULL,  # after the sizes, below
+    volume = function(a) a_flag(),
+    sizes = function(a) {
+      n <- if (is.matrix(a$points)) ncol(a$points) else 0
+      s <- diff(c(0, sort(sample(0:n, sample(0:3, 1), replace = TRUE)), n))
+      either(list(as.integer(s), s), list(s + 0.5, c(s, 1), -s - 1, junk))
+    },
+    index = function(a) {
+      n <- if (is.matrix(a$points)) ncol(a$points) else 0
+      either(list(omit, omit, sample.int(n)), list(rep(n + 1, n), sample.int(n) + 0.5, junk))
+    })
+  # The alphas, one per group, once the sizes are drawn.
+  group_args <- group_args[c("points", "labels", "volume", "sizes", "index", "alphas")]
+  group_args$alphas <- function(a) {
+    k <- length(a$sizes)
+    either(list(rep(stats::runif(1) * spread(a$points)^2, k), stats::runif(k)),
+           list(rep(-1, k), rep(NA_real_, k), numeric(k + 1), junk))
+  }
   table <- list(
     alpha_hull = list(
       fun = Tarnwick::alpha_hull,
@@ -597,7 +622,14 @@ fuzz_exports <- function(lib, calls, seed, progress, first = 1L, keep = integer(
                   tiles = function(a) {
                     if (chance(0.85)) omit else either(list(2, 3, "auto"), list(0, "a", NA))
                   },
-                  filename = function(a) if (chance(0.9)) omit else a_file(".ply")),
+                  filename = function(a) if (chance(0.9)) omit else a_file(".ply"),
+                  by = function(a) {
+                    n <- n_of(a$points)
+                    if (chance(0.8)) return(omit)
+                    either(list(sample(1:3, n, replace = TRUE), replace(rep("a", n), 1, NA),
+                                factor(rep(1:2, length.out = n), levels = 3:1)),
+                           list(rep(1, n + 1), "no_such_column", list(1), junk))
+                  }),
       check = function(v, a) {
         if (inherits(v, "alpha_hull_file")) {
           m <- read_ply(v$path)
@@ -605,8 +637,35 @@ fuzz_exports <- function(lib, calls, seed, progress, first = 1L, keep = integer(
                    corners_of(m$vb[1:3, , drop = FALSE], xyz_of(a$points))))
         }
         labels <- if (is.numeric(a$labels)) a$labels else seq_len(n_of(a$points))
-        hulls <- if (inherits(v, "alpha_hull_sweep")) unclass(v) else list(v)
+        hulls <- if (inherits(v, c("alpha_hull_sweep", "alpha_hull_groups"))) unclass(v) else list(v)
         unlist(lapply(hulls, hull_ok, pts = xyz_of(a$points), labels = labels))
+      }),
+    forest_points = list(
+      fun = Tarnwick::forest_points,
+      args = list(trees = function(a) either(list(omit, 1, 2, 5), list(0, -1, 2.5, NA, "3")),
+                  seed = function(a) pick(omit, 1, 9),
+                  density = function(a) either(list(omit, 1, 6), list(0, -1, Inf, NA)),
+                  touching = function(a) either(list(omit, 0, 2, 3), list(-1, 1.5, NA))),
+      check = function(v, a) {
+        k <- if (is.numeric(a$trees)) a$trees else 30
+        trees <- attr(v, "trees")
+        c(if (!is.data.frame(v) || !identical(names(v), c("x", "y", "z", "treeID"))) "columns",
+          if (!all(is.finite(as.matrix(v[, 1:3])))) "coordinates",
+          in_range(stats::na.omit(v$treeID), 1, k, "treeID"),
+          if (!is.data.frame(trees) || nrow(trees) != k ||
+              !identical(tabulate(v$treeID, k), as.integer(trees$points))) "points per tree")
+      }),
+    same_surface = list(
+      fun = Tarnwick::same_surface,
+      args = list(a = function(a) a_hull(),
+                  b = function(a) {
+                    h <- a$a
+                    if (!inherits(h, "alpha_hull") || chance(0.4)) return(a_hull())
+                    pick(h, tryCatch(h[rev(seq_len(triangle_count(h)))], error = function(e) h))
+                  }),
+      check = function(v, a) {
+        c(if (!isTRUE(v) && !isFALSE(v)) "not TRUE or FALSE",
+          if (identical(a$a, a$b) && !isTRUE(v)) "a hull that differs from itself")
       }),
     critical_alpha = list(
       fun = Tarnwick::critical_alpha,
@@ -738,7 +797,8 @@ fuzz_exports <- function(lib, calls, seed, progress, first = 1L, keep = integer(
       fun = Tarnwick::inside,
       args = list(hull = function(a) a_hull(), query = function(a) maybe(points_arg())),
       check = function(v, a) {
-        n <- if (identical(a$query, omit)) a$hull$n_points else n_of(a$query)
+        one_point <- is.numeric(a$query) && is.null(dim(a$query)) && length(a$query) == 3L
+        n <- if (identical(a$query, omit)) a$hull$n_points else if (one_point) 1L else n_of(a$query)
         if (!is.logical(v) || length(v) != n) "one answer per query" else character()
       }),
     singular_triangles = list(
@@ -851,6 +911,46 @@ fuzz_exports <- function(lib, calls, seed, progress, first = 1L, keep = integer(
         ok <- !is.na(a$rows)
         same <- colSums(a$points[, a$rows[ok], drop = FALSE] == a$vertices[, ok, drop = FALSE]) == 3
         if (!identical(v, as.double(sum(is.na(same) | !same)))) "a count that is not the brute force's"
+      }),
+    alpha_hull_groups = list(
+      fun = TarnwickGeometry::alpha_hull_groups, args = group_args,
+      check = function(v, a) {
+        c(if (length(v) != length(a$sizes)) "one result per group",
+          if (!identical(vapply(v, `[[`, 0L, "n_points"), as.integer(a$sizes))) "points per group",
+          unlist(lapply(v, function(r) {
+            c(soup_ok(r$vertices), corners_of(r$vertices, a$points), corners_of(r$points, a$points),
+              if (!all(is.na(r$vertex_labels) | r$vertex_labels %in% a$labels)) "labels")
+          })))
+      }),
+    alpha_hull_groups_indexed = list(
+      fun = TarnwickGeometry::alpha_hull_groups_indexed, args = group_args,
+      check = function(v, a) {
+        c(corners_of(v$points, a$points), not_negative(v$foreign, "foreign corners"),
+          if (sum(v$triangles) * 3 != length(v$corners)) "corners per triangle",
+          if (sum(v$vertices) != ncol(v$points)) "vertices per group")
+      }),
+    join_groups = list(
+      fun = TarnwickGeometry::join_groups,
+      args = list(points = function(a) xyz_arg(),
+                  part = function(a) {
+                    p <- a$points
+                    n <- if (is.matrix(p) && is.numeric(p) && nrow(p) == 3L) ncol(p) else 0L
+                    part <- tryCatch(
+                      alpha_hull_groups_indexed(p, as.double(seq_len(n)),
+                                                stats::runif(1) * spread(p)^2, TRUE, n),
+                      error = function(e) NULL)
+                    if (is.null(part) || !sane) {
+                      part <- switch(sample(3, 1), junk(), part, {
+                        if (is.list(part) && length(part$corners)) part$corners[1] <- 1e6L
+                        part
+                      })
+                    }
+                    part
+                  }),
+      check = function(v, a) {
+        unlist(lapply(v, function(r) {
+          c(soup_ok(r$vertices), corners_of(r$vertices, a$points), corners_of(r$points, a$points))
+        }))
       }),
     split_tiles = list(
       fun = TarnwickGeometry::split_tiles,
@@ -974,9 +1074,10 @@ fuzz_exports <- function(lib, calls, seed, progress, first = 1L, keep = integer(
                   },
                   tree = function(a) {
                     xyz <- xyz_src(a$points)
-                    ok <- !is.null(xyz) && ncol(xyz) > 0 && all(is.finite(xyz))
-                    if (!ok) return(pick(list(nodes = matrix(c(-1, 0, 0, -1), 4), core = matrix(rep(c(-Inf, Inf), each = 3), 6)), junk()))
-                    a_tree(list(tree = tile_tree(xyz, 0, sample(3, 1), 0)))
+                    one <- list(nodes = matrix(c(-1, 0, 0, -1), 4), core = matrix(rep(c(-Inf, Inf), each = 3), 6))
+                    ok <- is.matrix(xyz) && nrow(xyz) == 3L && ncol(xyz) > 0 && all(is.finite(xyz))
+                    if (!ok) return(pick(one, junk()))
+                    a_tree(list(tree = tryCatch(tile_tree(xyz, 0, sample(3, 1), 0), error = function(e) one)))
                   },
                   lower = function(a) {
                     xyz <- xyz_src(a$points)

@@ -186,3 +186,13 @@ test_that("a shape without a solid has nothing inside", {
   expect_true(all(singular_triangles(h)))
   expect_false(any(inside(h)))
 })
+
+test_that("one point may be given as a vector c(x, y, z)", {
+  h <- alpha_hull(torus_points(2000), radius = 0.5)
+  # The centre of the tube is inside, the centre of the hole is not.
+  expect_identical(inside(h, c(1, 0, 0)), TRUE)
+  expect_identical(inside(h, c(0, 0, 0)), FALSE)
+  expect_identical(inside(h, c(z = 0, x = 1, y = 0)), TRUE)
+  expect_identical(inside(h, c(1, 0, NA)), NA)
+  expect_error(inside(h, c(1, 0)), class = "tarnwick_error_argument")
+})

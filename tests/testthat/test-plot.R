@@ -140,3 +140,36 @@ test_that("max_triangles caps the triangles drawn, with a message", {
     expect_error(plot(h, max_triangles = bad), "max_triangles", class = "tarnwick_error_argument")
   }
 })
+
+test_that("tick labels that would overlap are thinned to every k-th", {
+  f <- tempfile(fileext = ".pdf")
+  grDevices::pdf(f)
+  on.exit(grDevices::dev.off())
+  graphics::plot.new()
+  graphics::plot.window(c(0, 1), c(0, 1))
+  labels <- c("-1.0", "-0.5", "0.0", "0.5", "1.0")
+  w <- graphics::strwidth("-1.0", cex = 0.75)
+  # Far apart along x: all shown. Closer than a label's width: every second
+  # (neighbours then two steps apart). Labels on one vertical line but
+  # farther apart than their height: all shown.
+  wide <- Tarnwick:::readable_ticks(seq(0, 1, length.out = 5), rep(0.5, 5), labels, c(0.5, 1), 0.75)
+  expect_identical(wide, 1:5)
+  close <- Tarnwick:::readable_ticks(seq(0, 4, by = 1) * 0.7 * w, rep(0.5, 5), labels, c(0.5, 1),
+                                     0.75)
+  expect_identical(close, c(1L, 3L, 5L))
+  stacked <- Tarnwick:::readable_ticks(rep(0.5, 5), seq(0, 1, length.out = 5), labels,
+                                       c(0.5, 0.5), 0.75)
+  expect_identical(stacked, 1:5)
+  # Seen at a low angle, the y edge of the torus is short: its labels run
+  # -1.0, 0.0, 1.0, while x keeps all five (-1.0 to 1.0 by 0.5) and z has
+  # -0.2, 0.0, 0.2.
+  h <- alpha_hull(torus_points(800), radius = 0.25)
+  g <- tempfile(fileext = ".pdf")
+  grDevices::pdf(g, compress = FALSE)
+  plot(h, phi = 5, theta = 10, axes = TRUE)
+  grDevices::dev.off()
+  text <- unlist(regmatches(readLines(g, warn = FALSE),
+                            gregexpr("\\(([^()]*)\\) Tj", readLines(g, warn = FALSE))))
+  expect_identical(sum(text == "(0.5) Tj"), 1L)
+  expect_identical(sum(text == "(0.0) Tj"), 3L)
+})

@@ -89,8 +89,10 @@ test_that("a sweep gives what the single call's shape gives, bit for bit", {
     # come after the sweep's own.
     expect_identical(sort(hulls$warnings), sort(unlist(lapply(singles, `[[`, "warnings"))),
                      info = case$name)
-    expect_identical(ran$warnings, grep("carry the label of another", hulls$warnings,
-                                        value = TRUE, invert = TRUE), info = case$name)
+    # The routine's warnings, each "No facets" one with its hint.
+    expect_identical(ran$warnings,
+                     sub("\n.*", "", grep("carry the label of another", hulls$warnings,
+                                          value = TRUE, invert = TRUE)), info = case$name)
     for (k in seq_along(case$alpha)) {
       one <- singles[[k]]$value
       h <- hulls$value[[k]]

@@ -1,0 +1,137 @@
+# alpha_hull(..., by = ) against an lapply() of single calls: many small
+# groups (crowns: points in upright ellipsoids, most of them near the
+# outside), one fixed radius, volume = TRUE.
+#
+#   flock /tmp/tarnwick-bench.lock env R_LIBS=.lib Rscript bench/groups.R
+#   BENCH_GROUPS=g BENCH_POINTS=k    g groups of k points (default 4000 and 400)
+#   BENCH_WORKERS=w                  workers of the parallel run (default: all cores)
+#   BENCH_REPS=n                     runs per configuration (default 3; medians)
+#
+# Measured, in this one R session:
+# - lapply: lapply(split(df, df$treeID), ...) of alpha_hull() on a data
+#   frame, as a user writes it; and over row indices of a matrix, the least
+#   R work a call per group can do;
+# - native: TarnwickGeometry::alpha_hull_groups() on all groups in one call,
+#   the groups' own computation (each group's triangulation, boundary,
+#   labels and result), with no R work per group;
+# - by: alpha_hull(df, by = "treeID") under plan(sequential) and under
+#   plan(multisession) (its second call: the first starts the workers).
+# The overhead per group is the time the sequential grouped call spends
+# outside its native calls (traced), over the groups. Writes
+# bench/build/groups.md.
+suppressPackageStartupMessages({
+  library(Tarnwick)
+  library(future)
+})
+args_file <- sub("^--file=", "", grep("^--file=", commandArgs(FALSE), value = TRUE))
+bench_dir <- normalizePath(dirname(args_file))
+groups <- as.integer(Sys.getenv("BENCH_GROUPS", "4000"))
+k <- as.integer(Sys.getenv("BENCH_POINTS", "400"))
+workers <- as.integer(Sys.getenv("BENCH_WORKERS", parallel::detectCores()))
+reps <- as.integer(Sys.getenv("BENCH_REPS", "3"))
+radius <- 1.2
+
+# Crowns of k points, 2.3 m across and 3.3 m up, on a grid 8 m apart.
+crowns <- function(groups, k) {
+  set.seed(1)
+  side <- ceiling(sqrt(groups))
+  cx <- ((seq_len(groups) - 1) %% side) * 8
+  cy <- ((seq_len(groups) - 1) %/% side) * 8
+  d <- matrix(rnorm(3 * groups * k), ncol = 3)
+  d <- d / sqrt(rowSums(d^2))
+  r <- ifelse(runif(groups * k) < 0.75, runif(groups * k, 0.95^3, 1), runif(groups * k))^(1 / 3)
+  g <- rep(seq_len(groups), each = k)
+  data.frame(x = cx[g] + 2.3 * r * d[, 1], y = cy[g] + 2.3 * r * d[, 2],
+             z = 6 + 3.3 * r * d[, 3], treeID = g)
+}
+# In no particular order, as a segmentation leaves them.
+df <- crowns(groups, k)
+df <- df[sample(nrow(df)), ]
+rownames(df) <- NULL
+xyz <- as.matrix(df[, 1:3])
+
+# Time spent in the native batch calls, added up, to tell the groups' own
+# computation from what the grouped call adds around it.
+native_clock <- new.env()
+native_clock$seconds <- 0
+suppressMessages(trace(
+  "alpha_hull_groups", where = asNamespace("TarnwickGeometry"), print = FALSE,
+  tracer = quote(native_clock$t0 <- proc.time()[["elapsed"]]),
+  exit = quote(native_clock$seconds <- native_clock$seconds + proc.time()[["elapsed"]] -
+                 native_clock$t0)))
+
+# Medians over the runs of the elapsed time, and of the time outside the
+# native calls.
+time_of <- function(expr) {
+  expr <- substitute(expr)
+  env <- parent.frame()
+  runs <- vapply(seq_len(reps), function(r) {
+    invisible(gc())
+    native_clock$seconds <- 0
+    t0 <- proc.time()[["elapsed"]]
+    eval(expr, env)
+    t <- proc.time()[["elapsed"]] - t0
+    c(t, t - native_clock$seconds)
+  }, c(0, 0))
+  c(seconds = stats::median(runs[1, ]), outside = stats::median(runs[2, ]))
+}
+
+plan(sequential)
+rows <- split(seq_len(nrow(df)), df$treeID)
+t_lapply_df <- time_of(res_lapply <- lapply(split(df[, 1:3], df$treeID), alpha_hull,
+                                            radius = radius, volume = TRUE))
+t_lapply_rows <- time_of(lapply(rows, function(i) {
+  alpha_hull(xyz[i, , drop = FALSE], radius = radius, labels = as.double(i), volume = TRUE)
+}))
+pts <- t(xyz)
+t_native <- time_of(TarnwickGeometry::alpha_hull_groups(pts, as.double(seq_len(ncol(pts))),
+                                                        rep(radius^2, groups), TRUE,
+                                                        lengths(rows, use.names = FALSE),
+                                                        index = unlist(rows, use.names = FALSE)))
+t_by_seq <- time_of(res_by <- alpha_hull(df, radius = radius, volume = TRUE, by = "treeID"))
+# Reading the cloud into the 3 x n matrix every call starts from (the single
+# calls read their groups' rows alike).
+t_read <- time_of(Tarnwick:::point_matrix(df))
+plan(multisession, workers = workers)
+invisible(alpha_hull(df, radius = radius, volume = TRUE, by = "treeID"))
+t_by_par <- time_of(res_par <- alpha_hull(df, radius = radius, volume = TRUE, by = "treeID"))
+plan(sequential)
+untrace("alpha_hull_groups", where = asNamespace("TarnwickGeometry"))
+
+# The grouped call's hulls are the single calls' (whose labels are the rows
+# of each group's data frame, 1 to k, where by = gives the whole cloud's).
+same <- all(vapply(seq_len(groups), function(g) {
+  one <- res_lapply[[g]]
+  one$vertex_labels <- as.double(rows[[g]])[one$vertex_labels]
+  identical(one, res_by[[g]]) && identical(res_by[[g]], res_par[[g]])
+}, NA))
+
+overhead_us <- t_by_seq[["outside"]] / groups * 1e6
+grouping_us <- (t_by_seq[["outside"]] - t_read[["seconds"]]) / groups * 1e6
+speed <- function(t) t_lapply_df[["seconds"]] / t[["seconds"]]
+lines <- c(
+  sprintf("Run: %s UTC; %d groups of %d points (rows shuffled), radius %g, volume = TRUE; %d cores, %d workers; median of %d runs.",
+          format(Sys.time(), tz = "UTC"), groups, k, radius, parallel::detectCores(), workers,
+          reps),
+  "",
+  "| run | seconds | outside the native calls | lapply (data frame) / run |",
+  "| --- | ---: | ---: | ---: |",
+  sprintf("| lapply of alpha_hull(), split(df) | %.2f | | 1.0 |", t_lapply_df[[1]]),
+  sprintf("| lapply of alpha_hull(), row indices of a matrix | %.2f | | %.1f |",
+          t_lapply_rows[[1]], speed(t_lapply_rows)),
+  sprintf("| native: alpha_hull_groups(), all groups in one call | %.2f | %.2f | %.1f |",
+          t_native[[1]], t_native[[2]], speed(t_native)),
+  sprintf("| by = \"treeID\", plan(sequential) | %.2f | %.2f | %.1f |", t_by_seq[[1]],
+          t_by_seq[[2]], speed(t_by_seq)),
+  sprintf("| by = \"treeID\", plan(multisession, workers = %d) | %.2f | | %.1f |", workers,
+          t_by_par[[1]], speed(t_by_par)),
+  "",
+  sprintf("Overhead of by = beyond the groups' own computation (plan(sequential), time outside the native calls): %.1f us per group, %.0f ms in all for %d groups of %d points; of that, reading the cloud into a matrix takes %.0f ms, and the grouping itself (groups, order, batches, checks, classes) %.1f us per group.",
+          overhead_us, 1e3 * t_by_seq[["outside"]], groups, k, 1e3 * t_read[["seconds"]],
+          grouping_us),
+  sprintf("Native computation per group: %.0f us. Results identical to the single calls (labels mapped to the rows) and to the parallel run: %s.",
+          t_native[["seconds"]] / groups * 1e6, same)
+)
+cat(lines, sep = "\n")
+dir.create(file.path(bench_dir, "build"), showWarnings = FALSE)
+writeLines(lines, file.path(bench_dir, "build", "groups.md"))

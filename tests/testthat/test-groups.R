@@ -1,0 +1,306 @@
+# alpha_hull(..., by = ): each group's hull is the single call on that
+# group's rows, identical() to it, and the set is named and ordered as
+# split() orders the groups.
+
+# Small objects: a ball, a cube, a box and a flat patch, with a few points
+# in no group.
+group_cloud <- function() {
+  set.seed(31)
+  cube <- as.matrix(expand.grid(x = 0:2, y = 0:2, z = 0:2)) / 2
+  box <- cbind(x = runif(60, 4, 6), y = runif(60, 0, 1), z = runif(60, 0, 3))
+  flat <- cbind(x = runif(20, 8, 9), y = runif(20, 8, 9), z = 1)
+  ball <- ball_cloud(120, seed = 5) + 10
+  loose <- cbind(x = runif(5, -5, 15), y = -3, z = runif(5))
+  lone <- c(20, 20, 20)
+  p <- rbind(ball, cube, box, flat, loose, lone)
+  colnames(p) <- c("x", "y", "z")
+  df <- as.data.frame(p)
+  df$tree <- c(rep(3L, 120), rep(1L, 27), rep(10L, 60), rep(2L, 20), rep(NA, 5), 7L)
+  df
+}
+
+# The single call on the rows of each group, for `args` as given to the
+# grouped call (labels, when given, cut to the rows).
+expect_single_calls <- function(h, points, group, args, info) {
+  want <- names(split(seq_along(group), group, drop = TRUE))
+  expect_s3_class(h, "alpha_hull_groups")
+  expect_identical(names(h), want, info = info)
+  for (g in want) {
+    rows <- which(as.character(group) == g)
+    one_args <- args
+    one_args$labels <- if (is.null(args$labels)) as.double(rows) else args$labels[rows]
+    one <- suppressMessages(suppressWarnings(
+      do.call(alpha_hull, c(list(points[rows, , drop = FALSE]), one_args))))
+    expect_identical(h[[g]], one, info = sprintf("%s, group %s", info, g))
+  }
+}
+
+test_that("each group is the single call on its rows, whatever `by` is", {
+  df <- group_cloud()
+  n <- nrow(df)
+  xyz <- as.matrix(df[, 1:3])
+  set.seed(2)
+  own_labels <- sample(n) + 0.25
+  factor_unused <- factor(df$tree, levels = c(10, 99, 3, 1, 2, 7, 50))
+  cases <- list(
+    column_name = list(points = df, by = "tree", group = df$tree, args = list(radius = 0.8)),
+    vector = list(points = xyz, by = df$tree, group = df$tree,
+                  args = list(radius = 0.8, volume = TRUE)),
+    character = list(points = xyz, by = ifelse(is.na(df$tree), NA, paste0("t", df$tree)),
+                     group = ifelse(is.na(df$tree), NA, paste0("t", df$tree)),
+                     args = list(alpha = 0.5)),
+    numeric = list(points = df, by = df$tree / 4, group = df$tree / 4,
+                   args = list(radius = 1, volume = TRUE)),
+    factor_unused_levels = list(points = xyz, by = factor_unused, group = factor_unused,
+                                args = list(radius = 0.8)),
+    matrix_column = list(points = cbind(xyz, tree = df$tree), by = "tree", group = df$tree,
+                         args = list(radius = 0.8)),
+    labels_given = list(points = df, by = "tree", group = df$tree,
+                        args = list(radius = 0.8, labels = own_labels, volume = TRUE)),
+    auto = list(points = df[df$tree %in% c(1, 3, 10), ], by = "tree",
+                group = df$tree[df$tree %in% c(1, 3, 10)], args = list(radius = "auto"))
+  )
+  for (nm in names(cases)) {
+    cs <- cases[[nm]]
+    h <- suppressMessages(suppressWarnings(
+      do.call(alpha_hull, c(list(cs$points), cs$args, list(by = cs$by)))))
+    pts <- cs$points[, 1:3]
+    expect_single_calls(h, pts, cs$group, cs$args, nm)
+  }
+})
+
+test_that("a column of an sf or LAS object names the groups", {
+  df <- group_cloud()
+  keep <- df$tree %in% c(1, 3)
+  setClass("TarnwickGroupsLAS", representation(data = "data.frame"), where = environment())
+  las <- new("TarnwickGroupsLAS", data = df[keep, c(4, 1:3)])
+  h <- alpha_hull(las, radius = 0.8, by = "tree")
+  expect_single_calls(h, df[keep, 1:3], df$tree[keep], list(radius = 0.8), "LAS")
+  expect_identical(alpha_hull(list(data = df[keep, ]), radius = 0.8, by = "tree"), h)
+  skip_if_not_installed("sf")
+  s <- sf::st_as_sf(df[keep, ], coords = c("x", "y", "z"))
+  expect_identical(alpha_hull(s, radius = 0.8, by = "tree"), h)
+})
+
+test_that("groups without a boundary are empty, with one warning that names them", {
+  df <- group_cloud()
+  got <- with_warnings(h <- alpha_hull(df, radius = 0.8, by = "tree"))
+  expect_length(got$warnings, 1L)
+  expect_match(got$warnings, "^2 of 5 groups have no boundary triangles.*: `2`, `7`\\.$")
+  expect_identical(vapply(h, function(g) ncol(g$vertices), 0L) == 0L,
+                   c(`1` = FALSE, `2` = TRUE, `3` = FALSE, `7` = TRUE, `10` = FALSE))
+  expect_identical(h[["7"]]$n_points, 1L)
+  expect_identical(attr(h, "ungrouped"), 5L)
+  # The call, as typed, is the warning's.
+  w <- tryCatch(alpha_hull(df, radius = 0.8, by = "tree"), warning = identity)
+  expect_identical(deparse(conditionCall(w)), "alpha_hull(df, radius = 0.8, by = \"tree\")")
+  # "auto": a group that spans no volume has no closed alpha; its empty
+  # hull is the one at alpha 0.
+  expect_message(
+    expect_warning(a <- alpha_hull(df, radius = "auto", by = "tree"), "2 of 5 groups"),
+    "each group's own radius, .* from .* to .*; 2 groups span no volume \\(alpha 0\\)")
+  expect_identical(vapply(a, `[[`, 0, "alpha") == 0,
+                   c(`1` = FALSE, `2` = TRUE, `3` = FALSE, `7` = TRUE, `10` = FALSE))
+  rows <- which(df$tree == 2)
+  expect_identical(a[["2"]], suppressWarnings(alpha_hull(df[rows, 1:3], alpha = 0,
+                                                          labels = as.double(rows))))
+  expect_identical(ncol(a[["2"]]$vertices), 0L)
+  # One message for all groups, not one per group.
+  msgs <- character()
+  withCallingHandlers(suppressWarnings(alpha_hull(df, radius = "auto", by = "tree")),
+                      message = function(m) {
+                        msgs <<- c(msgs, conditionMessage(m))
+                        invokeRestart("muffleMessage")
+                      })
+  expect_length(msgs, 1L)
+})
+
+test_that("corners labelled by another point warn once, with the single calls' counts summed", {
+  cube <- as.matrix(expand.grid(x = 0:1, y = 0:1, z = 0:1))
+  # Points 1e-10 from others share their labels (the map's tolerance is 1e-9).
+  one <- rbind(cube, cube[1:3, ] + 1e-10)
+  two <- rbind(cube, cube[5:6, ] + 1e-10) + 5
+  p <- rbind(one, two)
+  group <- rep(1:2, c(nrow(one), nrow(two)))
+  count <- function(w) as.numeric(gsub(",", "", regmatches(w, gregexpr("[0-9,]+", w))[[1]][1:2]))
+  singles <- lapply(1:2, function(g) {
+    rows <- which(group == g)
+    with_warnings(alpha_hull(p[rows, ], alpha = 1, labels = as.double(rows)))
+  })
+  got <- with_warnings(h <- alpha_hull(p, alpha = 1, by = group))
+  expect_length(got$warnings, 1L)
+  expect_identical(count(got$warnings), count(singles[[1]]$warnings) + count(singles[[2]]$warnings))
+  expect_identical(list(h[["1"]], h[["2"]]), lapply(singles, `[[`, "value"))
+  w <- tryCatch(alpha_hull(p, alpha = 1, by = group), warning = identity)
+  expect_s3_class(w, "tarnwick_warning_labels")
+})
+
+test_that("a group too large for one call is tiled as alpha_hull() tiles it", {
+  skip_if_not_installed("future")
+  skip_if_not_installed("future.apply")
+  old <- future::plan(future::sequential)
+  on.exit(future::plan(old))
+  df <- group_cloud()
+  big <- data.frame(torus_points(3000, seed = 2) * 4 + 20, tree = 5L)
+  both <- rbind(df[df$tree %in% c(3, 10), ], big)
+  h <- alpha_hull(both, radius = 0.5, volume = TRUE, by = "tree", tiles = 3)
+  expect_single_calls(h, both[, 1:3], both$tree, list(radius = 0.5, volume = TRUE, tiles = 3),
+                      "tiles")
+  # The tiles give the single call's triangles, in another order.
+  rows <- which(both$tree == 5)
+  one <- alpha_hull(both[rows, 1:3], radius = 0.5, labels = as.double(rows))
+  expect_false(identical(h[["5"]]$vertices, one$vertices))
+  expect_true(same_surface(h[["5"]], one))
+  # "auto" tiles only groups of 200,000 points or more: these go in batches.
+  expect_identical(alpha_hull(both, radius = 0.5, volume = TRUE, by = "tree", tiles = "auto"),
+                   alpha_hull(both, radius = 0.5, volume = TRUE, by = "tree"))
+})
+
+test_that("batches on two workers give what one session gives", {
+  skip_if_not_installed("future")
+  skip_if_not_installed("future.apply")
+  skip_on_cran()
+  df <- group_cloud()
+  many <- do.call(rbind, lapply(1:12, function(k) {
+    d <- df[df$tree %in% c(1, 3, 10), ]
+    d$x <- d$x + 20 * k
+    d$tree <- d$tree + 100L * k
+    d
+  }))
+  old <- future::plan(future::sequential)
+  on.exit(future::plan(old))
+  # One batch in this session; two workers get a batch each.
+  one <- alpha_hull(many, radius = 0.8, volume = TRUE, by = "tree")
+  expect_length(one, 36L)
+  future::plan(future::multisession, workers = 2)
+  expect_identical(alpha_hull(many, radius = 0.8, volume = TRUE, by = "tree"), one)
+  auto <- suppressMessages(alpha_hull(many, radius = "auto", by = "tree"))
+  future::plan(future::sequential)
+  expect_identical(auto, suppressMessages(alpha_hull(many, radius = "auto", by = "tree")))
+})
+
+test_that("progress comes through progressr, adding up to the groups", {
+  skip_if_not_installed("progressr")
+  skip_if_not_installed("future")
+  df <- group_cloud()
+  old <- options(progressr.enable = TRUE)
+  on.exit(options(old))
+  progress_of <- function() {
+    got <- list()
+    withCallingHandlers(
+      suppressWarnings(alpha_hull(df, radius = 0.8, by = "tree")),
+      progression = function(p) got[[length(got) + 1L]] <<- p)
+    type <- vapply(got, `[[`, "", "type")
+    list(steps = got[[which(type == "initiate")]]$steps,
+         done = sum(vapply(got[type == "update"], `[[`, 0, "amount")))
+  }
+  plan <- future::plan(future::sequential)
+  on.exit(future::plan(plan), add = TRUE)
+  expect_identical(progress_of(), list(steps = 5L, done = 5))
+  skip_on_cran()
+  future::plan(future::multisession, workers = 2)
+  expect_identical(progress_of(), list(steps = 5L, done = 5))
+})
+
+test_that("batches split the groups into runs of about equal points", {
+  b <- Tarnwick:::group_batches(rep(400L, 4000), workers = 15)
+  expect_length(b, 15L)
+  expect_identical(unlist(b), 1:4000)
+  expect_lte(diff(range(lengths(b))), 1L)
+  # One worker: batches of at most 250,000 points, about equal.
+  b <- Tarnwick:::group_batches(rep(400L, 4000), workers = 1)
+  expect_length(b, 7L)
+  expect_true(all(lengths(b) * 400 <= 2.5e5))
+  # A group larger than a batch is a batch of its own; no batch is empty.
+  b <- Tarnwick:::group_batches(c(10L, 1e6L, 10L, 10L), workers = 4)
+  expect_identical(unlist(b), 1:4)
+  expect_true(all(lengths(b) > 0L))
+  expect_identical(Tarnwick:::group_batches(5L, workers = 15), list(1L))
+})
+
+test_that("the summary is one line per group, as each group's own summary says", {
+  df <- group_cloud()
+  h <- suppressWarnings(alpha_hull(df, radius = 0.8, volume = TRUE, by = "tree"))
+  s <- summary(h)
+  expect_s3_class(s, "summary.alpha_hull_groups")
+  expect_identical(names(s), c("group", "points", "triangles", "area", "volume", "closed",
+                               "pieces", "alpha", "radius"))
+  expect_identical(s$group, names(h))
+  for (g in seq_along(h)) {
+    one <- summary(h[[g]])
+    expect_identical(s$points[g], h[[g]]$n_points)
+    expect_identical(s$triangles[g], one$triangles)
+    expect_identical(s$area[g], one$area)
+    expect_identical(s$volume[g], if (is.null(one$volume)) NA_real_ else one$volume[["interior"]])
+    expect_identical(s$closed[g], one$closed && one$oriented)
+    expect_identical(s$pieces[g], one$components)
+  }
+  # The cube of 27 lattice points at this radius is the unit cube's surface:
+  # area 6 (of a 1 x 1 x 1 cube), volume 1.
+  expect_equal(s$area[s$group == "1"], 6)
+  expect_equal(s$volume[s$group == "1"], 1)
+  expect_identical(s$alpha, rep(0.8^2, 5))
+  expect_true(is.na(s$volume[s$group == "2"]))
+  expect_true(all(is.na(summary(suppressWarnings(alpha_hull(df, radius = 0.8, by = "tree")))$volume)))
+  out <- capture.output(print(s))
+  expect_match(out[1], "group points triangles")
+  expect_output(print(h), "<alpha_hull_groups> 5 groups of 228 points \\(5 more in no group\\): .* triangles, 2 groups empty")
+  # `[` keeps the class: a smaller set of groups.
+  sub <- h[c("3", "10")]
+  expect_s3_class(sub, "alpha_hull_groups")
+  expect_identical(summary(sub)$group, c("3", "10"))
+  expect_error(h["nope"], class = "tarnwick_error_argument")
+})
+
+test_that("meshes, one PLY file with the group of each vertex, and a plot in colours", {
+  df <- group_cloud()
+  h <- suppressWarnings(alpha_hull(df, radius = 0.8, by = "tree"))
+  meshes <- as.mesh3d(h)
+  expect_identical(names(meshes), names(h))
+  expect_identical(meshes[["3"]], as.mesh3d(h[["3"]]))
+  f <- write_ply(h, tempfile(fileext = ".ply"))
+  back <- read_ply(f)
+  group <- back$vertex_properties$group
+  expect_identical(back$labels, unlist(lapply(meshes, `[[`, "labels"), use.names = FALSE))
+  expect_identical(tabulate(group, length(h)),
+                   unname(vapply(meshes, function(m) ncol(m$vb), 0L)))
+  # Each triangle's corners are vertices of one group, the group's own.
+  expect_true(all(group[back$it[1, ]] == group[back$it[2, ]] &
+                    group[back$it[1, ]] == group[back$it[3, ]]))
+  expect_identical(ncol(back$it), sum(vapply(meshes, function(m) ncol(m$it), 0L)))
+  header <- readLines(f, n = 12, warn = FALSE)
+  expect_true(all(sprintf("comment group %d %s", seq_along(h), names(h)) %in% header))
+  # Each group in its colour: pure red and pure blue, shaded, both drawn.
+  pdf_file <- tempfile(fileext = ".pdf")
+  grDevices::pdf(pdf_file, compress = FALSE)
+  plot(h[c("1", "3")], col = c("red", "blue"))
+  grDevices::dev.off()
+  fills <- grep(" scn$", readLines(pdf_file, warn = FALSE), value = TRUE)
+  rgb <- do.call(rbind, lapply(strsplit(fills, " "), function(v) as.numeric(v[1:3])))
+  expect_true(any(rgb[, 1] > 0 & rgb[, 2] == 0 & rgb[, 3] == 0))
+  expect_true(any(rgb[, 1] == 0 & rgb[, 2] == 0 & rgb[, 3] > 0))
+})
+
+test_that("`by` arguments are checked, with messages that say what to do", {
+  df <- group_cloud()
+  xyz <- as.matrix(df[, 1:3])
+  cases <- list(
+    list(list(df, radius = 1, by = df$tree[-1]), "one value per point \\(233\\), not 232"),
+    list(list(df, radius = 1, by = "treeID"),
+         "\"treeID\" is not a column of `points`, whose columns are `x`, `y`, `z`, `tree`"),
+    list(list(unname(xyz), radius = 1, by = "tree"), "`points` has no named columns"),
+    list(list(df, radius = c(0.5, 1), by = "tree"), "one radius for all groups .*not 2"),
+    list(list(df, alpha = c(0.5, 1), by = "tree"), "one alpha for all groups"),
+    list(list(df, alpha = 1, radius = "auto", by = "tree"), "only one of `alpha` and `radius`"),
+    list(list(df, radius = 1, by = df["tree"]), "df\\$id, or by = \"id\""),
+    list(list(df, radius = 1, by = list(df$tree)), "`by` must be a vector"),
+    list(list(df, radius = 1, by = rep(NA, 233)), "puts no point in a group: every value is NA"),
+    list(list(df, radius = 1, by = "tree", labels = 1:3), "one value per point \\(233\\)"),
+    list(list(df, radius = 1, by = "tree", tiles = 0), "`tiles` must be NULL")
+  )
+  for (case in cases) {
+    err <- expect_error(do.call(alpha_hull, case[[1]]), case[[2]],
+                        class = "tarnwick_error_argument")
+    expect_null(conditionCall(err))
+  }
+})
