@@ -164,7 +164,9 @@ void split_fields(const std::string& line, char sep, std::vector<std::string>& o
     while (i < n && (line[i] == ' ' || line[i] == '\t')) ++i;
     if (i >= n) break;
     std::size_t j = i;
-    while (j < n && line[j] != ' ' && line[j] != '\t' && line[j] != sep) ++j;
+    // With no separator (sep 0) a NUL byte is part of a field: treating
+    // it as one would stop the scan without moving on.
+    while (j < n && line[j] != ' ' && line[j] != '\t' && (sep == 0 || line[j] != sep)) ++j;
     // A quoted field (as spreadsheets write names) without its quotes.
     if (j - i >= 2 && line[i] == '"' && line[j - 1] == '"') {
       out.push_back(line.substr(i + 1, j - i - 2));

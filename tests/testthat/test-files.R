@@ -323,3 +323,15 @@ test_that("by = with a point file or with filename = is refused with a classed e
   write_ply(h, out)
   expect_true(file.exists(out))
 })
+
+test_that("a file of random bytes named .ply, NUL bytes and all, is a file error", {
+  dir <- scratch_dir()
+  f <- file.path(dir, "noise.ply")
+  # A first line with NUL bytes in it, then more lines.
+  writeBin(as.raw(c(0x4e, 0x00, 0x00, 0x20, 0x00, 0x31, 0x0a, 0x00, 0x0a, 0x41, 0x0a)), f)
+  for (fun in list(function() TarnwickGeometry::read_point_file(f),
+                   function() TarnwickGeometry::scan_points(f),
+                   function() alpha_hull(f, alpha = 1))) {
+    expect_error(fun(), "not a PLY file", class = "tarnwick_error_file")
+  }
+})
