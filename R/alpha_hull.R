@@ -259,6 +259,9 @@
 #'   with one value per point (factor, character, integer or numeric; `NA`
 #'   for no group), or, when `points` is a data frame, an sf object or a
 #'   LAS object, the name of one of its columns (`by = "treeID"`).
+#'   The groups' hulls are returned in memory: `by` with a point file or
+#'   with `filename` is an error of class `"tarnwick_error_unsupported"`
+#'   (read the file first; [write_ply()] on the result gives one file).
 #'
 #' @return An object of class `"alpha_hull"`, a list with
 #'   \describe{

@@ -73,7 +73,10 @@ boundary to instead of returning it (see "Files in, files out").}
 group of each point, for one hull per group (see "Groups"): a vector
 with one value per point (factor, character, integer or numeric; \code{NA}
 for no group), or, when \code{points} is a data frame, an sf object or a
-LAS object, the name of one of its columns (\code{by = "treeID"}).}
+LAS object, the name of one of its columns (\code{by = "treeID"}).
+The groups' hulls are returned in memory: \code{by} with a point file or
+with \code{filename} is an error of class \code{"tarnwick_error_unsupported"}
+(read the file first; \code{\link[=write_ply]{write_ply()}} on the result gives one file).}
 }
 \value{
 An object of class \code{"alpha_hull"}, a list with
