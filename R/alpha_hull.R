@@ -3,7 +3,8 @@
 #' Computes the alpha shape of a 3-D point cloud for one value of alpha and
 #' returns its boundary as outward-oriented triangles. Every corner of every
 #' triangle carries the label of the input point it came from, by default
-#' that point's row number.
+#' that point's row number. `points` may also be the path of a point file,
+#' and the result may go to a PLY file (see "Files in, files out").
 #'
 #' @section Choosing alpha:
 #' `alpha` is a *squared* radius: a tetrahedron, triangle or edge belongs to
@@ -95,28 +96,46 @@
 #' `plan(multisession, workers = 8)` (or `multicore`) uses the cores of one
 #' machine; `plan(cluster, workers = hosts)` or a `future.batchtools`
 #' plan on Slurm or SGE spreads them over many machines. Each worker
-#' receives only its tile's points and labels. Wrap the call in
+#' reads its own tile's points (below). Wrap the call in
 #' `progressr::with_progress()` for a progress bar over tiles. A tile that
 #' fails (an error, a worker that dies, memory that runs out) stops the
 #' call with an error of class `"tarnwick_error_tile"` that names the tile
 #' and keeps the underlying message; nothing partial is returned.
 #'
-#' `tiles = "auto"` tiles clouds of at least 200,000 points: one tile per
-#' worker while a tile holds at most 1e6 points and all workers' tiles
-#' together at most 4e6, and past that whole rounds of one tile per worker.
-#' The memory this bounds is measured: a tile's computation peaks at about
-#' 0.9 KB per point of the tile (its core's points plus the margin's),
-#' plus about 80 MB per R worker; the session that calls keeps the cloud,
-#' the tiles' results and the joined result (about 4.5 GB for 1e7 points
-#' at a small radius, 29 million triangles). So 1e7 points give 45 tiles
-#' on 15 workers and 10 tiles on 2 workers or with `plan(sequential)`. It
-#' makes the single call when tiling is pointless, and says so with a
-#' message when the reason is a radius large against the cloud (the tiles
-#' would hold more than twice the points). A number asks
-#' for about that many tiles: cores are cut k-d fashion at quantiles of
-#' the longest axis, never thinner than the margin, so a cloud can give
-#' fewer. The packages future and future.apply must be installed (and
-#' progressr for progress).
+#' `tiles = "auto"` plans with a memory model: from the bytes per point
+#' and per triangle measured for the single call and for a tile, it
+#' estimates the peak of the single call and of splits into tiles of each
+#' size (with as many computed at once as fit, at most one per worker),
+#' adds the calling session's share (the tiles' results and the joined
+#' result, or almost nothing with `filename`), and takes the fastest
+#' choice whose estimate stays within the memory available: `MemAvailable`
+#' of this machine (or `options(tarnwick.memory = bytes)`), the workers'
+#' count, and for workers on other machines
+#' `options(tarnwick.worker_memory = bytes)` when it is set. A wide margin
+#' makes small tiles wasteful; then it uses fewer, larger tiles that still
+#' fit, rather than the single call. Clouds below 200,000 points get the
+#' single call. It says what it chose in one message (the tiles, the
+#' points per tile, the estimated peak; `suppressMessages()` silences it).
+#' When nothing fits, it stops before anything large is allocated with an
+#' error of class `"tarnwick_error_memory"` that gives the estimate, the
+#' memory available and what to do; a single call asked for with
+#' `tiles = NULL` that is estimated not to fit is refused the same way.
+#' `options(tarnwick.check_memory = FALSE)` turns the check off. A number
+#' asks for about that many tiles: cores are cut k-d fashion at quantiles
+#' of the longest axis of a sample of the cloud, never thinner than the
+#' margin, so a cloud can give fewer. The packages future and future.apply
+#' must be installed (and progressr for progress, which advances as each
+#' tile finishes).
+#'
+#' The workers read their own tiles: the cloud is written once, in chunks,
+#' into a store (a file of the points grouped by core and by cells of a
+#' margin's width), and each worker is sent its core and where to read,
+#' not a copy of its points. On one machine the store sits in the
+#' temporary folder, where the page cache shares it among the workers; for
+#' a cluster it goes beside `filename`, or into
+#' `options(tarnwick.tile_dir = folder)`, on a file system all machines
+#' see (without either, each worker on another machine is sent its tile's
+#' points).
 #'
 #' Volumes: the interior is the sum of each tile's owned interior cells,
 #' equal to the single call's up to rounding (relative 1e-12 or so).
@@ -124,6 +143,35 @@
 #' exterior is the volume of the convex hull (of the tiles' hull points)
 #' minus the interior: equal to the single call's up to rounding relative
 #' to the hull's volume (tested within 1e-9 of it), and never below 0.
+#' Coordinates so large that both volumes overflow to `Inf` leave the
+#' exterior unknown: it is then `NA` (the interior stays `Inf`).
+#'
+#' @section Files in, files out:
+#' `points` may be the path of a point file: a PLY file (binary or ASCII)
+#' whose `vertex` element has `x`, `y`, `z` properties, or text with one
+#' point per line, `.xyz` (values separated by blanks or commas; a first
+#' line that is a count is skipped) or `.csv` (commas; a header row names
+#' the columns `x`, `y`, `z` in any case, else the first three are taken).
+#' It is read in chunks by a native streaming reader, never whole (with
+#' `tiles = NULL` the single call reads it all, since it needs all points
+#' at once). The labels are the points' numbers in the file (1-based), or
+#' the vertex property (or column) named by `labels = "<name>"`. Malformed
+#' files are errors of class `"tarnwick_error_file"` that say what is wrong
+#' where. The result of a point file holds no `points` (see the value).
+#'
+#' With `filename = "out.ply"`, the workers write their owned triangles to
+#' part files in a folder beside it, and the parts are joined by streaming
+#' into one binary PLY file with a `label` vertex property, each vertex
+#' once; `alpha_hull()` then returns a small object of class
+#' `"alpha_hull_file"` (the path, alpha, the counts of points, triangles
+#' and vertices, the area and the volumes) with `print()`, `summary()` and
+#' [read_ply()] methods. The calling session then holds neither the cloud
+#' nor the result, so the size of a cloud is bounded by the disk rather
+#' than by its memory: this is how a cluster goes past one machine, with
+#' `plan(cluster)` or a `future.batchtools` plan and the files on a shared
+#' file system. The file is written under a temporary name and renamed
+#' when complete: a failed or interrupted run leaves no partial file, and
+#' removes its store and part files.
 #'
 #' @section Groups:
 #' With `by`, the cloud is a set of objects already labelled (trees of a
@@ -191,22 +239,29 @@
 #'   `critical_alpha(points, "closed")`, which is reported in a message.
 #'   Give exactly one of `alpha` and `radius`.
 #' @param labels A numeric vector with one label per point; the default is
-#'   the row index `seq_len(nrow(points))`. Labels may be `NA`. Corners are
-#'   matched to input points with an absolute tolerance of 1e-9 per
+#'   the row index `seq_len(nrow(points))`. Labels may be `NA`. For a point
+#'   file, the name of the vertex property (or column) holding them. Corners
+#'   are matched to input points with an absolute tolerance of 1e-9 per
 #'   coordinate, so points closer than that share one label (at scales
 #'   below about 1e-9 many do); when corners end up with the label of
 #'   another point, a warning of class `tarnwick_warning_labels` says how
-#'   many. Every corner is checked, whatever the labels.
+#'   many. Every corner of a result held in memory is checked, whatever the
+#'   labels.
 #' @param volume `TRUE` to also sum the volumes of the interior and the
 #'   exterior (finite) tetrahedra of the shape.
 #' @param tiles `NULL` (the default) for one call; `"auto"`, or about how
 #'   many tiles, to compute the boundary tile by tile through the future
 #'   framework (see "Large clouds: tiles").
+#' @param filename `NULL`, or the path of a `.ply` file to write the
+#'   boundary to instead of returning it (see "Files in, files out").
 #' @param by `NULL` (the default) for one hull of the whole cloud; or the
 #'   group of each point, for one hull per group (see "Groups"): a vector
 #'   with one value per point (factor, character, integer or numeric; `NA`
 #'   for no group), or, when `points` is a data frame, an sf object or a
 #'   LAS object, the name of one of its columns (`by = "treeID"`).
+#'   The groups' hulls are returned in memory: `by` with a point file or
+#'   with `filename` is an error of class `"tarnwick_error_unsupported"`
+#'   (read the file first; [write_ply()] on the result gives one file).
 #'
 #' @return An object of class `"alpha_hull"`, a list with
 #'   \describe{
@@ -228,7 +283,10 @@
 #'   A shape without boundary triangles (too small an alpha, flat or tiny
 #'   input) gives the warning "No facets found in alpha shape", with the
 #'   cloud's median spacing and the `"all_points"` radius, and an empty
-#'   result. With `by`, a list of such objects (see "Groups").
+#'   result. From a point file, `points` is `NULL`. With `filename`, an
+#'   object of class `"alpha_hull_file"`: a list with `path`, `alpha`,
+#'   `n_points`, `triangles`, `vertices`, `area` and `volume`. With `by`, a
+#'   list of `"alpha_hull"` objects (see "Groups").
 #'
 #' @seealso [summary.alpha_hull()], [plot.alpha_hull()], [as.mesh3d()],
 #'   [write_ply()], [torus_points()].
@@ -244,13 +302,32 @@
 #' # The same boundary, tile by tile (here in this session: plan(sequential)).
 #' if (requireNamespace("future.apply", quietly = TRUE)) {
 #'   alpha_hull(p, radius = 0.3, volume = TRUE, tiles = 2)
+#'   # From a point file to a PLY file.
+#'   f <- tempfile(fileext = ".csv")
+#'   write.csv(p, f, row.names = FALSE)
+#'   out <- alpha_hull(f, radius = 0.3, tiles = 2, filename = tempfile(fileext = ".ply"))
+#'   out
+#'   dim(read_ply(out)$it)
 #' }
 #' @export
 alpha_hull <- function(points, alpha, radius, labels, volume = FALSE, tiles = NULL,
-                       by = NULL) {
+                       filename = NULL, by = NULL) {
   if (!is.null(by)) {
+    # Groups are computed in memory, each hull returned with its points.
+    if (is_point_file(points)) {
+      stop_arg("`by` takes points in memory (a matrix, data frame, sf or LAS object), not a point file; read the file first, or compute its hull without `by`.",
+               class = "tarnwick_error_unsupported")
+    }
+    if (!is.null(filename)) {
+      stop_arg("`by` and `filename` do not go together: the groups' hulls are returned in memory. Call write_ply() on the result for one file with a `group` vertex property, or alpha_hull(filename = ) once per group.",
+               class = "tarnwick_error_unsupported")
+    }
     return(alpha_hull_by(points, by, alpha, radius, labels, volume, tiles, missing(alpha),
                          missing(radius), missing(labels), sys.call()))
+  }
+  if (is_point_file(points) || !is.null(filename)) {
+    return(alpha_hull_files(points, alpha, radius, labels, volume, tiles, filename,
+                            missing(alpha), missing(radius), missing(labels), sys.call()))
   }
   pts <- point_matrix(points)
   n <- ncol(pts)
@@ -273,17 +350,8 @@ alpha_hull <- function(points, alpha, radius, labels, volume = FALSE, tiles = NU
       no_facets_hint(pts, alpha[empty])
     }))
   }
-  split <- if (!is.null(tiles)) {
-    tile_packages()
-    plan_tiles(pts, alpha, tiles)
-  }
   res <- with_user_call({
-    res <- if (is.null(split)) {
-      fas_cpp_with_labels(pts, alpha, rows, volume)
-    } else {
-      tiled_alpha_hull(pts, alpha, rows, volume, split)
-    }
-    label_corners(res, pts, labels)
+    label_corners(hull_by_plan(pts, alpha, rows, volume, tiles), pts, labels)
   }, sys.call(), hint = function(res) no_facets_hint(pts, alpha))
   structure(
     list(

@@ -233,6 +233,8 @@ check_file <- function(file) {
 # and whose labels, when it has them, are one number per vertex.
 as_mesh <- function(x, arg = "x") {
   if (inherits(x, "alpha_hull")) return(hull_mesh3d(check_hull(x, arg)))
+  # A boundary written to a PLY file is read back as the mesh it is.
+  if (inherits(x, "alpha_hull_file")) x <- read_ply(check_hull_file(x, arg))
   if (!inherits(x, "mesh3d")) {
     stop_arg(sprintf("`%s` must be an alpha_hull object or a mesh3d, not %s.", arg, describe(x)))
   }
@@ -449,6 +451,7 @@ query_matrix <- function(query) {
 # function that builds the shape again needs them. `finite = FALSE` leaves
 # out the scan of the coordinates, for what only counts (print()).
 check_hull <- function(hull, arg = "hull", points = FALSE, finite = TRUE) {
+  if (inherits(hull, "alpha_hull_file")) stop_hull_file(hull, arg)
   if (!inherits(hull, "alpha_hull") || !is.list(hull)) {
     stop_arg(sprintf("`%s` must be an alpha_hull object from alpha_hull(), not %s.",
                      arg, describe(hull)))
@@ -488,9 +491,14 @@ check_hull <- function(hull, arg = "hull", points = FALSE, finite = TRUE) {
   pts <- hull$points
   if (points || !is.null(pts)) {
     if (!is.matrix(pts) || !is.double(pts) || nrow(pts) != 3L) {
-      stop_arg(sprintf(
-        "`%s` does not hold its input points (it was made by an older version or by hand); compute it again with alpha_hull().",
-        arg))
+      # From a point file the points stay in the file (the cloud may not
+      # fit in memory); otherwise the hull is older or was changed by hand.
+      stop_arg(sprintf(paste(
+        "`%s` holds no input points, which this needs.",
+        "A hull computed from a point file does not keep them: read them with",
+        "TarnwickGeometry::read_point_file(file)$points and call alpha_hull() on that matrix",
+        "(transposed, one point per row). A hull from an older version or changed by hand",
+        "must be computed again with alpha_hull()."), arg))
     }
     if (ncol(pts) != n) changed("n_points", sprintf("the number of input points (%d)", ncol(pts)))
   }
@@ -508,6 +516,29 @@ check_hull <- function(hull, arg = "hull", points = FALSE, finite = TRUE) {
   invisible(hull)
 }
 
+# An alpha_hull_file: the path of the PLY file it stands for, which must
+# still be there.
+check_hull_file <- function(x, arg = "x") {
+  path <- x$path
+  if (!is.list(x) || !is.character(path) || length(path) != 1L || is.na(path)) {
+    stop_arg(sprintf("`%s` is an alpha_hull_file without its `path`; it was changed by hand.", arg))
+  }
+  if (!file.exists(path)) {
+    stop_file(path, "the file an alpha_hull_file stands for is gone")
+  }
+  path
+}
+
+# A function that needs the triangles in memory, given a boundary that
+# alpha_hull(filename = ) wrote to a file.
+stop_hull_file <- function(x, arg) {
+  path <- if (is.list(x) && is.character(x$path) && length(x$path) == 1L) x$path else "?"
+  stop_arg(sprintf(paste(
+    "`%s` is a boundary written to the file \"%s\" (alpha_hull(filename = )), not held in memory.",
+    "Read it with read_ply() for a mesh (surface_area(), mesh_check() and the writers take that),",
+    "or compute the hull without `filename` for this."), arg, path))
+}
+
 # NULL (one call), "auto", or about how many tiles.
 check_tiles <- function(tiles) {
   if (is.null(tiles) || identical(tiles, "auto")) return(invisible(tiles))
@@ -522,5 +553,39 @@ check_tiles <- function(tiles) {
   invisible(tiles)
 }
 
+# A point file given as `points`: one existing file.
+check_point_path <- function(path) {
+  if (length(path) != 1L || is.na(path) || !nzchar(path)) {
+    stop_arg("`points` as a file must be a single path.")
+  }
+  if (!file.exists(path) || dir.exists(path)) {
+    stop_file(path, if (dir.exists(path)) "it is a folder, not a file" else "there is no such file")
+  }
+}
+
+# The labels of a point file: the name of one of its vertex properties.
+check_label_property <- function(labels) {
+  if (!is.character(labels) || length(labels) != 1L || is.na(labels) || !nzchar(labels)) {
+    stop_arg(sprintf(
+      "for a point file, `labels` must be the name of a vertex property (or column), such as \"label\", not %s; without it the labels are the points' numbers.",
+      describe(labels)))
+  }
+  labels
+}
+
+# `filename =`: a .ply path in an existing folder.
+check_output_ply <- function(filename) {
+  check_file(filename)
+  if (!grepl("[.]ply$", filename, ignore.case = TRUE)) {
+    stop_arg(sprintf("`filename` must end in .ply (the result is a binary PLY file), not \"%s\".",
+                     filename))
+  }
+  dir <- dirname(path.expand(filename))
+  if (!dir.exists(dir)) {
+    stop_arg(sprintf("cannot write \"%s\": the folder \"%s\" does not exist.", filename, dir),
+             class = "tarnwick_error_file")
+  }
+  file.path(normalizePath(dir), basename(filename))
+}
 # radius = "auto", in any case ("Auto" is what people type).
 is_auto <- function(x) is.character(x) && length(x) == 1L && identical(tolower(x), "auto")

@@ -13,8 +13,9 @@
 #' does not depend on the order in which the triangles were listed; the
 #' order of the columns of `it` still does.
 #'
-#' @param x An `"alpha_hull"` object (other objects are handed to rgl's
-#'   generic when rgl is installed).
+#' @param x An `"alpha_hull"` object, or an `"alpha_hull_file"` (its PLY
+#'   file is read with [read_ply()]); other objects are handed to rgl's
+#'   generic when rgl is installed.
 #' @param ... Passed on by the default method; unused otherwise.
 #' @return A list of class `c("mesh3d", "shape3d")` with `vb` (4 x n
 #'   homogeneous vertex coordinates), `it` (3 x m integer, 1-based vertex
@@ -32,6 +33,10 @@ as.mesh3d <- function(x, ...) UseMethod("as.mesh3d")
 #' @rdname as.mesh3d
 #' @export
 as.mesh3d.alpha_hull <- function(x, ...) hull_mesh3d(check_hull(x, "x"))
+
+#' @rdname as.mesh3d
+#' @export
+as.mesh3d.alpha_hull_file <- function(x, ...) as_mesh(x, "x")
 
 hull_mesh3d <- function(x) {
   v <- x$vertices
@@ -108,7 +113,8 @@ triangle_normals <- function(tri) {
 #' `mesh3d`. A singular triangle (one with the exterior on both sides) counts
 #' once.
 #'
-#' @param x An `"alpha_hull"` object or a `mesh3d` (its vertices finite, its
+#' @param x An `"alpha_hull"` object, an `"alpha_hull_file"` (its PLY file
+#'   is read) or a `mesh3d` (its vertices finite, its
 #'   weights positive, its `it` whole vertex numbers in range, its labels,
 #'   if any, one per vertex; anything else is refused with a message).
 #' @return A single number: `Inf` only when the area does not fit a double.
@@ -123,7 +129,8 @@ surface_area <- function(x) bookkeeping(x, topology = FALSE)$area
 #' Edges are identified by their two end vertices (corners with identical
 #' coordinates are one vertex), regardless of direction.
 #'
-#' @param x An `"alpha_hull"` object or a `mesh3d` (its vertices finite, its
+#' @param x An `"alpha_hull"` object, an `"alpha_hull_file"` (its PLY file
+#'   is read) or a `mesh3d` (its vertices finite, its
 #'   weights positive, its `it` whole vertex numbers in range, its labels,
 #'   if any, one per vertex; anything else is refused with a message).
 #' @return A list with

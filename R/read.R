@@ -20,7 +20,8 @@
 #' list and vertex properties that are lists. A file without a `face`
 #' element is read as a point cloud: a mesh without triangles.
 #'
-#' @param file Path of a PLY file.
+#' @param file Path of a PLY file, or an `"alpha_hull_file"` from
+#'   `alpha_hull(..., filename = )`.
 #' @return A list of class `c("mesh3d", "shape3d")` with
 #'   \describe{
 #'     \item{`vb`}{4 x n vertex coordinates (x, y, z and a row of ones), as
@@ -47,6 +48,7 @@
 #' mesh_check(m)$closed
 #' @export
 read_ply <- function(file) {
+  if (inherits(file, "alpha_hull_file")) file <- file$path
   check_file(file)
   if (!file.exists(file) || dir.exists(file)) {
     stop_file(file, if (dir.exists(file)) "it is a folder, not a file" else "there is no such file")

@@ -35,29 +35,11 @@ tile_margin <- function(alpha, pts) {
   2 * sqrt(alpha) * (1 + 1e-9) + 2e-9 + 8 * .Machine$double.eps * scale
 }
 
-# The clouds at which "auto" starts to tile, and its largest tile: a
-# tile's computation peaks at about 0.9 KB per point of the tile (measured
-# at 6e5 points, small radius, volume = TRUE, its result included), so a
-# tile of 1e6 points at about 0.9 GB.
+# "auto" tiles clouds of at least this many points: below, a tile's fixed
+# costs (a future, a worker's start) outweigh what it saves.
 auto_min_points <- 2e5
-auto_tile_points <- 1e6
-# How many tile points all workers may hold at once: 4e6 points are some
-# 3.7 GB on top of about 80 MB per R worker, which leaves a 24 GiB machine
-# room for the master (the cloud, the shares and the result: 1e7 points at
-# the small radius, 29 million triangles, about 4.5 GB).
-auto_points_in_flight <- 4e6
-
-# The tile count of "auto": one tile per worker while the tiles stay
-# within both bounds; past that, whole rounds of one tile per worker, so
-# that no worker idles through a last, partial round.
-auto_tile_count <- function(n, workers) {
-  if (!is.finite(workers) || workers < 1) workers <- 1
-  per_tile <- min(auto_tile_points, auto_points_in_flight / workers)
-  k <- ceiling(n / per_tile)
-  if (k <= workers) workers else workers * ceiling(k / workers)
-}
-# "auto" gives up when the tiles hold more than this many times the points.
-auto_max_overlap <- 2
+# The sample the split and the memory model's tile sizes come from.
+plan_sample <- 2e4
 
 tile_packages <- function() {
   missing <- c("future", "future.apply")[!vapply(c("future", "future.apply"),
@@ -71,41 +53,236 @@ tile_packages <- function() {
   }
 }
 
-# The split for `tiles`, or NULL for one call.
-plan_tiles <- function(pts, alpha, tiles, min_points = auto_min_points,
-                       workers = future::nbrOfWorkers()) {
-  n <- ncol(pts)
-  margin <- tile_margin(alpha, pts)
-  auto <- identical(tiles, "auto")
-  if (auto) {
-    if (!is.finite(workers)) workers <- 1
-    k <- auto_tile_count(n, workers)
-    if (n < min_points || k < 2) return(NULL)
-  } else {
-    k <- as.integer(tiles)
-    if (k < 2L || n < 2L) return(NULL)
+# The points of a source in the tiles of a split into about k tiles, from
+# the sample: list(tiles, max, total), margin included.
+# The planning looks at many counts, on a part of the sample (the tree
+# that is used is made from all of it); where a tile has few sample points
+# its largest is taken as the mean plus a tenth.
+sample_tile_points <- function(scan, margin, size = 8000) {
+  s <- scan$sample
+  few <- if (ncol(s) > size) s[, seq(1, ncol(s), length.out = size), drop = FALSE] else s
+  share <- scan$n / ncol(few)
+  memo <- list()
+  function(k) {
+    key <- as.character(k)
+    if (is.null(memo[[key]])) {
+      tree <- TarnwickGeometry::tile_tree(few, margin, k, margin)
+      sizes <- tree$tile_size
+      total <- sum(sizes) * share
+      big <- if (mean(sizes) < 400) 1.1 * total / length(sizes) else max(sizes) * share
+      memo[[key]] <<- list(tiles = ncol(tree$core), max = big, total = total)
+    }
+    memo[[key]]
   }
-  split <- TarnwickGeometry::split_tiles(pts, margin, k, margin)
-  overlap <- sum(as.double(lengths(split$index))) / n
-  if (auto && (length(split$index) < 2L || overlap > auto_max_overlap)) {
-    message(sprintf(
-      "tiles = \"auto\": one call instead, since a margin of %s (twice the radius) %s.",
-      format(margin, digits = 3),
-      if (length(split$index) < 2L) "leaves no room to cut the cloud"
-      else sprintf("would make the tiles hold %.1f times the points", overlap)))
-    return(NULL)
-  }
-  if (length(split$index) < 2L) return(NULL)
-  split
 }
 
-# One tile, on a worker: only the tile's points and labels travel, and
-# back each used vertex once with the triangles' corners as indices into
-# them (about a quarter of the bytes of the corners written out). Errors
-# name the tile and keep the message.
+# Boundary triangles per point at full density: the boundary of the points
+# in a small box around the sample's median, counted where the box's own
+# points decide it (the triangles owned by its inner half).
+pilot_triangles <- function(source, labels, alpha, scan, margin) {
+  s <- scan$sample
+  if (scan$n < 5e4 || ncol(s) < 50) return(memory_model$triangles_per_point)
+  mid <- apply(s, 1, stats::median)
+  # Half the side of a box holding about 3e4 points, from the sample's
+  # nearest points to the middle (Chebyshev distance).
+  d <- sort(apply(abs(s - mid), 2, max))
+  want <- max(2L, ceiling(3e4 * ncol(s) / scan$n))
+  half <- d[min(length(d), want)]
+  inner <- max(half / 2, margin)
+  grow <- inner + margin
+  box <- c(mid - grow, mid + grow)
+  pts <- TarnwickGeometry::read_point_file(source, labels, box)
+  if (ncol(pts$points) < 4L) return(memory_model$triangles_per_point)
+  core <- c(mid - inner, mid + inner)
+  share <- suppressWarnings(TarnwickGeometry::alpha_tile_indexed(
+    pts$points, alpha, pts$labels, FALSE, core))
+  inside <- sum(colSums(pts$points >= core[1:3] & pts$points < core[4:6]) == 3)
+  if (!inside) return(memory_model$triangles_per_point)
+  # A little above what was counted: the pilot is one sample of the cloud.
+  min(memory_model$triangles_per_point, 1.25 * (length(share$corners) / 3) / inside + 0.01)
+}
+
+# The plan for `tiles`: the choice (tiles, points per tile, estimated
+# peak) and the split, or tiles = 0 for the single call. Refuses, before
+# anything large is allocated, what is estimated not to fit.
+plan_tiles <- function(source, labels, alpha, tiles, output = "memory", scan = NULL,
+                       memory = memory_available(), info = plan_info(),
+                       min_points = auto_min_points) {
+  if (is.null(scan)) scan <- TarnwickGeometry::scan_points(source, labels, plan_sample)
+  n <- scan$n
+  margin <- tile_margin(alpha, c(scan$lower, scan$upper))
+  if (!is.finite(margin) || n < 2) margin <- 0
+  # The pilot costs a pass over the source: only when the result's size
+  # matters, its most being a fair share of the memory.
+  tau <- memory_model$triangles_per_point
+  if (n >= min_points && !is.na(memory) &&
+      (session_peak(n, tau, output) > 0.2 * memory_model$headroom * memory ||
+       (output == "file" && n >= 2e7))) {
+    tau <- pilot_triangles(source, labels, alpha, scan, margin)
+  }
+  tile_points <- sample_tile_points(scan, margin)
+  choice <- choose_tiles(n, tile_points, info$workers, memory, tau, output, info$local,
+                         getOption("tarnwick.worker_memory", NA), info$in_process, info$forked,
+                         tiles, min_points)
+  choice$margin <- margin
+  choice$scan <- scan
+  choice$memory <- memory
+  auto <- identical(tiles, "auto")
+  if (check_memory_enabled() && !choice$fits && !is.na(memory)) {
+    what <- if (choice$tiles == 0L) sprintf("One call on %s points", format(n, big.mark = ","))
+            else sprintf("%d tiles of about %s points (%d at a time)", choice$tiles,
+                         format(round(choice$points), big.mark = ","), choice$at_once)
+    stop_memory(choice, memory, what, output)
+  }
+  if (choice$tiles > 0L) {
+    choice$tree <- TarnwickGeometry::tile_tree(scan$sample, margin, choice$tiles, margin)
+  }
+  if (!is.null(choice$tree) && ncol(choice$tree$core) < 2L) choice$tiles <- 0L
+  if (auto && (n >= min_points || choice$tiles > 0L)) {
+    message(sprintf(
+      "tiles = \"auto\": %s, estimated peak %s of %s available.",
+      if (choice$tiles == 0L) sprintf("one call on %s points", format(n, big.mark = ","))
+      else sprintf("%d tiles of about %s points each (margin %s), %d at a time", choice$tiles,
+                   format(signif(choice$points, 2), big.mark = ",", scientific = FALSE),
+                   format(margin, digits = 3), choice$at_once),
+      gb_text(choice$peak), if (is.na(memory)) "an unknown amount" else gb_text(memory)))
+  }
+  choice
+}
+
+gb_text <- function(b) sprintf("%.1f GB", b / 1e9)
+
+# The single call or the tiles, for points and a result in memory.
+hull_by_plan <- function(pts, alpha, labels, volume, tiles) {
+  if (!is.null(tiles)) tile_packages()
+  if (is.null(tiles) && check_memory_enabled()) {
+    # The single call as asked, refused when it is estimated not to fit;
+    # its count of triangles is not known in advance, so the most a
+    # uniform cloud gives.
+    memory <- memory_available()
+    one <- choose_tiles(ncol(pts), NULL, 1L, memory, memory_model$triangles_per_point,
+                        tiles = NULL)
+    if (!one$fits && !is.na(memory)) {
+      stop_memory(one, memory, sprintf("One call on %s points", format(ncol(pts), big.mark = ",")),
+                  "memory")
+    }
+  }
+  choice <- if (!is.null(tiles)) plan_tiles(pts, labels, alpha, tiles)
+  if (is.null(choice) || choice$tiles == 0L) return(fas_cpp_with_labels(pts, alpha, labels, volume))
+  tiled_alpha_hull(pts, labels, alpha, volume, choice)
+}
+
+# Where the store and the parts go: beside the output file when there is
+# one (a cluster's workers see it on a shared file system), else the
+# option tarnwick.tile_dir, else the session's temporary folder.
+work_dir <- function(filename = NULL) {
+  dir <- getOption("tarnwick.tile_dir")
+  name <- if (is.null(filename)) "tarnwick-tiles-" else paste0(".", basename(filename), ".tiles-")
+  base <- if (!is.null(filename)) dirname(filename) else if (!is.null(dir)) dir else tempdir()
+  path <- tempfile(name, tmpdir = base)
+  if (!dir.create(path, showWarnings = FALSE)) {
+    stop_arg(sprintf("cannot create the folder \"%s\" for the tiles.", path),
+             class = "tarnwick_error_file")
+  }
+  path
+}
+
+# The tiles of a plan: the cloud is written once into a store, and each
+# worker reads its own tile's points from it (a worker that cannot see
+# the store, on another machine without a shared folder, gets its tile's
+# points sent instead). With `filename`, each worker writes its owned
+# triangles to a part file and the parts are joined into one PLY file.
+tiled_alpha_hull <- function(source, labels, alpha, volume, choice, filename = NULL,
+                             fun = run_tile) {
+  info <- plan_info()
+  dir <- work_dir(filename)
+  on.exit(unlink(dir, recursive = TRUE), add = TRUE)
+  scan <- choice$scan
+  tree <- choice$tree
+  k <- ncol(tree$core)
+  margin <- choice$margin
+  store <- TarnwickGeometry::write_tile_store(
+    source, labels, tree, scan$lower, scan$upper, margin, file.path(dir, "points.store"))
+  shared <- info$local || !is.null(filename) || !is.null(getOption("tarnwick.tile_dir"))
+  job_of <- function(t) {
+    runs <- TarnwickGeometry::tile_runs(store, tree, t, margin)
+    job <- list(tile = t, of = k, store = list(path = store$path, width = store$width),
+                runs = runs, core = tree$core[, t], margin = margin, span = scan$span,
+                # Where the workers see the folder, they write their shares
+                # there: the session reads the files faster than it would
+                # receive the same bytes.
+                part = if (shared) file.path(dir, sprintf("part-%06d", t)))
+    if (!shared) {
+      own <- TarnwickGeometry::store_tile(store, runs, job$core, margin, scan$span)
+      job$points <- own$points
+      job$labels <- own$labels
+    }
+    job
+  }
+  progress <- if (requireNamespace("progressr", quietly = TRUE)) progressr::progressor(steps = k)
+  # Tiles go out in waves of as many as fit at once; within a wave, each
+  # worker takes the next tile as it finishes.
+  wave <- if (choice$at_once < info$workers) choice$at_once else k
+  parts <- vector("list", k)
+  for (first in seq(1L, k, by = wave)) {
+    tiles <- seq(first, min(k, first + wave - 1L))
+    jobs <- lapply(tiles, job_of)
+    parts[tiles] <- run_tiles(jobs, alpha, volume, fun = fun, progress = progress, first = first,
+                              of = k)
+    rm(jobs)
+  }
+  if (!is.null(filename)) return(join_parts(parts, filename, alpha, scan$n, volume))
+  triangles <- if (shared) sum(vapply(parts, `[[`, 0, "triangles")) else
+    sum(as.double(lengths(lapply(parts, `[[`, "corners"))))
+  if (!triangles) {
+    warning("No facets found in alpha shape", call. = FALSE)
+    return(list(vertices = matrix(0, 3, 0), vertex_labels = numeric(0), volume = NULL))
+  }
+  vol <- if (volume) tile_volumes(parts)
+  joined <- if (shared) {
+    TarnwickGeometry::join_parts(vapply(parts, `[[`, "", "part"))
+  } else {
+    join_tiles(parts)
+  }
+  rm(parts)
+  # The volumes ride on the vertices, as in the single call's result. Set
+  # while the matrix has its one reference, R does not copy it (at 1e7
+  # points, 2.8 GB).
+  if (!is.null(vol)) attr(joined$vertices, "volume") <- vol
+  joined$volume <- vol
+  joined
+}
+
+# Exterior cells on the convex hull can span the whole cloud, so the
+# exterior is the hull's volume minus the interior: equal to the one
+# call's up to rounding (relative to the hull's volume). The hull is that
+# of the tiles' hull points.
+tile_volumes <- function(parts) {
+  interior <- sum(vapply(parts, `[[`, 0, "interior"))
+  hull <- TarnwickGeometry::hull_volume(do.call(cbind, lapply(parts, `[[`, "hull")))
+  c(exterior = exterior_volume(hull, interior), interior = interior)
+}
+
+# The hull's volume minus the interior, never below 0 (rounding). When both
+# overflow to Inf the difference is unknown: NA, not NaN; an infinite hull
+# around a finite interior leaves an infinite exterior.
+exterior_volume <- function(hull, interior) {
+  if (is.infinite(hull) && is.infinite(interior)) return(NA_real_)
+  max(0, hull - interior)
+}
+
+# One tile, on a worker: it reads its own points from the store (or gets
+# them in the job) and sends back each used vertex once with the
+# triangles' corners as indices into them, or a summary of the part file
+# it wrote. Errors name the tile and keep the message.
 run_tile <- function(job, alpha, volume, progress = NULL) {
   res <- tryCatch(
-    TarnwickGeometry::alpha_tile_indexed(job$points, alpha, job$labels, volume, job$core),
+    if (!is.null(job$points)) {
+      TarnwickGeometry::alpha_tile_indexed(job$points, alpha, job$labels, volume, job$core)
+    } else {
+      TarnwickGeometry::alpha_tile_store(job$store, job$runs, job$core, job$margin, job$span,
+                                         alpha, volume, job$part)
+    },
     error = function(e) stop(tile_error(job$tile, job$of, conditionMessage(e))),
     interrupt = function(e) stop(tile_error(job$tile, job$of, "interrupted")))
   if (!is.null(progress)) progress()
@@ -144,52 +321,6 @@ run_tiles <- function(jobs, alpha, volume, fun = run_tile,
       }
       stop(tile_error(tile, k, msg))
     })
-}
-
-# The tiles go out in waves of a few per worker: the master holds the
-# copies of one wave's points, not of all tiles (they add up to more than
-# the cloud).
-tile_wave <- function() max(4L, 4L * as.integer(min(future::nbrOfWorkers(), 1e4)))
-
-tiled_alpha_hull <- function(pts, alpha, labels, volume, split) {
-  k <- length(split$index)
-  wave <- tile_wave()
-  progress <- if (requireNamespace("progressr", quietly = TRUE)) {
-    progressr::progressor(steps = k)
-  }
-  parts <- vector("list", k)
-  for (first in seq(1L, k, by = wave)) {
-    tiles <- seq(first, min(k, first + wave - 1L))
-    jobs <- lapply(tiles, function(t) {
-      i <- split$index[[t]]
-      list(tile = t, of = k, points = pts[, i, drop = FALSE], labels = labels[i],
-           core = split$core[, t])
-    })
-    parts[tiles] <- run_tiles(jobs, alpha, volume, progress = progress, first = first, of = k)
-    rm(jobs)
-  }
-  if (!sum(as.double(lengths(lapply(parts, `[[`, "corners"))))) {
-    warning("No facets found in alpha shape", call. = FALSE)
-    return(list(vertices = matrix(0, 3, 0), vertex_labels = numeric(0), volume = NULL))
-  }
-  vol <- NULL
-  if (volume) {
-    # Exterior cells on the convex hull can span the whole cloud, so the
-    # exterior is the hull's volume minus the interior: equal to the one
-    # call's up to rounding (relative to the hull's volume). The hull is
-    # that of the tiles' hull points.
-    interior <- sum(vapply(parts, `[[`, 0, "interior"))
-    hull <- TarnwickGeometry::hull_volume(do.call(cbind, lapply(parts, `[[`, "hull")))
-    vol <- c(exterior = max(0, hull - interior), interior = interior)
-  }
-  joined <- join_tiles(parts)
-  rm(parts)
-  # The volumes ride on the vertices, as in the single call's result. Set
-  # while the matrix has its one reference, R does not copy it (at 1e7
-  # points, 2.8 GB).
-  if (!is.null(vol)) attr(joined$vertices, "volume") <- vol
-  joined$volume <- vol
-  joined
 }
 
 # The tiles' triangles in one list, every tile's regular ones first and then

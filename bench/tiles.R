@@ -7,7 +7,8 @@
 #   BENCH_FULL=1 Rscript ...         also 1e7 (single call and all cores only)
 #   BENCH_REPS=N                     runs per configuration (default 2)
 #   BENCH_N=n                        only this size (e.g. 1e5 for a quick try)
-#   BENCH_RADII=small                only these radii (small, 0.02; default both)
+#   BENCH_RADII=small                only these radii (small, 0.02, 0.005; default
+#                                    small and 0.02)
 #   BENCH_MAX_MB=m                   stop a run whose processes pass m MB in all
 #                                    (default 20000: the machine has no swap)
 #
@@ -45,9 +46,11 @@ tiles <- if (tiles == "none") NULL else if (tiles == "auto") "auto" else as.inte
 # The first call also loads the packages into the workers; a session pays
 # that once, so the second call is the one reported as the run time.
 t0 <- Sys.time()
-h <- alpha_hull(p, alpha = alpha, volume = TRUE, tiles = tiles)
+h <- withCallingHandlers(alpha_hull(p, alpha = alpha, volume = TRUE, tiles = tiles),
+                         message = function(m) cat("plan:", conditionMessage(m)))
 cold <- as.numeric(difftime(Sys.time(), t0, units = "secs"))
-if (!is.null(tiles)) {
+# (Past 3e7 points one call only: the start is a small part of it.)
+if (!is.null(tiles) && nrow(p) <= 3e7) {
   rm(h); invisible(gc())
   t0 <- Sys.time()
   h <- alpha_hull(p, alpha = alpha, volume = TRUE, tiles = tiles)
@@ -81,6 +84,7 @@ run <- function(path, alpha, workers, tiles) {
                   env = c(paste0("R_LIBS=", paste(c(pkg_lib, .libPaths()), collapse = ":")),
                           paste0("BENCH_DIR=", bench_dir), "OMP_NUM_THREADS=1"))
   lines <- readLines(out)
+  for (l in grep("^plan:", lines, value = TRUE)) message(l)
   line <- grep("^seconds=", lines, value = TRUE)
   if (length(line) != 1) {
     message(paste(lines, collapse = "\n"))
@@ -104,6 +108,11 @@ run_floor <- function(path) {
 
 configs <- function(n) {
   one <- list(list(label = "single call", workers = 1L, tiles = "none"))
+  # Past some 3e7 points the single call does not fit this machine (the
+  # planner refuses it): "auto" alone.
+  if (n > 3e7) {
+    return(list(list(label = sprintf("%d workers, auto", cores), workers = cores, tiles = "auto")))
+  }
   if (n > 1e6) {
     return(c(one, list(list(label = sprintf("%d workers, auto", cores), workers = cores,
                             tiles = "auto"))))
@@ -126,9 +135,10 @@ for (n in sizes) {
   write_points(pts, path)
   rm(pts)
   h <- n^(-1 / 3)
-  radii <- c(small = 0.9 * h, `0.02` = 0.02)
+  radii <- c(small = 0.9 * h, `0.02` = 0.02, `0.005` = 0.005)[c("small", "0.02")]
   if (nzchar(Sys.getenv("BENCH_RADII"))) {
-    radii <- radii[strsplit(Sys.getenv("BENCH_RADII"), ",")[[1]]]
+    radii <- c(small = 0.9 * h, `0.02` = 0.02, `0.005` = 0.005)[
+      strsplit(Sys.getenv("BENCH_RADII"), ",")[[1]]]
   }
   for (r in radii) {
     alpha <- r^2
@@ -163,7 +173,7 @@ tab <- do.call(rbind, rows)
 single <- tab[tab$run == "single call", c("n", "radius", "seconds", "facets", "interior",
                                           "exterior", "labelsum")]
 names(single)[3:7] <- paste0("one_", names(single)[3:7])
-tab <- merge(tab, single, by = c("n", "radius"), sort = FALSE)
+tab <- merge(tab, single, by = c("n", "radius"), sort = FALSE, all.x = TRUE)
 tab$speedup <- tab$one_seconds / tab$seconds
 tab$same_triangles <- tab$facets == tab$one_facets & tab$labelsum == tab$one_labelsum
 tab$interior_rel <- abs(as.numeric(tab$interior) / as.numeric(tab$one_interior) - 1)

@@ -11,6 +11,7 @@ alpha_hull(
   labels,
   volume = FALSE,
   tiles = NULL,
+  filename = NULL,
   by = NULL
 )
 }
@@ -49,12 +50,14 @@ several radii for a sweep, or \code{"auto"} for the radius of
 Give exactly one of \code{alpha} and \code{radius}.}
 
 \item{labels}{A numeric vector with one label per point; the default is
-the row index \code{seq_len(nrow(points))}. Labels may be \code{NA}. Corners are
-matched to input points with an absolute tolerance of 1e-9 per
+the row index \code{seq_len(nrow(points))}. Labels may be \code{NA}. For a point
+file, the name of the vertex property (or column) holding them. Corners
+are matched to input points with an absolute tolerance of 1e-9 per
 coordinate, so points closer than that share one label (at scales
 below about 1e-9 many do); when corners end up with the label of
 another point, a warning of class \code{tarnwick_warning_labels} says how
-many. Every corner is checked, whatever the labels.}
+many. Every corner of a result held in memory is checked, whatever the
+labels.}
 
 \item{volume}{\code{TRUE} to also sum the volumes of the interior and the
 exterior (finite) tetrahedra of the shape.}
@@ -63,11 +66,17 @@ exterior (finite) tetrahedra of the shape.}
 many tiles, to compute the boundary tile by tile through the future
 framework (see "Large clouds: tiles").}
 
+\item{filename}{\code{NULL}, or the path of a \code{.ply} file to write the
+boundary to instead of returning it (see "Files in, files out").}
+
 \item{by}{\code{NULL} (the default) for one hull of the whole cloud; or the
 group of each point, for one hull per group (see "Groups"): a vector
 with one value per point (factor, character, integer or numeric; \code{NA}
 for no group), or, when \code{points} is a data frame, an sf object or a
-LAS object, the name of one of its columns (\code{by = "treeID"}).}
+LAS object, the name of one of its columns (\code{by = "treeID"}).
+The groups' hulls are returned in memory: \code{by} with a point file or
+with \code{filename} is an error of class \code{"tarnwick_error_unsupported"}
+(read the file first; \code{\link[=write_ply]{write_ply()}} on the result gives one file).}
 }
 \value{
 An object of class \code{"alpha_hull"}, a list with
@@ -90,13 +99,17 @@ same shape again.}
 A shape without boundary triangles (too small an alpha, flat or tiny
 input) gives the warning "No facets found in alpha shape", with the
 cloud's median spacing and the \code{"all_points"} radius, and an empty
-result. With \code{by}, a list of such objects (see "Groups").
+result. From a point file, \code{points} is \code{NULL}. With \code{filename}, an
+object of class \code{"alpha_hull_file"}: a list with \code{path}, \code{alpha},
+\code{n_points}, \code{triangles}, \code{vertices}, \code{area} and \code{volume}. With \code{by}, a
+list of \code{"alpha_hull"} objects (see "Groups").
 }
 \description{
 Computes the alpha shape of a 3-D point cloud for one value of alpha and
 returns its boundary as outward-oriented triangles. Every corner of every
 triangle carries the label of the input point it came from, by default
-that point's row number.
+that point's row number. \code{points} may also be the path of a point file,
+and the result may go to a PLY file (see "Files in, files out").
 }
 \section{Choosing alpha}{
 
@@ -199,28 +212,46 @@ this session, which bounds the memory by the largest tile;
 \code{plan(multisession, workers = 8)} (or \code{multicore}) uses the cores of one
 machine; \code{plan(cluster, workers = hosts)} or a \code{future.batchtools}
 plan on Slurm or SGE spreads them over many machines. Each worker
-receives only its tile's points and labels. Wrap the call in
+reads its own tile's points (below). Wrap the call in
 \code{progressr::with_progress()} for a progress bar over tiles. A tile that
 fails (an error, a worker that dies, memory that runs out) stops the
 call with an error of class \code{"tarnwick_error_tile"} that names the tile
 and keeps the underlying message; nothing partial is returned.
 
-\code{tiles = "auto"} tiles clouds of at least 200,000 points: one tile per
-worker while a tile holds at most 1e6 points and all workers' tiles
-together at most 4e6, and past that whole rounds of one tile per worker.
-The memory this bounds is measured: a tile's computation peaks at about
-0.9 KB per point of the tile (its core's points plus the margin's),
-plus about 80 MB per R worker; the session that calls keeps the cloud,
-the tiles' results and the joined result (about 4.5 GB for 1e7 points
-at a small radius, 29 million triangles). So 1e7 points give 45 tiles
-on 15 workers and 10 tiles on 2 workers or with \code{plan(sequential)}. It
-makes the single call when tiling is pointless, and says so with a
-message when the reason is a radius large against the cloud (the tiles
-would hold more than twice the points). A number asks
-for about that many tiles: cores are cut k-d fashion at quantiles of
-the longest axis, never thinner than the margin, so a cloud can give
-fewer. The packages future and future.apply must be installed (and
-progressr for progress).
+\code{tiles = "auto"} plans with a memory model: from the bytes per point
+and per triangle measured for the single call and for a tile, it
+estimates the peak of the single call and of splits into tiles of each
+size (with as many computed at once as fit, at most one per worker),
+adds the calling session's share (the tiles' results and the joined
+result, or almost nothing with \code{filename}), and takes the fastest
+choice whose estimate stays within the memory available: \code{MemAvailable}
+of this machine (or \code{options(tarnwick.memory = bytes)}), the workers'
+count, and for workers on other machines
+\code{options(tarnwick.worker_memory = bytes)} when it is set. A wide margin
+makes small tiles wasteful; then it uses fewer, larger tiles that still
+fit, rather than the single call. Clouds below 200,000 points get the
+single call. It says what it chose in one message (the tiles, the
+points per tile, the estimated peak; \code{suppressMessages()} silences it).
+When nothing fits, it stops before anything large is allocated with an
+error of class \code{"tarnwick_error_memory"} that gives the estimate, the
+memory available and what to do; a single call asked for with
+\code{tiles = NULL} that is estimated not to fit is refused the same way.
+\code{options(tarnwick.check_memory = FALSE)} turns the check off. A number
+asks for about that many tiles: cores are cut k-d fashion at quantiles
+of the longest axis of a sample of the cloud, never thinner than the
+margin, so a cloud can give fewer. The packages future and future.apply
+must be installed (and progressr for progress, which advances as each
+tile finishes).
+
+The workers read their own tiles: the cloud is written once, in chunks,
+into a store (a file of the points grouped by core and by cells of a
+margin's width), and each worker is sent its core and where to read,
+not a copy of its points. On one machine the store sits in the
+temporary folder, where the page cache shares it among the workers; for
+a cluster it goes beside \code{filename}, or into
+\code{options(tarnwick.tile_dir = folder)}, on a file system all machines
+see (without either, each worker on another machine is sent its tile's
+points).
 
 Volumes: the interior is the sum of each tile's owned interior cells,
 equal to the single call's up to rounding (relative 1e-12 or so).
@@ -228,6 +259,37 @@ Exterior cells on the convex hull can span the whole cloud, so the
 exterior is the volume of the convex hull (of the tiles' hull points)
 minus the interior: equal to the single call's up to rounding relative
 to the hull's volume (tested within 1e-9 of it), and never below 0.
+Coordinates so large that both volumes overflow to \code{Inf} leave the
+exterior unknown: it is then \code{NA} (the interior stays \code{Inf}).
+}
+
+\section{Files in, files out}{
+
+\code{points} may be the path of a point file: a PLY file (binary or ASCII)
+whose \code{vertex} element has \code{x}, \code{y}, \code{z} properties, or text with one
+point per line, \code{.xyz} (values separated by blanks or commas; a first
+line that is a count is skipped) or \code{.csv} (commas; a header row names
+the columns \code{x}, \code{y}, \code{z} in any case, else the first three are taken).
+It is read in chunks by a native streaming reader, never whole (with
+\code{tiles = NULL} the single call reads it all, since it needs all points
+at once). The labels are the points' numbers in the file (1-based), or
+the vertex property (or column) named by \code{labels = "<name>"}. Malformed
+files are errors of class \code{"tarnwick_error_file"} that say what is wrong
+where. The result of a point file holds no \code{points} (see the value).
+
+With \code{filename = "out.ply"}, the workers write their owned triangles to
+part files in a folder beside it, and the parts are joined by streaming
+into one binary PLY file with a \code{label} vertex property, each vertex
+once; \code{alpha_hull()} then returns a small object of class
+\code{"alpha_hull_file"} (the path, alpha, the counts of points, triangles
+and vertices, the area and the volumes) with \code{print()}, \code{summary()} and
+\code{\link[=read_ply]{read_ply()}} methods. The calling session then holds neither the cloud
+nor the result, so the size of a cloud is bounded by the disk rather
+than by its memory: this is how a cluster goes past one machine, with
+\code{plan(cluster)} or a \code{future.batchtools} plan and the files on a shared
+file system. The file is written under a temporary name and renamed
+when complete: a failed or interrupted run leaves no partial file, and
+removes its store and part files.
 }
 
 \section{Groups}{
@@ -280,6 +342,12 @@ alpha_hull(p, radius = 0.3, volume = TRUE)
 # The same boundary, tile by tile (here in this session: plan(sequential)).
 if (requireNamespace("future.apply", quietly = TRUE)) {
   alpha_hull(p, radius = 0.3, volume = TRUE, tiles = 2)
+  # From a point file to a PLY file.
+  f <- tempfile(fileext = ".csv")
+  write.csv(p, f, row.names = FALSE)
+  out <- alpha_hull(f, radius = 0.3, tiles = 2, filename = tempfile(fileext = ".ply"))
+  out
+  dim(read_ply(out)$it)
 }
 }
 \seealso{

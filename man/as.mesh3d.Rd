@@ -4,6 +4,7 @@
 \alias{as.mesh3d.alpha_hull_groups}
 \alias{as.mesh3d}
 \alias{as.mesh3d.alpha_hull}
+\alias{as.mesh3d.alpha_hull_file}
 \alias{as.mesh3d.default}
 \title{Shared-vertex mesh of an alpha-shape boundary}
 \usage{
@@ -13,11 +14,14 @@ as.mesh3d(x, ...)
 
 \method{as.mesh3d}{alpha_hull}(x, ...)
 
+\method{as.mesh3d}{alpha_hull_file}(x, ...)
+
 \method{as.mesh3d}{default}(x, ...)
 }
 \arguments{
-\item{x}{An \code{"alpha_hull"} object (other objects are handed to rgl's
-generic when rgl is installed).}
+\item{x}{An \code{"alpha_hull"} object, or an \code{"alpha_hull_file"} (its PLY
+file is read with \code{\link[=read_ply]{read_ply()}}); other objects are handed to rgl's
+generic when rgl is installed.}
 
 \item{...}{Passed on by the default method; unused otherwise.}
 }

@@ -7,7 +7,8 @@
 read_ply(file)
 }
 \arguments{
-\item{file}{Path of a PLY file.}
+\item{file}{Path of a PLY file, or an \code{"alpha_hull_file"} from
+\code{alpha_hull(..., filename = )}.}
 }
 \value{
 A list of class \code{c("mesh3d", "shape3d")} with

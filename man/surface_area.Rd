@@ -7,7 +7,8 @@
 surface_area(x)
 }
 \arguments{
-\item{x}{An \code{"alpha_hull"} object or a \code{mesh3d} (its vertices finite, its
+\item{x}{An \code{"alpha_hull"} object, an \code{"alpha_hull_file"} (its PLY file
+is read) or a \code{mesh3d} (its vertices finite, its
 weights positive, its \code{it} whole vertex numbers in range, its labels,
 if any, one per vertex; anything else is refused with a message).}
 }

@@ -11,6 +11,8 @@
 
 #include <cmath>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 namespace arguments {
 
@@ -63,6 +65,38 @@ inline Rcpp::NumericMatrix matrix(SEXP x, const char* name, int rows = 3) {
         tfm::format("`%s` must be a double matrix with %d rows", name, rows));
   }
   return Rcpp::NumericMatrix(x);
+}
+
+// A single string, not NA, in the session's native encoding (as file
+// functions take it); `empty` allows "".
+inline std::string text(SEXP x, const char* name, bool empty = false) {
+  if (TYPEOF(x) != STRSXP || XLENGTH(x) != 1 || STRING_ELT(x, 0) == NA_STRING ||
+      (!empty && CHAR(STRING_ELT(x, 0))[0] == '\0')) {
+    refuse(name, "a single file path");
+  }
+  return Rf_translateChar(STRING_ELT(x, 0));
+}
+
+// Several paths, none NA or empty.
+inline std::vector<std::string> texts(SEXP x, const char* name) {
+  if (TYPEOF(x) != STRSXP) refuse(name, "a character vector of file paths");
+  std::vector<std::string> out(static_cast<std::size_t>(XLENGTH(x)));
+  for (R_xlen_t j = 0; j < XLENGTH(x); ++j) {
+    if (STRING_ELT(x, j) == NA_STRING || CHAR(STRING_ELT(x, j))[0] == '\0') {
+      refuse(name, "a character vector of file paths, none NA or empty");
+    }
+    out[static_cast<std::size_t>(j)] = Rf_translateChar(STRING_ELT(x, j));
+  }
+  return out;
+}
+
+// A double vector of exactly `n` values.
+inline const double* doubles_of(SEXP x, const char* name, R_xlen_t n) {
+  if (TYPEOF(x) != REALSXP || XLENGTH(x) != n) {
+    throw std::invalid_argument(tfm::format("`%s` must be a double vector of length %d", name,
+                                            static_cast<long>(n)));
+  }
+  return REAL(x);
 }
 
 }  // namespace arguments

@@ -5,6 +5,10 @@
 
 #include <Rcpp.h>
 
+#include <cstddef>
+#include <string>
+#include <vector>
+
 // Mesh bookkeeping (mesh_topology.cpp). With `it` NULL, `xyz` is a triangle
 // soup (3 x 3m corners): `vertices` merges corners into vertices by exact
 // coordinates. Otherwise `it` (3 x m, 1-based) indexes the columns of `xyz`.
@@ -102,6 +106,56 @@ Rcpp::List fixed_alpha_reference(Rcpp::NumericMatrix points, double alpha,
 Rcpp::List interrupted_hull(Rcpp::NumericMatrix points, double alpha, Rcpp::NumericVector labels,
                             bool volume, int phase);
 
+// A source of points (point_files.cpp): a point file (`path` not empty;
+// `label` names the vertex property or column holding the labels, empty
+// for the points' numbers), or `n` points in memory (3 x n at `xyz`) with
+// one label each.
+struct PointSpec {
+  std::string path, label;
+  const double* xyz = nullptr;
+  const double* labels = nullptr;
+  std::size_t n = 0;
+};
+
+// scan_points(): the count, the extent, a sample of about `sample_size` to
+// twice that many points spread over the source, and up to four points
+// that span it (5 x s: x, y, z, number, label). read_point_file(): the
+// points (3 x m) and labels inside `box` (6 bounds, closed), or all of them
+// for a null box.
+Rcpp::List scan_points(const PointSpec& source, double sample_size);
+Rcpp::List read_point_file(const PointSpec& source, const double* box);
+
+// Tiles that workers read for themselves (tiles.cpp). tile_tree(): the k-d
+// split of a sample, as a tree (4 x nodes), cores (6 x k) and the sample's
+// points in each core and grown core. write_tile_store(): the source
+// written to `path` as records grouped by core and cell (`lower`, `upper`:
+// 3 bounds each). tile_runs(): the store's record ranges (2 x r: first,
+// count) a tile reads (`offset`: `noffset` values). alpha_tile_store(): a
+// tile's share computed from the store, returned as alpha_tile_indexed()
+// returns it or, with `part` not empty, written to that part file and
+// summed up. store_tile(): a tile's points and labels.
+Rcpp::List tile_tree(Rcpp::NumericMatrix sample, double margin, int tiles, double min_thickness);
+Rcpp::List write_tile_store(const PointSpec& source, const Rcpp::NumericMatrix& nodes,
+                            const Rcpp::NumericMatrix& cores, const double* lower,
+                            const double* upper, double margin, const std::string& path,
+                            bool with_labels);
+Rcpp::NumericMatrix tile_runs(const Rcpp::NumericMatrix& cores, const Rcpp::NumericMatrix& grid,
+                              const double* offset, std::size_t noffset, int tile, double margin);
+Rcpp::List alpha_tile_store(const std::string& path, int width, const Rcpp::NumericMatrix& runs,
+                            Rcpp::NumericVector core_box, double margin,
+                            const Rcpp::NumericMatrix& span, double alpha, bool volume,
+                            const std::string& part);
+Rcpp::List store_tile(const std::string& path, int width, const Rcpp::NumericMatrix& runs,
+                      Rcpp::NumericVector core_box, double margin,
+                      const Rcpp::NumericMatrix& span);
+
+// The part files of the tiles joined into one binary PLY with labels at
+// `out`, written as `tmp` first (ply_parts.cpp).
+Rcpp::List join_ply_parts(const std::vector<std::string>& parts, const std::string& out,
+                          const std::string& tmp);
+// The same parts as the corners of one R result (`vertices`, 3 x 3m, and
+// `vertex_labels`): every part's regular triangles, then its singular ones.
+Rcpp::List join_parts(const std::vector<std::string>& parts);
 // Groups (groups.cpp): the single call on each group of the points (3 x n)
 // with the group's labels (one per column) and `alphas[g]`. Group g has
 // `sizes[g]` columns: the next ones in order, or, with `index` (NULL or

@@ -245,6 +245,152 @@ extern "C" SEXP _TarnwickGeometry_foreign_corners(SEXP pointsSEXP, SEXP vertices
   END_RCPP
 }
 
+// Point files and tiles read from a store (point_files.cpp, tiles.cpp,
+// ply_parts.cpp).
+
+// A point source as the R functions pass it: a path with NULL or the name
+// of the label property, or a 3-row double matrix with a double label per
+// point. The matrix is read in place and must outlive the PointSpec.
+static PointSpec point_spec(SEXP points, SEXP labels) {
+  PointSpec spec;
+  if (TYPEOF(points) == STRSXP) {
+    spec.path = arguments::text(points, "points");
+    if (!Rf_isNull(labels)) spec.label = arguments::text(labels, "labels");
+    return spec;
+  }
+  const Rcpp::NumericMatrix m = arguments::matrix(points, "points");
+  spec.n = static_cast<std::size_t>(m.ncol());
+  spec.xyz = REAL(points);
+  spec.labels = arguments::doubles_of(labels, "labels", m.ncol());
+  return spec;
+}
+
+extern "C" SEXP _TarnwickGeometry_scan_points(SEXP pointsSEXP, SEXP labelsSEXP, SEXP sizeSEXP) {
+  BEGIN_RCPP
+  Rcpp::RObject result;
+  const double size = arguments::number(sizeSEXP, "sample_size");
+  const PointSpec source = point_spec(pointsSEXP, labelsSEXP);
+  result = Rcpp::wrap(scan_points(source, size));
+  return result;
+  END_RCPP
+}
+
+extern "C" SEXP _TarnwickGeometry_read_point_file(SEXP pointsSEXP, SEXP labelsSEXP,
+                                                  SEXP boxSEXP) {
+  BEGIN_RCPP
+  Rcpp::RObject result;
+  const double* box = Rf_isNull(boxSEXP) ? nullptr : arguments::doubles_of(boxSEXP, "box", 6);
+  const PointSpec source = point_spec(pointsSEXP, labelsSEXP);
+  result = Rcpp::wrap(read_point_file(source, box));
+  return result;
+  END_RCPP
+}
+
+extern "C" SEXP _TarnwickGeometry_tile_tree(SEXP sampleSEXP, SEXP marginSEXP, SEXP tilesSEXP,
+                                            SEXP thicknessSEXP) {
+  BEGIN_RCPP
+  Rcpp::RObject result;
+  const double thickness = arguments::number(thicknessSEXP, "min_thickness");
+  const int tiles = arguments::count(tilesSEXP, "tiles", 1, INT_MAX);
+  const double margin = arguments::number(marginSEXP, "margin");
+  const Rcpp::NumericMatrix sample = arguments::matrix(sampleSEXP, "sample");
+  result = Rcpp::wrap(tile_tree(sample, margin, tiles, thickness));
+  return result;
+  END_RCPP
+}
+
+extern "C" SEXP _TarnwickGeometry_write_tile_store(SEXP pointsSEXP, SEXP labelsSEXP,
+                                                   SEXP nodesSEXP, SEXP coresSEXP,
+                                                   SEXP lowerSEXP, SEXP upperSEXP,
+                                                   SEXP marginSEXP, SEXP pathSEXP,
+                                                   SEXP withSEXP) {
+  BEGIN_RCPP
+  Rcpp::RObject result;
+  const bool with_labels = arguments::flag(withSEXP, "with_labels");
+  const std::string path = arguments::text(pathSEXP, "path");
+  const double margin = arguments::number(marginSEXP, "margin");
+  const double* upper = arguments::doubles_of(upperSEXP, "upper", 3);
+  const double* lower = arguments::doubles_of(lowerSEXP, "lower", 3);
+  const Rcpp::NumericMatrix cores = arguments::matrix(coresSEXP, "tree$core", 6);
+  const Rcpp::NumericMatrix nodes = arguments::matrix(nodesSEXP, "tree$nodes", 4);
+  const PointSpec source = point_spec(pointsSEXP, labelsSEXP);
+  result = Rcpp::wrap(
+      write_tile_store(source, nodes, cores, lower, upper, margin, path, with_labels));
+  return result;
+  END_RCPP
+}
+
+extern "C" SEXP _TarnwickGeometry_tile_runs(SEXP coresSEXP, SEXP gridSEXP, SEXP offsetSEXP,
+                                            SEXP tileSEXP, SEXP marginSEXP) {
+  BEGIN_RCPP
+  Rcpp::RObject result;
+  const double margin = arguments::number(marginSEXP, "margin");
+  const int tile = arguments::count(tileSEXP, "tile", 1, INT_MAX);
+  const SEXP offset = arguments::doubles(offsetSEXP, "store$offset");
+  const Rcpp::NumericMatrix grid = arguments::matrix(gridSEXP, "store$grid", 10);
+  const Rcpp::NumericMatrix cores = arguments::matrix(coresSEXP, "tree$core", 6);
+  result = Rcpp::wrap(tile_runs(cores, grid, REAL(offset),
+                                static_cast<std::size_t>(XLENGTH(offset)), tile, margin));
+  return result;
+  END_RCPP
+}
+
+extern "C" SEXP _TarnwickGeometry_alpha_tile_store(SEXP pathSEXP, SEXP widthSEXP, SEXP runsSEXP,
+                                                   SEXP coreSEXP, SEXP marginSEXP,
+                                                   SEXP spanSEXP, SEXP alphaSEXP,
+                                                   SEXP volumeSEXP, SEXP partSEXP) {
+  BEGIN_RCPP
+  Rcpp::RObject result;
+  Rcpp::RNGScope rngScope;
+  const std::string part = arguments::text(partSEXP, "part", true);
+  const bool volume = arguments::flag(volumeSEXP, "volume");
+  const double alpha = arguments::number(alphaSEXP, "alpha");
+  const Rcpp::NumericMatrix span = arguments::matrix(spanSEXP, "span", 5);
+  const double margin = arguments::number(marginSEXP, "margin");
+  const Rcpp::NumericVector core(arguments::doubles(coreSEXP, "core"));
+  const Rcpp::NumericMatrix runs = arguments::matrix(runsSEXP, "runs", 2);
+  const int width = arguments::count(widthSEXP, "store$width", 4, 5);
+  const std::string path = arguments::text(pathSEXP, "store$path");
+  result = Rcpp::wrap(alpha_tile_store(path, width, runs, core, margin, span, alpha, volume, part));
+  return result;
+  END_RCPP
+}
+
+extern "C" SEXP _TarnwickGeometry_store_tile(SEXP pathSEXP, SEXP widthSEXP, SEXP runsSEXP,
+                                             SEXP coreSEXP, SEXP marginSEXP, SEXP spanSEXP) {
+  BEGIN_RCPP
+  Rcpp::RObject result;
+  const Rcpp::NumericMatrix span = arguments::matrix(spanSEXP, "span", 5);
+  const double margin = arguments::number(marginSEXP, "margin");
+  const Rcpp::NumericVector core(arguments::doubles(coreSEXP, "core"));
+  const Rcpp::NumericMatrix runs = arguments::matrix(runsSEXP, "runs", 2);
+  const int width = arguments::count(widthSEXP, "store$width", 4, 5);
+  const std::string path = arguments::text(pathSEXP, "store$path");
+  result = Rcpp::wrap(store_tile(path, width, runs, core, margin, span));
+  return result;
+  END_RCPP
+}
+
+extern "C" SEXP _TarnwickGeometry_join_ply_parts(SEXP partsSEXP, SEXP outSEXP, SEXP tmpSEXP) {
+  BEGIN_RCPP
+  Rcpp::RObject result;
+  const std::string tmp = arguments::text(tmpSEXP, "tmp");
+  const std::string out = arguments::text(outSEXP, "file");
+  const std::vector<std::string> parts = arguments::texts(partsSEXP, "parts");
+  result = Rcpp::wrap(join_ply_parts(parts, out, tmp));
+  return result;
+  END_RCPP
+}
+
+extern "C" SEXP _TarnwickGeometry_join_parts(SEXP partsSEXP) {
+  BEGIN_RCPP
+  Rcpp::RObject result;
+  const std::vector<std::string> parts = arguments::texts(partsSEXP, "parts");
+  result = Rcpp::wrap(join_parts(parts));
+  return result;
+  END_RCPP
+}
+
 static const R_CallMethodDef CallEntries[] = {
     {"_TarnwickGeometry_mesh_topology", (DL_FUNC)&_TarnwickGeometry_mesh_topology, 5},
     {"_TarnwickGeometry_point_spacing", (DL_FUNC)&_TarnwickGeometry_point_spacing, 1},
@@ -264,6 +410,15 @@ static const R_CallMethodDef CallEntries[] = {
     {"_TarnwickGeometry_alpha_hull_groups", (DL_FUNC)&_TarnwickGeometry_alpha_hull_groups, 7},
     {"_TarnwickGeometry_join_groups", (DL_FUNC)&_TarnwickGeometry_join_groups, 3},
     {"_TarnwickGeometry_foreign_corners", (DL_FUNC)&_TarnwickGeometry_foreign_corners, 3},
+    {"_TarnwickGeometry_scan_points", (DL_FUNC)&_TarnwickGeometry_scan_points, 3},
+    {"_TarnwickGeometry_read_point_file", (DL_FUNC)&_TarnwickGeometry_read_point_file, 3},
+    {"_TarnwickGeometry_tile_tree", (DL_FUNC)&_TarnwickGeometry_tile_tree, 4},
+    {"_TarnwickGeometry_write_tile_store", (DL_FUNC)&_TarnwickGeometry_write_tile_store, 9},
+    {"_TarnwickGeometry_tile_runs", (DL_FUNC)&_TarnwickGeometry_tile_runs, 5},
+    {"_TarnwickGeometry_alpha_tile_store", (DL_FUNC)&_TarnwickGeometry_alpha_tile_store, 9},
+    {"_TarnwickGeometry_store_tile", (DL_FUNC)&_TarnwickGeometry_store_tile, 6},
+    {"_TarnwickGeometry_join_ply_parts", (DL_FUNC)&_TarnwickGeometry_join_ply_parts, 3},
+    {"_TarnwickGeometry_join_parts", (DL_FUNC)&_TarnwickGeometry_join_parts, 1},
     {NULL, NULL, 0}};
 
 extern "C" void R_init_TarnwickGeometry(DllInfo* dll) {

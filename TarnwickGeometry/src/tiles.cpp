@@ -12,13 +12,17 @@
 #include "interrupts.h"
 
 #include <algorithm>
-#include <cmath>
+#include <cerrno>
 #include <climits>
+#include <cmath>
 #include <cstddef>
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <iterator>
 #include <limits>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "tarnwick/boundary.h"
@@ -27,6 +31,7 @@
 #include "tarnwick/hull.h"
 #include "tarnwick/intake.h"
 #include "tarnwick/ranked_boundary.h"
+#include "point_source.h"
 
 namespace {
 
@@ -115,9 +120,8 @@ struct TileShare {
   std::vector<Point> hull;
 };
 
-void tile_share(const Rcpp::NumericMatrix& points, double alpha, const Rcpp::NumericVector& labels,
-                bool volume, const Core& core, TileShare& share) {
-  const tarnwick::PointColumns columns = tarnwick::intake(points, labels);
+void tile_share(const tarnwick::PointColumns& columns, const double* labels, std::size_t nlab,
+                double alpha, bool volume, const Core& core, TileShare& share) {
   tarnwick::check_alpha(alpha);
   check_interrupt();
   Delaunay dt;
@@ -135,7 +139,8 @@ void tile_share(const Rcpp::NumericMatrix& points, double alpha, const Rcpp::Num
   }
   b.facets.resize(kept);
   {
-    const tarnwick::PointLabels<Point> label_map = tarnwick::point_labels(columns, labels);
+    const tarnwick::PointLabels<Point> label_map(columns.data(), columns.nrow(), columns.size(),
+                                                 labels, nlab, NA_REAL);
     tarnwick::collect_surface(dt, b.facets, label_map, NA_REAL, share.surface);
   }
   share.surface.regular = regular;
@@ -166,32 +171,17 @@ void add_volume(const TileShare& share, Rcpp::List& out) {
   out["hull"] = points_matrix(share.hull);
 }
 
-}  // namespace
-
-Rcpp::List alpha_tile(Rcpp::NumericMatrix points, double alpha, Rcpp::NumericVector labels,
-                      bool volume, Rcpp::NumericVector core_box) {
-  const Core core = read_core(core_box);
-  TileShare share;
-  tile_share(points, alpha, labels, volume, core, share);
-  const tarnwick::Surface& s = share.surface;
-  const int m = tarnwick::triangle_count(s.triangles());
-  Rcpp::NumericMatrix vertices(Rcpp::no_init(3, 3 * m));
-  Rcpp::NumericVector vertex_labels(Rcpp::no_init(3 * m));
-  tarnwick::write_surface(s, 0, s.triangles(), REAL(vertices), REAL(vertex_labels));
-  check_interrupt();
-  Rcpp::List out = Rcpp::List::create(Rcpp::Named("vertices") = vertices,
-                                      Rcpp::Named("vertex_labels") = vertex_labels,
-                                      Rcpp::Named("regular") = static_cast<int>(s.regular));
-  if (volume) add_volume(share, out);
-  return out;
+// The share of a tile given as an R matrix and labels, checked as the
+// single call checks its points.
+void matrix_share(const Rcpp::NumericMatrix& points, double alpha, const Rcpp::NumericVector& labels,
+                  bool volume, const Core& core, TileShare& share) {
+  const tarnwick::PointColumns columns = tarnwick::intake(points, labels);
+  tile_share(columns, REAL(labels), static_cast<std::size_t>(labels.size()), alpha, volume, core,
+             share);
 }
 
-Rcpp::List alpha_tile_indexed(Rcpp::NumericMatrix points, double alpha,
-                              Rcpp::NumericVector labels, bool volume,
-                              Rcpp::NumericVector core_box) {
-  const Core core = read_core(core_box);
-  TileShare share;
-  tile_share(points, alpha, labels, volume, core, share);
+// The share as alpha_tile_indexed() returns it.
+Rcpp::List indexed_list(const TileShare& share, bool volume) {
   // The same corners, in the same order, with the same labels as
   // alpha_tile() gives, but each vertex once: about a quarter of the bytes
   // to send back from a worker.
@@ -210,6 +200,35 @@ Rcpp::List alpha_tile_indexed(Rcpp::NumericMatrix points, double alpha,
                                       Rcpp::Named("regular") = static_cast<int>(s.regular));
   if (volume) add_volume(share, out);
   return out;
+}
+
+}  // namespace
+
+Rcpp::List alpha_tile(Rcpp::NumericMatrix points, double alpha, Rcpp::NumericVector labels,
+                      bool volume, Rcpp::NumericVector core_box) {
+  const Core core = read_core(core_box);
+  TileShare share;
+  matrix_share(points, alpha, labels, volume, core, share);
+  const tarnwick::Surface& s = share.surface;
+  const int m = tarnwick::triangle_count(s.triangles());
+  Rcpp::NumericMatrix vertices(Rcpp::no_init(3, 3 * m));
+  Rcpp::NumericVector vertex_labels(Rcpp::no_init(3 * m));
+  tarnwick::write_surface(s, 0, s.triangles(), REAL(vertices), REAL(vertex_labels));
+  check_interrupt();
+  Rcpp::List out = Rcpp::List::create(Rcpp::Named("vertices") = vertices,
+                                      Rcpp::Named("vertex_labels") = vertex_labels,
+                                      Rcpp::Named("regular") = static_cast<int>(s.regular));
+  if (volume) add_volume(share, out);
+  return out;
+}
+
+Rcpp::List alpha_tile_indexed(Rcpp::NumericMatrix points, double alpha,
+                              Rcpp::NumericVector labels, bool volume,
+                              Rcpp::NumericVector core_box) {
+  const Core core = read_core(core_box);
+  TileShare share;
+  matrix_share(points, alpha, labels, volume, core, share);
+  return indexed_list(share, volume);
 }
 
 namespace {
@@ -466,6 +485,7 @@ class Splitter {
   }
 
   const std::vector<Core>& cores() const { return cores_; }
+  const std::vector<Node>& nodes() const { return nodes_; }
   const std::vector<int>& core_size() const { return core_size_; }
 
  private:
@@ -506,6 +526,20 @@ std::vector<int> spanning_points(const double* xyz, int n) {
   return out;
 }
 
+// The split of all n points (3 x n at xyz) into about `tiles` cores.
+void split_all(Splitter& splitter, const double* xyz, int n, int tiles) {
+  std::vector<SplitPoint> moved(n);
+  for (int i = 0; i < n; ++i) {
+    for (int d = 0; d < 3; ++d) moved[i].c[d] = xyz[3 * static_cast<std::size_t>(i) + d];
+  }
+  Core all;
+  for (int d = 0; d < 3; ++d) {
+    all.lo[d] = -std::numeric_limits<double>::infinity();
+    all.hi[d] = std::numeric_limits<double>::infinity();
+  }
+  splitter.split(moved, 0, moved.size(), tiles, all);
+}
+
 }  // namespace
 
 Rcpp::List split_tiles(Rcpp::NumericMatrix points, double margin, int tiles,
@@ -525,17 +559,7 @@ Rcpp::List split_tiles(Rcpp::NumericMatrix points, double margin, int tiles,
   }
 
   Splitter splitter(xyz, min_thickness);
-  std::vector<SplitPoint> moved(n);
-  for (int i = 0; i < n; ++i) {
-    for (int d = 0; d < 3; ++d) moved[i].c[d] = xyz[3 * static_cast<std::size_t>(i) + d];
-  }
-  Core all;
-  for (int d = 0; d < 3; ++d) {
-    all.lo[d] = -std::numeric_limits<double>::infinity();
-    all.hi[d] = std::numeric_limits<double>::infinity();
-  }
-  splitter.split(moved, 0, moved.size(), tiles, all);
-  std::vector<SplitPoint>().swap(moved);
+  split_all(splitter, xyz, n, tiles);
   check_interrupt();
 
   std::vector<std::vector<int> > lists = splitter.assign(n, margin);
@@ -568,3 +592,626 @@ Rcpp::List split_tiles(Rcpp::NumericMatrix points, double margin, int tiles,
   return Rcpp::List::create(Rcpp::Named("index") = index, Rcpp::Named("core") = core,
                             Rcpp::Named("core_size") = Rcpp::wrap(splitter.core_size()));
 }
+
+// ---- tiles that workers read for themselves ---------------------------------
+//
+// The calling session no longer sends each worker a copy of its tile's
+// points. It splits space on a sample of the cloud (the split need not be
+// balanced exactly to be right: any cores that partition space work, since
+// each tile gets every point within the margin of its core) and writes the
+// cloud once, a chunk at a time, into a store: one file of records (x, y, z,
+// the point's number and, when labels are not the numbers, its label),
+// grouped by core and, within a core, by a grid of cells at least a margin
+// wide. A worker reads the cells of the cores its grown core meets, keeps
+// the points inside it and puts them back into the cloud's order (the label
+// map and the insertion depend on it), as split_tiles() would list them.
+
+namespace {
+
+// The tree of a split: node d's axis (-1 for a leaf), cut, and children
+// (a leaf's tile in the first), as rows of a 4-row matrix; walked as
+// plain structs.
+struct FlatNode {
+  int axis, child[2];
+  double cut;
+};
+
+class Tree {
+ public:
+  explicit Tree(const Rcpp::NumericMatrix& nodes) : nodes_(nodes.ncol()) {
+    for (int j = 0; j < nodes.ncol(); ++j) {
+      const FlatNode f = {static_cast<int>(nodes(0, j)),
+                          {static_cast<int>(nodes(2, j)), static_cast<int>(nodes(3, j))},
+                          nodes(1, j)};
+      nodes_[j] = f;
+    }
+  }
+  int leaf(const double* c) const {
+    const FlatNode* n = &nodes_[0];
+    while (n->axis >= 0) n = &nodes_[n->child[c[n->axis] < n->cut ? 0 : 1]];
+    return n->child[0];
+  }
+
+ private:
+  std::vector<FlatNode> nodes_;
+};
+
+// The cells of a core: a grid over the core clipped to the cloud's extent,
+// at most 8 cells and no cell thinner than the margin along each axis.
+struct CellGrid {
+  double lo[3], width[3];
+  int g[3];
+  std::size_t first;  // the core's first cell in the store
+  int cell(const double* c) const {
+    int k[3];
+    for (int d = 0; d < 3; ++d) k[d] = axis_cell(c[d], d);
+    return (k[0] * g[1] + k[1]) * g[2] + k[2];
+  }
+  // Monotone in v, so the cells of an interval run from that of its lower
+  // end to that of its upper end.
+  int axis_cell(double v, int d) const {
+    if (g[d] == 1) return 0;
+    const double f = std::floor((v - lo[d]) / width[d] * g[d]);
+    if (!(f >= 0)) return 0;
+    return f >= g[d] - 1 ? g[d] - 1 : static_cast<int>(f);
+  }
+  std::size_t cells() const { return static_cast<std::size_t>(g[0]) * g[1] * g[2]; }
+};
+
+std::vector<CellGrid> cell_grids(const Rcpp::NumericMatrix& cores, const double* lower,
+                                 const double* upper, double margin) {
+  std::vector<CellGrid> grids(cores.ncol());
+  std::size_t first = 0;
+  for (int t = 0; t < cores.ncol(); ++t) {
+    CellGrid& g = grids[t];
+    for (int d = 0; d < 3; ++d) {
+      const double lo = std::max(cores(d, t), lower[d]);
+      const double hi = std::min(cores(d + 3, t), upper[d]);
+      g.lo[d] = lo;
+      g.width[d] = hi - lo;
+      double k = margin > 0 ? std::floor(g.width[d] / margin) : 8;
+      if (!(k >= 1) || !std::isfinite(g.width[d]) || g.width[d] <= 0) k = 1;
+      g.g[d] = static_cast<int>(std::min(k, 8.0));
+    }
+    g.first = first;
+    first += g.cells();
+  }
+  return grids;
+}
+
+// A whole number in [lo, hi] (NaN is not), so that casts to int are defined.
+bool whole_in(double v, double lo, double hi) { return v >= lo && v <= hi && v == std::floor(v); }
+
+// The tree as tile_tree() builds it: a walk from the root always ends, at
+// a leaf naming one of the cores (children come after their parent).
+void check_tree(const Rcpp::NumericMatrix& nodes, const Rcpp::NumericMatrix& cores) {
+  if (nodes.nrow() != 4 || nodes.ncol() < 1 || cores.nrow() != 6 || cores.ncol() < 1) {
+    throw std::invalid_argument("the split's tree is malformed");
+  }
+  const int m = nodes.ncol();
+  for (int j = 0; j < m; ++j) {
+    if (!whole_in(nodes(0, j), -1, 2) || !whole_in(nodes(2, j), 0, INT_MAX) ||
+        !whole_in(nodes(3, j), -1, INT_MAX)) {
+      throw std::invalid_argument("the split's tree is malformed");
+    }
+    const int axis = static_cast<int>(nodes(0, j));
+    if (axis < 0) {
+      if (!(nodes(2, j) >= 0 && nodes(2, j) < cores.ncol())) {
+        throw std::invalid_argument("the split's tree names a tile it does not have");
+      }
+    } else if (axis > 2 || !(nodes(2, j) > j && nodes(2, j) < m && nodes(3, j) > j && nodes(3, j) < m)) {
+      throw std::invalid_argument("the split's tree is malformed");
+    }
+  }
+}
+
+void write_all(std::FILE* f, const void* data, std::size_t size, std::size_t count,
+               const std::string& path) {
+  if (count > 0 && std::fwrite(data, size, count, f) != count) {
+    throw std::runtime_error(tfm::format("cannot write \"%s\": %s", path, std::strerror(errno)));
+  }
+}
+
+void seek_to(std::FILE* f, double offset, const std::string& path) {
+  if (std::fseek(f, static_cast<long>(offset), SEEK_SET) != 0) {
+    throw std::runtime_error(tfm::format("cannot seek in \"%s\": %s", path, std::strerror(errno)));
+  }
+}
+
+// A store record.
+struct Record {
+  double x, y, z, number, label;
+};
+
+}  // namespace
+
+std::unique_ptr<tarnwick::files::PointSource> point_source(const PointSpec& spec);
+
+namespace {
+
+// The buckets of a store being written, removed whatever happens.
+struct BucketFiles {
+  explicit BucketFiles(const std::vector<std::string>& paths) : paths_(paths) {}
+  ~BucketFiles() {
+    for (std::size_t t = 0; t < paths_.size(); ++t) std::remove(paths_[t].c_str());
+  }
+  const std::vector<std::string>& paths_;
+};
+
+}  // namespace
+
+Rcpp::List tile_tree(Rcpp::NumericMatrix sample, double margin, int tiles, double min_thickness) {
+  if (sample.nrow() != 3 || sample.ncol() < 1) {
+    throw std::invalid_argument("the sample must be a 3-row matrix with a point at least");
+  }
+  if (!(margin >= 0) || !std::isfinite(margin) || !(min_thickness >= 0) ||
+      !std::isfinite(min_thickness) || tiles < 1) {
+    throw std::invalid_argument("the margin and thickness must be finite numbers >= 0 and tiles >= 1");
+  }
+  const int n = sample.ncol();
+  const double* xyz = REAL(sample);
+  for (R_xlen_t j = 0; j < 3 * static_cast<R_xlen_t>(n); ++j) {
+    if (!std::isfinite(xyz[j])) throw std::invalid_argument("the sample's points must be finite");
+  }
+  Splitter splitter(xyz, min_thickness);
+  split_all(splitter, xyz, n, tiles);
+  const std::vector<Node>& nodes = splitter.nodes();
+  const std::vector<Core>& cores = splitter.cores();
+  const int k = static_cast<int>(cores.size());
+  Rcpp::NumericMatrix tree(4, static_cast<int>(nodes.size()));
+  for (std::size_t j = 0; j < nodes.size(); ++j) {
+    tree(0, j) = nodes[j].axis;
+    tree(1, j) = nodes[j].cut;
+    tree(2, j) = nodes[j].axis < 0 ? nodes[j].leaf : nodes[j].child[0];
+    tree(3, j) = nodes[j].axis < 0 ? -1 : nodes[j].child[1];
+  }
+  Rcpp::NumericMatrix core(6, k);
+  for (int t = 0; t < k; ++t) {
+    for (int d = 0; d < 3; ++d) {
+      core(d, t) = cores[t].lo[d];
+      core(d + 3, t) = cores[t].hi[d];
+    }
+  }
+  // The sample's points in each grown core: what the tiles will hold, in
+  // the sample's proportions.
+  const std::vector<std::vector<int> > lists = splitter.assign(n, margin);
+  Rcpp::NumericVector in_tile(k);
+  for (int t = 0; t < k; ++t) in_tile[t] = static_cast<double>(lists[t].size());
+  return Rcpp::List::create(Rcpp::Named("nodes") = tree, Rcpp::Named("core") = core,
+                            Rcpp::Named("core_size") = Rcpp::wrap(splitter.core_size()),
+                            Rcpp::Named("tile_size") = in_tile);
+}
+
+Rcpp::List write_tile_store(const PointSpec& source, const Rcpp::NumericMatrix& nodes,
+                            const Rcpp::NumericMatrix& cores, const double* lower,
+                            const double* upper, double margin, const std::string& path,
+                            bool with_labels) {
+  check_tree(nodes, cores);
+  if (!(margin >= 0) || !std::isfinite(margin)) {
+    throw std::invalid_argument("the margin must be a finite number >= 0");
+  }
+  std::unique_ptr<tarnwick::files::PointSource> src = point_source(source);
+  const std::vector<CellGrid> grids = cell_grids(cores, lower, upper, margin);
+  const std::size_t cells = grids.back().first + grids.back().cells();
+  const int width = with_labels ? 5 : 4;
+  const Tree tree(nodes);
+  auto cell_of = [&](const double* c) {
+    const CellGrid& g = grids[tree.leaf(c)];
+    return static_cast<std::uint32_t>(g.first + g.cell(c));
+  };
+  std::vector<double> offset(cells + 1, 0.0);
+  tarnwick::files::File out = tarnwick::files::open_file(path, "wb");
+  double n = 0;
+  if (src->xyz() != nullptr) {
+    // In memory: each point's cell once, a counting sort of the whole
+    // cloud, and the records written in one stream.
+    const double* xyz = src->xyz();
+    std::size_t nlab;
+    const double* lab = src->labels(nlab);
+    const std::size_t m = static_cast<std::size_t>(src->announced());
+    if (m >= UINT32_MAX) throw std::length_error("too many points for a store in memory");
+    std::vector<std::uint32_t> cell(m);
+    std::vector<std::uint32_t> slot(cells + 1, 0);
+    for (std::size_t j = 0; j < m; ++j) {
+      const double* c = xyz + 3 * j;
+      tarnwick::files::check_point(c, static_cast<double>(j));
+      cell[j] = cell_of(c);
+      ++slot[cell[j] + 1];
+    }
+    for (std::size_t c = 1; c <= cells; ++c) {
+      offset[c] = offset[c - 1] + slot[c];
+      slot[c] += slot[c - 1];
+    }
+    std::vector<std::uint32_t> order(m);
+    for (std::size_t j = 0; j < m; ++j) order[slot[cell[j]]++] = static_cast<std::uint32_t>(j);
+    std::vector<std::uint32_t>().swap(cell);
+    const std::size_t chunk = 1 << 16;
+    std::vector<double> rec(width * chunk);
+    for (std::size_t j = 0; j < m; j += chunk) {
+      const std::size_t k = std::min(chunk, m - j);
+      for (std::size_t q = 0; q < k; ++q) {
+        const std::uint32_t i = order[j + q];
+        double* r = &rec[width * q];
+        r[0] = xyz[3 * static_cast<std::size_t>(i)];
+        r[1] = xyz[3 * static_cast<std::size_t>(i) + 1];
+        r[2] = xyz[3 * static_cast<std::size_t>(i) + 2];
+        r[3] = static_cast<double>(i) + 1;
+        if (with_labels) r[4] = i < nlab ? lab[i] : NA_REAL;
+      }
+      write_all(out.get(), rec.data(), width * sizeof(double), k, path);
+      check_interrupt();
+    }
+    n = static_cast<double>(m);
+  } else {
+    // From a file: one pass puts every record into its core's bucket (a
+    // file beside the store, appended through a buffer per core, so in
+    // the cloud's order); then each bucket, one core at a time, is sorted
+    // by cell (stably) and appended to the store. Cores are small enough
+    // to sort in memory, and the store is written in one stream.
+    const std::size_t k = grids.size();
+    const std::size_t chunk = 1 << 18;
+    std::vector<double> xyz(3 * chunk), lab(chunk);
+    const std::size_t per_core = std::max<std::size_t>(
+        64, std::min<std::size_t>(32768, (std::size_t(256) << 20) / (width * 8 * k)));
+    std::vector<std::vector<double> > buffer(k);
+    std::vector<double> bucket_size(k, 0.0);
+    std::vector<std::string> bucket(k);
+    for (std::size_t t = 0; t < k; ++t) bucket[t] = tfm::format("%s.core%d", path, t);
+    BucketFiles cleanup(bucket);
+    auto flush = [&](std::size_t t) {
+      if (buffer[t].empty()) return;
+      tarnwick::files::File f = tarnwick::files::open_file(bucket[t], "ab");
+      write_all(f.get(), buffer[t].data(), sizeof(double), buffer[t].size(), bucket[t]);
+      if (std::fclose(f.release()) != 0) {
+        throw std::runtime_error(tfm::format("cannot write \"%s\": %s", bucket[t], std::strerror(errno)));
+      }
+      buffer[t].clear();
+    };
+    for (;;) {
+      const std::size_t got = src->read(chunk, xyz.data(), lab.data());
+      if (got == 0) break;
+      for (std::size_t j = 0; j < got; ++j) {
+        const double* c = &xyz[3 * j];
+        const std::size_t t = static_cast<std::size_t>(tree.leaf(c));
+        std::vector<double>& b = buffer[t];
+        b.insert(b.end(), c, c + 3);
+        b.push_back(n + j + 1);
+        if (with_labels) b.push_back(lab[j]);
+        bucket_size[t] += 1;
+        if (b.size() >= per_core * width) flush(t);
+      }
+      n += static_cast<double>(got);
+      check_interrupt();
+    }
+    for (std::size_t t = 0; t < k; ++t) {
+      flush(t);
+      std::vector<double>().swap(buffer[t]);
+    }
+    std::vector<double> rec, sorted;
+    std::vector<std::uint32_t> cell, slot;
+    for (std::size_t t = 0; t < k; ++t) {
+      const CellGrid& g = grids[t];
+      const std::size_t m = static_cast<std::size_t>(bucket_size[t]);
+      rec.resize(width * m);
+      if (m > 0) {
+        tarnwick::files::File f = tarnwick::files::open_file(bucket[t], "rb");
+        if (std::fread(rec.data(), width * sizeof(double), m, f.get()) != m) {
+          throw std::runtime_error(tfm::format("cannot read \"%s\"", bucket[t]));
+        }
+      }
+      std::remove(bucket[t].c_str());
+      cell.resize(m);
+      slot.assign(g.cells() + 1, 0);
+      for (std::size_t j = 0; j < m; ++j) {
+        cell[j] = static_cast<std::uint32_t>(g.cell(&rec[width * j]));
+        ++slot[cell[j] + 1];
+      }
+      for (std::size_t c = 1; c <= g.cells(); ++c) slot[c] += slot[c - 1];
+      const double base = offset[g.first];
+      for (std::size_t c = 0; c <= g.cells(); ++c) offset[g.first + c] = base + slot[c];
+      sorted.resize(width * m);
+      for (std::size_t j = 0; j < m; ++j) {
+        std::copy(&rec[width * j], &rec[width * j] + width, &sorted[width * slot[cell[j]]++]);
+      }
+      write_all(out.get(), sorted.data(), width * sizeof(double), m, path);
+      check_interrupt();
+    }
+  }
+  if (std::fflush(out.get()) != 0 || std::ferror(out.get())) {
+    throw std::runtime_error(tfm::format("cannot write \"%s\": %s", path, std::strerror(errno)));
+  }
+  out.reset();
+  Rcpp::NumericMatrix grid(10, static_cast<int>(grids.size()));
+  for (std::size_t t = 0; t < grids.size(); ++t) {
+    for (int d = 0; d < 3; ++d) {
+      grid(d, t) = grids[t].lo[d];
+      grid(d + 3, t) = grids[t].width[d];
+      grid(d + 6, t) = grids[t].g[d];
+    }
+    grid(9, t) = static_cast<double>(grids[t].first);
+  }
+  return Rcpp::List::create(Rcpp::Named("path") = path, Rcpp::Named("width") = width,
+                            Rcpp::Named("n") = n, Rcpp::Named("grid") = grid,
+                            Rcpp::Named("offset") = Rcpp::NumericVector(offset.begin(), offset.end()));
+}
+
+namespace {
+
+// The grids as write_tile_store() lays them out: 1 to 8 cells per axis,
+// each core's cells right after the previous core's.
+std::vector<CellGrid> read_grids(const Rcpp::NumericMatrix& grid) {
+  if (grid.nrow() != 10 || grid.ncol() < 1) {
+    throw std::invalid_argument("the store's cell grid is malformed");
+  }
+  std::vector<CellGrid> grids(grid.ncol());
+  std::size_t first = 0;
+  for (int t = 0; t < grid.ncol(); ++t) {
+    for (int d = 0; d < 3; ++d) {
+      grids[t].lo[d] = grid(d, t);
+      grids[t].width[d] = grid(d + 3, t);
+      if (!whole_in(grid(d + 6, t), 1, 8)) {
+        throw std::invalid_argument("the store's cell grid is malformed");
+      }
+      grids[t].g[d] = static_cast<int>(grid(d + 6, t));
+    }
+    if (grid(9, t) != static_cast<double>(first)) {
+      throw std::invalid_argument("the store's cell grid is malformed");
+    }
+    grids[t].first = first;
+    first += grids[t].cells();
+  }
+  return grids;
+}
+
+}  // namespace
+
+Rcpp::NumericMatrix tile_runs(const Rcpp::NumericMatrix& cores, const Rcpp::NumericMatrix& grid,
+                              const double* offset, std::size_t noffset, int tile, double margin) {
+  const std::vector<CellGrid> grids = read_grids(grid);
+  if (cores.nrow() != 6 || cores.ncol() != static_cast<int>(grids.size()) || tile < 1 ||
+      tile > cores.ncol()) {
+    throw std::invalid_argument("the tile or the store's cores are malformed");
+  }
+  const std::size_t cells = grids.back().first + grids.back().cells();
+  if (noffset != cells + 1) {
+    throw std::invalid_argument("the store's offsets do not match its cells");
+  }
+  // Record numbers: whole, from 0, never decreasing.
+  for (std::size_t c = 0; c <= cells; ++c) {
+    if (!whole_in(offset[c], c == 0 ? 0 : offset[c - 1], 9e15) || (c == 0 && offset[0] != 0)) {
+      throw std::invalid_argument("the store's offsets are malformed");
+    }
+  }
+  if (!(margin >= 0)) throw std::invalid_argument("the margin must be a number >= 0");
+  double lo[3], hi[3];
+  for (int d = 0; d < 3; ++d) {
+    lo[d] = cores(d, tile - 1) - margin;
+    hi[d] = cores(d + 3, tile - 1) + margin;
+  }
+  std::vector<double> runs;
+  for (int u = 0; u < cores.ncol(); ++u) {
+    bool meets = true;
+    for (int d = 0; d < 3; ++d) meets = meets && cores(d, u) <= hi[d] && cores(d + 3, u) >= lo[d];
+    if (!meets) continue;
+    const CellGrid& g = grids[u];
+    int a[3], b[3];
+    for (int d = 0; d < 3; ++d) {
+      a[d] = g.axis_cell(lo[d], d);
+      b[d] = g.axis_cell(hi[d], d);
+    }
+    for (int i = a[0]; i <= b[0]; ++i) {
+      for (int j = a[1]; j <= b[1]; ++j) {
+        // Cells along the last axis are consecutive in the store.
+        const std::size_t c0 = g.first + static_cast<std::size_t>((i * g.g[1] + j) * g.g[2] + a[2]);
+        const std::size_t c1 = g.first + static_cast<std::size_t>((i * g.g[1] + j) * g.g[2] + b[2]);
+        const double first = offset[c0], last = offset[c1 + 1];
+        if (last <= first) continue;
+        if (!runs.empty() && runs[runs.size() - 2] + runs.back() == first) {
+          runs.back() += last - first;
+        } else {
+          runs.push_back(first);
+          runs.push_back(last - first);
+        }
+      }
+    }
+  }
+  Rcpp::NumericMatrix out(2, static_cast<int>(runs.size() / 2));
+  std::copy(runs.begin(), runs.end(), REAL(out));
+  return out;
+}
+
+namespace {
+
+// A tile's points from the store: those of the runs inside the core grown
+// by the margin (closed, as split_tiles() takes them), with the points that
+// span the cloud (5 x s: x, y, z, number, label), in the cloud's order.
+void read_tile(const std::string& path, int width, const Rcpp::NumericMatrix& runs,
+               const Core& core, double margin, const Rcpp::NumericMatrix& span,
+               std::vector<double>& xyz, std::vector<double>& labels) {
+  if (width != 4 && width != 5) throw std::invalid_argument("the store's records have 4 or 5 numbers");
+  if (runs.nrow() != 2 || span.nrow() != 5) throw std::invalid_argument("the tile's runs or spanning points are malformed");
+  double lo[3], hi[3];
+  for (int d = 0; d < 3; ++d) {
+    lo[d] = core.lo[d] - margin;
+    hi[d] = core.hi[d] + margin;
+  }
+  tarnwick::files::File f = tarnwick::files::open_file(path, "rb");
+  std::vector<Record> kept;
+  std::vector<double> buf;
+  const std::size_t chunk = 1 << 16;
+  for (int r = 0; r < runs.ncol(); ++r) {
+    double at = runs(0, r), left = runs(1, r);
+    // Whole record counts within what a file offset can address.
+    if (!whole_in(at, 0, 1e15) || !whole_in(left, 0, 1e15)) {
+      throw std::invalid_argument("a run of the tile is malformed");
+    }
+    seek_to(f.get(), at * width * sizeof(double), path);
+    while (left > 0) {
+      const std::size_t k = static_cast<std::size_t>(std::min(left, static_cast<double>(chunk)));
+      buf.resize(k * width);
+      if (std::fread(buf.data(), width * sizeof(double), k, f.get()) != k) {
+        throw std::runtime_error(tfm::format("cannot read \"%s\": it is shorter than its tiles", path));
+      }
+      for (std::size_t j = 0; j < k; ++j) {
+        const double* p = &buf[width * j];
+        if (p[0] >= lo[0] && p[0] <= hi[0] && p[1] >= lo[1] && p[1] <= hi[1] && p[2] >= lo[2] &&
+            p[2] <= hi[2]) {
+          const Record x = {p[0], p[1], p[2], p[3], width == 5 ? p[4] : p[3]};
+          kept.push_back(x);
+        }
+      }
+      left -= static_cast<double>(k);
+    }
+    check_interrupt();
+  }
+  for (int s = 0; s < span.ncol(); ++s) {
+    const Record x = {span(0, s), span(1, s), span(2, s), span(3, s), span(4, s)};
+    kept.push_back(x);
+  }
+  // CGAL's predicates are undefined on anything but finite coordinates.
+  for (std::size_t j = 0; j < kept.size(); ++j) {
+    if (!std::isfinite(kept[j].x) || !std::isfinite(kept[j].y) || !std::isfinite(kept[j].z) ||
+        !(kept[j].number >= 1)) {
+      throw std::invalid_argument(tfm::format(
+          "point %.0f of the tile has a non-finite coordinate or no number", kept[j].number));
+    }
+  }
+  std::sort(kept.begin(), kept.end(),
+            [](const Record& a, const Record& b) { return a.number < b.number; });
+  kept.erase(std::unique(kept.begin(), kept.end(),
+                         [](const Record& a, const Record& b) { return a.number == b.number; }),
+             kept.end());
+  xyz.resize(3 * kept.size());
+  labels.resize(kept.size());
+  for (std::size_t j = 0; j < kept.size(); ++j) {
+    xyz[3 * j] = kept[j].x;
+    xyz[3 * j + 1] = kept[j].y;
+    xyz[3 * j + 2] = kept[j].z;
+    labels[j] = kept[j].label;
+  }
+}
+
+// The owned triangles of a share written for the join (ply_parts.cpp):
+// vertices that no other tile can use first (inside the core and farther
+// than the margin from its finite sides), then the others, which the join
+// matches by coordinates.
+Rcpp::List write_part(const TileShare& share, const Core& core, double margin,
+                      const std::string& path, bool volume);
+
+}  // namespace
+
+Rcpp::List alpha_tile_store(const std::string& path, int width, const Rcpp::NumericMatrix& runs,
+                            Rcpp::NumericVector core_box, double margin,
+                            const Rcpp::NumericMatrix& span, double alpha, bool volume,
+                            const std::string& part) {
+  const Core core = read_core(core_box);
+  std::vector<double> xyz, labels;
+  read_tile(path, width, runs, core, margin, span, xyz, labels);
+  check_interrupt();
+  const tarnwick::PointColumns columns(xyz.data(), 3, labels.size());
+  TileShare share;
+  tile_share(columns, labels.data(), labels.size(), alpha, volume, core, share);
+  std::vector<double>().swap(xyz);
+  std::vector<double>().swap(labels);
+  if (part.empty()) return indexed_list(share, volume);
+  return write_part(share, core, margin, part, volume);
+}
+
+Rcpp::List store_tile(const std::string& path, int width, const Rcpp::NumericMatrix& runs,
+                      Rcpp::NumericVector core_box, double margin,
+                      const Rcpp::NumericMatrix& span) {
+  const Core core = read_core(core_box);
+  std::vector<double> xyz, labels;
+  read_tile(path, width, runs, core, margin, span, xyz, labels);
+  Rcpp::NumericMatrix m(Rcpp::no_init(3, static_cast<int>(labels.size())));
+  std::copy(xyz.begin(), xyz.end(), REAL(m));
+  return Rcpp::List::create(Rcpp::Named("points") = m,
+                            Rcpp::Named("labels") = Rcpp::NumericVector(labels.begin(), labels.end()));
+}
+
+namespace {
+
+const char kPartMagic[8] = {'T', 'W', 'P', 'A', 'R', 'T', '1', '\n'};
+
+Rcpp::List write_part(const TileShare& share, const Core& core, double margin,
+                      const std::string& path, bool volume) {
+  const tarnwick::Surface& s = share.surface;
+  const std::size_t nv = s.vertices();
+  std::vector<std::uint32_t> place(nv);
+  std::vector<std::uint32_t> seam;
+  std::uint64_t plain = 0;
+  for (std::size_t v = 0; v < nv; ++v) {
+    const double* c = &s.xyz[3 * v];
+    bool alone = core.holds(Point(c[0], c[1], c[2]));
+    for (int d = 0; d < 3 && alone; ++d) {
+      alone = (!std::isfinite(core.lo[d]) || c[d] - core.lo[d] > margin) &&
+              (!std::isfinite(core.hi[d]) || core.hi[d] - c[d] > margin);
+    }
+    if (alone) {
+      place[v] = static_cast<std::uint32_t>(plain++);
+    } else {
+      seam.push_back(static_cast<std::uint32_t>(v));
+    }
+  }
+  for (std::size_t j = 0; j < seam.size(); ++j) place[seam[j]] = static_cast<std::uint32_t>(plain + j);
+  double area = 0.0;
+  const std::size_t m = s.triangles();
+  for (std::size_t f = 0; f < m; ++f) {
+    const double* a = &s.xyz[3 * s.corner[3 * f]];
+    const double* b = &s.xyz[3 * s.corner[3 * f + 1]];
+    const double* c = &s.xyz[3 * s.corner[3 * f + 2]];
+    const double u[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]};
+    const double w[3] = {c[0] - a[0], c[1] - a[1], c[2] - a[2]};
+    const double x = u[1] * w[2] - u[2] * w[1];
+    const double y = u[2] * w[0] - u[0] * w[2];
+    const double z = u[0] * w[1] - u[1] * w[0];
+    area += 0.5 * std::sqrt(x * x + y * y + z * z);
+  }
+  const std::string tmp = path + ".tmp";
+  {
+    tarnwick::files::File f = tarnwick::files::open_file(tmp, "wb");
+    try {
+      const std::uint64_t head[4] = {plain, static_cast<std::uint64_t>(seam.size()),
+                                     static_cast<std::uint64_t>(m),
+                                     static_cast<std::uint64_t>(s.regular)};
+      write_all(f.get(), kPartMagic, 1, 8, tmp);
+      write_all(f.get(), head, sizeof(std::uint64_t), 4, tmp);
+      std::vector<double> rec;
+      rec.reserve(4 * nv);
+      std::vector<std::uint32_t> order(nv);
+      for (std::size_t v = 0; v < nv; ++v) order[place[v]] = static_cast<std::uint32_t>(v);
+      for (std::size_t j = 0; j < nv; ++j) {
+        const std::uint32_t v = order[j];
+        rec.push_back(s.xyz[3 * v]);
+        rec.push_back(s.xyz[3 * v + 1]);
+        rec.push_back(s.xyz[3 * v + 2]);
+        rec.push_back(s.label[v]);
+      }
+      write_all(f.get(), rec.data(), sizeof(double), rec.size(), tmp);
+      std::vector<double>().swap(rec);
+      std::vector<std::uint32_t> corners(3 * m);
+      for (std::size_t j = 0; j < 3 * m; ++j) corners[j] = place[s.corner[j]];
+      write_all(f.get(), corners.data(), sizeof(std::uint32_t), corners.size(), tmp);
+      if (std::fflush(f.get()) != 0 || std::ferror(f.get())) {
+        throw std::runtime_error(tfm::format("cannot write \"%s\": %s", tmp, std::strerror(errno)));
+      }
+      f.reset();
+      if (std::rename(tmp.c_str(), path.c_str()) != 0) {
+        throw std::runtime_error(tfm::format("cannot write \"%s\": %s", path, std::strerror(errno)));
+      }
+    } catch (...) {
+      f.reset();
+      std::remove(tmp.c_str());
+      throw;
+    }
+  }
+  Rcpp::List out = Rcpp::List::create(
+      Rcpp::Named("part") = path, Rcpp::Named("triangles") = static_cast<double>(m),
+      Rcpp::Named("regular") = static_cast<double>(s.regular),
+      Rcpp::Named("vertices") = static_cast<double>(plain),
+      Rcpp::Named("seam") = static_cast<double>(seam.size()), Rcpp::Named("area") = area);
+  if (volume) add_volume(share, out);
+  return out;
+}
+
+}  // namespace

@@ -411,6 +411,112 @@ fuzz_exports <- function(lib, calls, seed, progress, first = 1L, keep = integer(
                 c(0.5, -Inf, -Inf, Inf, Inf, Inf)),
            list(c(NA, 0, 0, 1, 1, 1), 1:3, junk))
   }
+  # ---- point files, stores and part files ------------------------------
+  # A point file of a cloud (CSV, XYZ or PLY), with its points (3 x n) as
+  # the attribute "xyz"; with %.17g every coordinate reads back exactly.
+  write_points <- function(xyz) {
+    ext <- sample(c(".csv", ".xyz", ".ply"), 1)
+    f <- file.path(dir, paste0(sample.int(1e6, 1), ext))
+    num <- function(v) sprintf("%.17g", v)
+    rows <- if (!ncol(xyz)) character() else paste(num(xyz[1, ]), num(xyz[2, ]), num(xyz[3, ]), sep = if (ext == ".csv") "," else " ")
+    lines <- switch(ext,
+                    .csv = c("x,y,z", rows),
+                    .xyz = rows,
+                    .ply = c("ply", "format ascii 1.0", sprintf("element vertex %d", ncol(xyz)),
+                             "property double x", "property double y", "property double z",
+                             "end_header", rows))
+    writeLines(lines, f)
+    f
+  }
+  a_point_file <- function() {
+    xyz <- unname(t(cloud_matrix(9)))
+    f <- write_points(xyz)
+    if (sane || chance(0.5)) return(structure(f, xyz = xyz))
+    switch(sample(4, 1),
+           { writeLines(c("x,y,z", "1,2", "a,b,c"), f); f },
+           { writeBin(as.raw(sample(0:255, 200, TRUE)), f); f },
+           file.path(dir, "no", "such.csv"),
+           dir)
+  }
+  # The points (3 x n) of a source: a file's from its attribute, a 3-row
+  # matrix itself.
+  xyz_src <- function(x) {
+    if (!is.null(attr(x, "xyz"))) return(attr(x, "xyz"))
+    if (is.matrix(x) && is.numeric(x) && nrow(x) == 3L) return(unname(x) + 0)
+    NULL
+  }
+  a_source <- function() if (chance(0.5)) xyz_arg(9) else a_point_file()
+  source_labels <- function(src) {
+    if (is.character(src)) return(either(list(omit, NULL), list("nope", 1, junk)))
+    n <- if (is.matrix(src)) ncol(src) else 0
+    either(list(omit, NULL, as.double(seq_len(n)) * 2), list(seq_len(n + 1), junk))
+  }
+  # A cloud written into a store of 1 to 3 tiles, with what made it.
+  a_tiling <- function() {
+    xyz <- unname(t(cloud_matrix(9)))
+    if (ncol(xyz) < 5) xyz <- cbind(xyz, diag(3), 0, 1)
+    s <- max(abs(xyz), 1e-300)
+    margin <- s * pick(0, 0.1, 0.5)
+    scan <- scan_points(xyz)
+    tree <- tile_tree(scan$sample, margin, sample(3, 1), 0)
+    store <- write_tile_store(xyz, NULL, tree, scan$lower, scan$upper, margin,
+                              file.path(dir, paste0(sample.int(1e6, 1), ".store")))
+    list(xyz = xyz, scan = scan, tree = tree, store = store, margin = margin, spread = s)
+  }
+  a_store <- function() {
+    t <- a_tiling()
+    st <- t$store
+    if (!sane) {
+      st <- switch(sample(6, 1),
+                   { st$width <- 6; st },
+                   { st$grid[7, 1] <- 0.5; st },
+                   { st$offset <- st$offset[-1]; st },
+                   { st$offset[length(st$offset)] <- NA; st },
+                   { st$path <- file.path(dir, "no", "store"); st },
+                   junk())
+    }
+    tiling <<- t
+    st
+  }
+  tiling <- NULL  # what made the store of the current call
+  parts_xyz <- NULL  # the cloud of the current call's part files
+  a_tree <- function(t) {
+    tree <- t$tree
+    if (sane || chance(0.5)) return(tree)
+    switch(sample(4, 1),
+           { tree$nodes[1, 1] <- 0.5; tree },
+           { tree$nodes[3, ncol(tree$nodes)] <- 99; tree },
+           { tree$nodes[1, 1] <- NaN; tree },
+           junk())
+  }
+  a_runs <- function(t, tile = 1L) {
+    runs <- tryCatch(tile_runs(t$store, t$tree, tile, t$margin), error = function(e) matrix(0, 2, 0))
+    either(list(runs), list(function() runs + 0.5, function() rbind(runs, 1), function() runs * 1e20,
+                            function() { if (length(runs)) runs[2, 1] <- runs[2, 1] + 1e6; runs },
+                            junk))
+  }
+  some_parts <- function(keep_bad = TRUE) {
+    t <- a_tiling()
+    alpha <- stats::runif(1) * t$spread^2
+    parts <- vapply(seq_len(ncol(t$tree$core)), function(k) {
+      f <- file.path(dir, paste0(sample.int(1e6, 1), ".part"))
+      alpha_tile_store(t$store, tile_runs(t$store, t$tree, k, t$margin), t$tree$core[, k],
+                       t$margin, t$scan$span, alpha, FALSE, part = f)$part
+    }, "")
+    if (!sane && keep_bad) {
+      parts <- switch(sample(5, 1),
+                      { b <- readBin(parts[1], "raw", file.size(parts[1]))
+                        writeBin(b[seq_len(sample.int(length(b), 1))], parts[1]); parts },
+                      { b <- readBin(parts[1], "raw", file.size(parts[1]))
+                        b[9:40] <- as.raw(255); writeBin(b, parts[1]); parts },
+                      c(parts, file.path(dir, "no", "such.part")),
+                      c(parts, NA),
+                      junk())
+    }
+    parts_xyz <<- t$xyz
+    parts
+  }
+
   triangle_count <- function(h) {
     if (is.list(h) && is.matrix(h$vertices)) ncol(h$vertices) %/% 3L else 3L
   }
@@ -503,7 +609,7 @@ fuzz_exports <- function(lib, calls, seed, progress, first = 1L, keep = integer(
   table <- list(
     alpha_hull = list(
       fun = Tarnwick::alpha_hull,
-      args = list(points = function(a) points_arg(),
+      args = list(points = function(a) if (chance(0.9)) points_arg() else a_point_file(),
                   alpha = function(a) if (chance(0.7)) an_alpha(spread(a$points)) else omit,
                   radius = function(a) {
                     if (!identical(a$alpha, omit) && (sane || chance(0.9))) return(omit)
@@ -515,6 +621,7 @@ fuzz_exports <- function(lib, calls, seed, progress, first = 1L, keep = integer(
                   tiles = function(a) {
                     if (chance(0.85)) omit else either(list(2, 3, "auto"), list(0, "a", NA))
                   },
+                  filename = function(a) if (chance(0.9)) omit else a_file(".ply"),
                   by = function(a) {
                     n <- n_of(a$points)
                     if (chance(0.8)) return(omit)
@@ -523,6 +630,11 @@ fuzz_exports <- function(lib, calls, seed, progress, first = 1L, keep = integer(
                            list(rep(1, n + 1), "no_such_column", list(1), junk))
                   }),
       check = function(v, a) {
+        if (inherits(v, "alpha_hull_file")) {
+          m <- read_ply(v$path)
+          return(c(if (ncol(m$it) != v$triangles) "triangles in the file",
+                   corners_of(m$vb[1:3, , drop = FALSE], xyz_of(a$points))))
+        }
         labels <- if (is.numeric(a$labels)) a$labels else seq_len(n_of(a$points))
         hulls <- if (inherits(v, c("alpha_hull_sweep", "alpha_hull_groups"))) unclass(v) else list(v)
         unlist(lapply(hulls, hull_ok, pts = xyz_of(a$points), labels = labels))
@@ -594,8 +706,15 @@ fuzz_exports <- function(lib, calls, seed, progress, first = 1L, keep = integer(
         character()
       }),
     summary = list(
-      fun = summary, args = list(object = function(a) a_hull()),
+      fun = summary,
+      args = list(object = function(a) {
+        if (chance(0.9)) return(a_hull())
+        alpha_hull(rbind(diag(3), 0), alpha = 1, filename = file.path(dir, paste0(sample.int(1e6, 1), ".ply")))
+      }),
       check = function(v, a) {
+        if (inherits(a$object, "alpha_hull_file")) {
+          return(if (!identical(as.double(v$triangles), as.double(a$object$triangles))) "triangle count")
+        }
         if (!inherits(a$object, "alpha_hull")) return(character())  # summary.default
         c(if (!identical(v$triangles, ncol(a$object$vertices) %/% 3L)) "triangle count",
           not_negative(v$area, "area"), not_negative(v$components, "components"))
@@ -609,7 +728,8 @@ fuzz_exports <- function(lib, calls, seed, progress, first = 1L, keep = integer(
         h <- a_hull()
         pick(h, tryCatch(summary(h), error = function(e) h),
              suppressWarnings(alpha_hull(rbind(diag(3), 0, 1), alpha = c(0.5, 1, 2))),
-             point_spacing(rbind(diag(3), 0)))
+             point_spacing(rbind(diag(3), 0)),
+             alpha_hull(rbind(diag(3), 0), alpha = 1, filename = file.path(dir, paste0(sample.int(1e6, 1), ".ply"))))
       }),
       check = function(v, a) if (!identical(v, a$x)) "print() did not return its argument"),
     plot = list(
@@ -908,6 +1028,148 @@ fuzz_exports <- function(lib, calls, seed, progress, first = 1L, keep = integer(
     nn_distance = list(
       fun = TarnwickGeometry::nn_distance, args = list(xyz = function(a) xyz_arg()),
       check = function(v, a) spacing_ok(v, a$xyz)),
+    scan_points = list(
+      fun = TarnwickGeometry::scan_points,
+      args = list(points = function(a) a_source(),
+                  labels = function(a) source_labels(a$points),
+                  sample_size = function(a) maybe(either(list(1, 10, 1e6, 1e300), list(0, NA, "a", -1)))),
+      check = function(v, a) {
+        xyz <- xyz_src(a$points)
+        c(if (!identical(v$n, as.double(ncol(xyz)))) "the count of points",
+          corners_of(v$sample, xyz), corners_of(v$span[1:3, , drop = FALSE], xyz),
+          in_range(v$span[4, ], 1, ncol(xyz), "number of a spanning point"))
+      }),
+    read_point_file = list(
+      fun = TarnwickGeometry::read_point_file,
+      args = list(points = function(a) a_source(),
+                  labels = function(a) source_labels(a$points),
+                  box = function(a) {
+                    either(list(omit, NULL, rep(c(-Inf, Inf), each = 3), c(0, 0, 0, 0.5, 0.5, 0.5)),
+                           list(c(NA, 0, 0, 1, 1, 1), 1:3, junk))
+                  }),
+      check = function(v, a) {
+        xyz <- xyz_src(a$points)
+        box <- if (is.numeric(a$box)) a$box else rep(c(-Inf, Inf), each = 3)
+        inside <- colSums(xyz >= box[1:3] & xyz <= box[4:6]) == 3
+        c(corners_of(v$points, xyz), if (ncol(v$points) != sum(inside)) "the points in the box",
+          if (length(v$labels) != ncol(v$points)) "label count")
+      }),
+    tile_tree = list(
+      fun = TarnwickGeometry::tile_tree,
+      args = list(sample = function(a) xyz_arg(),
+                  margin = function(a) either(list(0, 0.1, 1e-300), list(-1, Inf, NA, "1")),
+                  tiles = function(a) either(list(1, 2, 7, 1e4), list(0, 2.5, NA, -1)),
+                  min_thickness = function(a) either(list(0, 0.05, 1e300), list(-1, NaN))),
+      check = function(v, a) {
+        n <- ncol(a$sample)
+        k <- ncol(v$core)
+        owner <- matrix(vapply(seq_len(k), function(t) {
+          colSums(a$sample >= v$core[1:3, t] & a$sample < v$core[4:6, t]) == 3
+        }, logical(n)), n)
+        c(if (sum(v$core_size) != n) "core sizes",
+          if (!all(rowSums(owner) == 1)) "a point in no core or in two",
+          if (any(v$tile_size < v$core_size)) "a tile smaller than its core")
+      }),
+    write_tile_store = list(
+      fun = TarnwickGeometry::write_tile_store,
+      args = list(points = function(a) a_source(),
+                  labels = function(a) {
+                    l <- source_labels(a$points)
+                    if (identical(l, omit)) NULL else l
+                  },
+                  tree = function(a) {
+                    xyz <- xyz_src(a$points)
+                    one <- list(nodes = matrix(c(-1, 0, 0, -1), 4), core = matrix(rep(c(-Inf, Inf), each = 3), 6))
+                    ok <- is.matrix(xyz) && nrow(xyz) == 3L && ncol(xyz) > 0 && all(is.finite(xyz))
+                    if (!ok) return(pick(one, junk()))
+                    a_tree(list(tree = tryCatch(tile_tree(xyz, 0, sample(3, 1), 0), error = function(e) one)))
+                  },
+                  lower = function(a) {
+                    xyz <- xyz_src(a$points)
+                    r <- if (length(xyz)) suppressWarnings(apply(xyz, 1, min)) else c(0, 0, 0)
+                    either(list(r), list(c(NA, 0, 0), 1:2, junk))
+                  },
+                  upper = function(a) {
+                    xyz <- xyz_src(a$points)
+                    if (length(xyz)) suppressWarnings(apply(xyz, 1, max)) else c(1, 1, 1)
+                  },
+                  margin = function(a) either(list(0, 0.1), list(-1, NA)),
+                  path = function(a) a_file(".store"),
+                  with_labels = function(a) maybe(a_flag())),
+      check = function(v, a) {
+        n <- ncol(xyz_src(a$points))
+        c(if (!identical(v$n, as.double(n))) "the count of points",
+          if (!isTRUE(file.size(v$path) == n * v$width * 8)) "the store's size",
+          if (!isTRUE(v$offset[length(v$offset)] == n)) "the offsets")
+      }),
+    tile_runs = list(
+      fun = TarnwickGeometry::tile_runs,
+      args = list(store = function(a) a_store(),
+                  tree = function(a) a_tree(tiling),
+                  tile = function(a) {
+                    k <- if (is.list(a$tree) && is.matrix(a$tree$core)) ncol(a$tree$core) else 1
+                    either(list(1, k), list(0, k + 1, 1.5, NA))
+                  },
+                  margin = function(a) either(list(0, tiling$margin), list(-1, NA))),
+      check = function(v, a) {
+        n <- tiling$store$n
+        c(in_range(v, 0, n, "record"), if (nrow(v) != 2) "2 rows",
+          if (ncol(v) && any(v[1, ] + v[2, ] > n)) "a run past the store")
+      }),
+    store_tile = list(
+      fun = TarnwickGeometry::store_tile,
+      args = list(store = function(a) a_store(),
+                  runs = function(a) a_runs(tiling),
+                  core = function(a) either(list(tiling$tree$core[, 1]), list(a_core)),
+                  margin = function(a) either(list(tiling$margin), list(-1, NA, Inf)),
+                  span = function(a) {
+                    sp <- tiling$scan$span
+                    either(list(sp), list(function() { sp[1, 1] <- NA; sp }, sp[1:3, , drop = FALSE], junk))
+                  }),
+      check = function(v, a) {
+        c(corners_of(v$points, tiling$xyz),
+          if (length(v$labels) != ncol(v$points)) "label count")
+      }),
+    alpha_tile_store = list(
+      fun = TarnwickGeometry::alpha_tile_store,
+      args = list(store = function(a) a_store(),
+                  runs = function(a) a_runs(tiling),
+                  core = function(a) either(list(tiling$tree$core[, 1]), list(a_core)),
+                  margin = function(a) either(list(tiling$margin), list(-1, NA)),
+                  span = function(a) {
+                    sp <- tiling$scan$span
+                    either(list(sp), list(function() { sp[1, 1] <- Inf; sp }, junk))
+                  },
+                  alpha = function(a) an_alpha(tiling$spread),
+                  volume = function(a) a_flag(),
+                  part = function(a) if (chance(0.5)) omit else a_file(".part")),
+      check = function(v, a) {
+        xyz <- tiling$xyz
+        if (is.character(a$part)) {
+          return(c(if (!file.exists(a$part)) "no part file",
+                   not_negative(c(v$triangles, v$area), "count or area"),
+                   if (v$regular > v$triangles) "regular"))
+        }
+        c(corners_of(v$points, xyz), in_range(v$corners, 0, ncol(v$points) - 1, "corner"),
+          in_range(v$regular, 0, length(v$corners) / 3, "regular"),
+          if (isTRUE(a$volume)) not_negative(v$interior, "interior"))
+      }),
+    join_ply_parts = list(
+      fun = TarnwickGeometry::join_ply_parts,
+      args = list(parts = function(a) some_parts(), file = function(a) a_file(".ply")),
+      check = function(v, a) {
+        m <- read_ply(v$path)
+        c(if (ncol(m$it) != v$triangles) "triangles in the file",
+          if (ncol(m$vb) != v$vertices) "vertices in the file",
+          corners_of(m$vb[1:3, , drop = FALSE], parts_xyz))
+      }),
+    join_parts = list(
+      fun = TarnwickGeometry::join_parts,
+      args = list(parts = function(a) some_parts()),
+      check = function(v, a) {
+        c(soup_ok(v$vertices), corners_of(v$vertices, parts_xyz),
+          if (length(v$vertex_labels) != ncol(v$vertices)) "label count")
+      }),
     pixel_owners = list(
       fun = TarnwickGeometry::pixel_owners,
       args = list(screen = function(a) either(list(a_soup()), list(function() a_soup(FALSE), junk)),
@@ -927,7 +1189,7 @@ fuzz_exports <- function(lib, calls, seed, progress, first = 1L, keep = integer(
 
   # ---- the calls --------------------------------------------------------
   generics <- c("summary", "print", "plot", "as.mesh3d", "subset", "split")
-  ours_classes <- c("alpha_hull", "alpha_hull_sweep", "summary.alpha_hull", "point_spacing")
+  ours_classes <- c("alpha_hull", "alpha_hull_file", "alpha_hull_sweep", "summary.alpha_hull", "point_spacing")
   bad <- character()
   unclassed <- character()
   outcomes <- character()

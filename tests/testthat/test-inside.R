@@ -151,7 +151,7 @@ test_that("bad queries and hulls are refused with a message naming them", {
     list(list(h, 1:5), "`query` must be a numeric matrix or a data frame"),
     list(list(h, data.frame(x = 1, y = 2, z = "a")), "`z` of `query` must be numeric"),
     list(list(unclass(h), matrix(1, 1, 3)), "`hull` must be an alpha_hull object"),
-    list(list(old, matrix(1, 1, 3)), "does not hold its input points")
+    list(list(old, matrix(1, 1, 3)), "holds no input points.*older version")
   )
   for (case in cases) {
     err <- expect_error(do.call(inside, case[[1]]), case[[2]], class = "tarnwick_error_argument")

@@ -105,8 +105,9 @@ test_that("the cases put points exactly on the cuts and duplicates across them",
   cases <- tile_clouds()
   for (nm in c("lattice_ties", "duplicates_on_cuts", "points_on_cuts")) {
     pts <- Tarnwick:::point_matrix(cases[[nm]]$points)
-    split <- Tarnwick:::plan_tiles(pts, cases[[nm]]$radius^2, cases[[nm]]$tiles)
-    cuts <- split$core[is.finite(split$core)]
+    plan <- Tarnwick:::plan_tiles(pts, as.double(seq_len(ncol(pts))), cases[[nm]]$radius^2,
+                                  cases[[nm]]$tiles)
+    cuts <- plan$tree$core[is.finite(plan$tree$core)]
     expect_gt(length(cuts), 0)
     expect_true(any(pts %in% cuts), label = nm)
   }
@@ -147,18 +148,23 @@ test_that("tiles: argument checks and the auto choice", {
                  class = "tarnwick_error_argument")
   }
   pts <- Tarnwick:::point_matrix(matrix(runif(3 * 500), ncol = 3))
+  lab <- as.double(1:500)
   # A small cloud: auto keeps the single call, quietly.
-  expect_silent(expect_null(Tarnwick:::plan_tiles(pts, 0.01, "auto")))
+  expect_silent(plan <- Tarnwick:::plan_tiles(pts, lab, 0.01, "auto"))
+  expect_identical(plan$tiles, 0L)
   old <- future::plan(future::sequential)
   on.exit(future::plan(old))
   expect_silent(h <- alpha_hull(t(pts), alpha = 0.01, tiles = "auto"))
   expect_s3_class(h, "alpha_hull")
-  # A radius large against the cloud: auto says why it makes one call.
+  # Past the smallest cloud it tiles, auto says what it chose, in one
+  # message that suppressMessages() silences.
+  four <- list(workers = 4L, local = TRUE, in_process = FALSE, forked = FALSE)
   expect_message(
-    expect_null(Tarnwick:::plan_tiles(pts, 0.4^2, "auto", min_points = 0, workers = 4)),
-    "one call instead")
-  expect_false(is.null(Tarnwick:::plan_tiles(pts, 0.02^2, "auto", min_points = 0,
-                                             workers = 4)))
+    plan <- Tarnwick:::plan_tiles(pts, lab, 0.4^2, "auto", min_points = 0, info = four),
+    "^tiles = \"auto\": one call on 500 points, estimated peak [0-9.]+ GB of [0-9.]+ GB available")
+  expect_identical(plan$tiles, 0L)
+  expect_silent(suppressMessages(Tarnwick:::plan_tiles(pts, lab, 0.4^2, "auto", min_points = 0,
+                                                       info = four)))
 })
 
 test_that("a failing tile names itself and keeps the message", {
@@ -193,19 +199,16 @@ test_that("a failing tile names itself and keeps the message", {
 
 test_that("tiles in later waves are named by their own number", {
   set.seed(9)
-  pts <- Tarnwick:::point_matrix(matrix(runif(3 * 3000), ncol = 3))
-  split <- Tarnwick:::plan_tiles(pts, 0.05^2, 9)
-  expect_length(split$index, 9)
-  # A bad coordinate (the R checks would refuse it) in tiles of the second
-  # wave of four only; with plan(sequential) the first of them fails first.
-  holders <- function(j) which(vapply(split$index, function(i) j %in% i, NA))
-  j <- Find(function(j) min(holders(j)) > 4L, seq_len(3000))
-  pts[3, j] <- Inf
+  pts <- Tarnwick:::point_matrix(matrix(runif(3 * 300), ncol = 3))
+  jobs <- lapply(1:3, function(t) list(tile = t + 4L, of = 9L, points = pts,
+                                       labels = as.double(1:300),
+                                       core = c(-Inf, -Inf, -Inf, Inf, Inf, Inf)))
+  jobs[[2]]$points[3, 7] <- Inf
   old <- future::plan(future::sequential)
   on.exit(future::plan(old))
-  expect_error(Tarnwick:::tiled_alpha_hull(pts, 0.05^2, as.double(1:3000), TRUE, split),
-               sprintf("tile %d of 9 failed: point [0-9]+ .*non-finite z", min(holders(j))),
-               class = "tarnwick_error_tile")
+  # A wave of the tiles 5 to 7: the second of them fails.
+  expect_error(Tarnwick:::run_tiles(jobs, 0.05^2, TRUE, first = 5L, of = 9L),
+               "tile 6 of 9 failed: point 7 .*non-finite z", class = "tarnwick_error_tile")
 })
 
 test_that("each worker gets its tile's points only, not the cloud", {
@@ -234,29 +237,21 @@ test_that("progress is reported per tile through progressr", {
   expect_equal(n, 3)
 })
 
-test_that("auto: one tile per worker, then whole rounds, with bounded memory", {
-  # n, workers, tiles: the worked cases of ?alpha_hull (1e7 points on the
-  # 15-core machine; a 2-core CI machine; plan(sequential)).
-  cases <- data.frame(
-    n = c(2e5, 1e6, 1e6, 1e6, 1e7, 1e7, 1e7, 3e6, 5e6),
-    workers = c(15, 1, 4, 15, 15, 2, 1, 4, 64),
-    tiles = c(15, 1, 4, 15, 45, 10, 10, 4, 128))
-  in_flight <- Tarnwick:::auto_points_in_flight
-  largest <- Tarnwick:::auto_tile_points
-  for (i in seq_len(nrow(cases))) {
-    n <- cases$n[i]
-    w <- cases$workers[i]
-    k <- Tarnwick:::auto_tile_count(n, w)
-    lbl <- sprintf("n = %g on %g workers", n, w)
-    expect_equal(k, cases$tiles[i], label = lbl)
-    # whole rounds, and no worker holds more than its share of the bound
-    expect_equal(k %% w, 0, label = lbl)
-    bound <- min(largest, in_flight / w)
-    if (k > w) {
-      expect_lte(n / k, bound, label = lbl)
-      expect_gt(n / (k - w), bound, label = lbl)  # one round fewer would not do
-    }
-  }
-  # a backend with no worker count tiles as one worker would
-  expect_equal(Tarnwick:::auto_tile_count(1e7, Inf), Tarnwick:::auto_tile_count(1e7, 1))
+
+test_that("the tiles' exterior is the hull's volume minus the interior, NA when both overflow", {
+  # A cube of side 2 (volume 8) as the tiles' hull points.
+  cube <- t(as.matrix(expand.grid(0:1, 0:1, 0:1))) * 2
+  part <- function(interior, hull) list(interior = interior, hull = hull)
+  v <- Tarnwick:::tile_volumes(list(part(1, cube[, 1:4]), part(2, cube[, 5:8])))
+  expect_equal(v, c(exterior = 5, interior = 3), tolerance = 1e-12)
+  # Rounding never makes it negative.
+  expect_identical(Tarnwick:::tile_volumes(list(part(8 + 1e-12, cube)))[["exterior"]], 0)
+  # A side of 1e103 overflows the hull's volume (1e309): a finite interior
+  # leaves an infinite exterior, an infinite one an unknown exterior.
+  big <- cube * 5e102
+  expect_identical(Tarnwick:::tile_volumes(list(part(1, big))),
+                   c(exterior = Inf, interior = 1))
+  v <- Tarnwick:::tile_volumes(list(part(Inf, big)))
+  expect_identical(v, c(exterior = NA_real_, interior = Inf))
+  expect_false(anyNA(v[["interior"]]))
 })

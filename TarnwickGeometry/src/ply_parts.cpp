@@ -1,0 +1,301 @@
+// The tiles' part files joined into one binary PLY with labels, by
+// streaming: the calling session holds one part's seam vertices at a time
+// and a table of the seam vertices of all parts, never the triangles.
+//
+// A part (written by a worker, tiles.cpp) lists the vertices of its owned
+// triangles, first those no other tile can use, then the seam vertices
+// (near or outside its core), which other parts may list too: those are
+// the same points, with the same labels, and the join writes each once.
+// Passes: the seam vertices of all parts into the table (so the vertex
+// count is known for the header); the vertices, part by part; the faces,
+// part by part, their corners renumbered. The output is written under a
+// temporary name beside it and renamed only when complete.
+#include "geometry.h"
+
+#include <cerrno>
+#include <climits>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "point_source.h"
+
+namespace {
+
+using tarnwick::files::File;
+
+const char kPartMagic[8] = {'T', 'W', 'P', 'A', 'R', 'T', '1', '\n'};
+
+struct PartHead {
+  std::uint64_t plain, seam, triangles, regular;
+};
+
+struct Key {
+  double x, y, z;
+  bool operator==(const Key& o) const { return x == o.x && y == o.y && z == o.z; }
+};
+
+struct KeyHash {
+  std::size_t operator()(const Key& k) const {
+    // +0.0 and -0.0 compare equal: hash them alike.
+    const double c[3] = {k.x == 0 ? 0.0 : k.x, k.y == 0 ? 0.0 : k.y, k.z == 0 ? 0.0 : k.z};
+    std::uint64_t h = 1469598103934665603ULL;
+    for (int d = 0; d < 3; ++d) {
+      std::uint64_t b;
+      std::memcpy(&b, &c[d], 8);
+      h ^= b + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2);
+    }
+    return static_cast<std::size_t>(h);
+  }
+};
+
+[[noreturn]] void cannot(const char* what, const std::string& path) {
+  throw std::runtime_error(tfm::format("cannot %s \"%s\": %s", what, path, std::strerror(errno)));
+}
+
+const long kHead = 8 + 4 * 8;
+
+// A part's head, checked against the file's size: the counts size every
+// buffer the join allocates, so a damaged or foreign file must fail here.
+PartHead read_head(std::FILE* f, const std::string& path) {
+  char magic[8];
+  PartHead h;
+  std::uint64_t v[4];
+  if (std::fread(magic, 1, 8, f) != 8 || std::memcmp(magic, kPartMagic, 8) != 0 ||
+      std::fread(v, sizeof(std::uint64_t), 4, f) != 4) {
+    throw std::runtime_error(tfm::format("\"%s\" is not a tile's part file", path));
+  }
+  h.plain = v[0];
+  h.seam = v[1];
+  h.triangles = v[2];
+  h.regular = v[3];
+  double size = -1;
+  if (std::fseek(f, 0, SEEK_END) == 0) size = static_cast<double>(std::ftell(f));
+  const double want = kHead + 32.0 * (static_cast<double>(h.plain) + static_cast<double>(h.seam)) +
+                      12.0 * static_cast<double>(h.triangles);
+  if (h.regular > h.triangles || h.plain > UINT32_MAX || h.seam > UINT32_MAX ||
+      h.triangles > UINT32_MAX || size != want) {
+    throw std::runtime_error(tfm::format("the part file \"%s\" is malformed", path));
+  }
+  if (std::fseek(f, kHead, SEEK_SET) != 0) cannot("seek in", path);
+  return h;
+}
+
+void read_exact(std::FILE* f, void* to, std::size_t size, std::size_t count, const std::string& path) {
+  if (count > 0 && std::fread(to, size, count, f) != count) {
+    throw std::runtime_error(tfm::format("the part file \"%s\" is shorter than it says", path));
+  }
+}
+
+void seek(std::FILE* f, double at, const std::string& path) {
+  if (std::fseek(f, static_cast<long>(at), SEEK_SET) != 0) cannot("seek in", path);
+}
+
+bool little_endian_host() {
+  const std::uint16_t one = 1;
+  unsigned char c;
+  std::memcpy(&c, &one, 1);
+  return c == 1;
+}
+
+// Values written little-endian whatever the host.
+template <class T>
+void to_little(T* v, std::size_t n) {
+  if (little_endian_host()) return;
+  for (std::size_t j = 0; j < n; ++j) {
+    unsigned char b[sizeof(T)];
+    std::memcpy(b, &v[j], sizeof(T));
+    for (std::size_t k = 0; k < sizeof(T) / 2; ++k) std::swap(b[k], b[sizeof(T) - 1 - k]);
+    std::memcpy(&v[j], b, sizeof(T));
+  }
+}
+
+class Output {
+ public:
+  Output(const std::string& path) : path_(path), f_(tarnwick::files::open_file(path, "wb")) {}
+  void write(const void* data, std::size_t size, std::size_t count) {
+    if (count > 0 && std::fwrite(data, size, count, f_.get()) != count) cannot("write", path_);
+  }
+  void close() {
+    if (std::fflush(f_.get()) != 0 || std::ferror(f_.get())) cannot("write", path_);
+    if (std::fclose(f_.release()) != 0) cannot("write", path_);
+  }
+
+ private:
+  std::string path_;
+  File f_;
+};
+
+}  // namespace
+
+Rcpp::List join_ply_parts(const std::vector<std::string>& parts, const std::string& out,
+                          const std::string& tmp) {
+  const std::size_t k = parts.size();
+  std::vector<std::string> path(k);
+  std::vector<PartHead> head(k);
+  std::unordered_map<Key, std::uint64_t, KeyHash> seam;
+  const std::uint64_t unset = UINT64_MAX;
+  double plain = 0, faces = 0;
+  std::vector<double> rec;
+  // Pass 1: every part's seam vertices into the table.
+  for (std::size_t t = 0; t < k; ++t) {
+    path[t] = parts[t];
+    File f = tarnwick::files::open_file(path[t], "rb");
+    head[t] = read_head(f.get(), path[t]);
+    plain += static_cast<double>(head[t].plain);
+    faces += static_cast<double>(head[t].triangles);
+    seek(f.get(), kHead + 32.0 * head[t].plain, path[t]);
+    rec.resize(4 * head[t].seam);
+    read_exact(f.get(), rec.data(), 32, head[t].seam, path[t]);
+    for (std::uint64_t j = 0; j < head[t].seam; ++j) {
+      const Key key = {rec[4 * j], rec[4 * j + 1], rec[4 * j + 2]};
+      seam.emplace(key, unset);
+    }
+    Rcpp::checkUserInterrupt();
+  }
+  const double vertices = plain + static_cast<double>(seam.size());
+  if (vertices > 4294967295.0) throw std::length_error("too many vertices for a PLY file's indices");
+  const bool wide = vertices > 2147483647.0;
+  try {
+    Output o(tmp);
+    const std::string header = tfm::format(
+        "ply\nformat binary_little_endian 1.0\ncomment written by Tarnwick\nelement vertex %.0f\n"
+        "property double x\nproperty double y\nproperty double z\nproperty double label\n"
+        "element face %.0f\nproperty list uchar %s vertex_indices\nend_header\n",
+        vertices, faces, wide ? "uint" : "int");
+    o.write(header.data(), 1, header.size());
+    // Pass 2: the vertices, each part's own first, then its seam vertices
+    // not written before.
+    std::vector<double> base(k);
+    std::uint64_t next = 0;
+    const std::size_t chunk = 1 << 16;
+    for (std::size_t t = 0; t < k; ++t) {
+      File f = tarnwick::files::open_file(path[t], "rb");
+      seek(f.get(), kHead, path[t]);
+      base[t] = static_cast<double>(next);
+      for (std::uint64_t left = head[t].plain; left > 0;) {
+        const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(left, chunk));
+        rec.resize(4 * n);
+        read_exact(f.get(), rec.data(), 32, n, path[t]);
+        to_little(rec.data(), rec.size());
+        o.write(rec.data(), 32, n);
+        left -= n;
+      }
+      next += head[t].plain;
+      rec.resize(4 * head[t].seam);
+      read_exact(f.get(), rec.data(), 32, head[t].seam, path[t]);
+      for (std::uint64_t j = 0; j < head[t].seam; ++j) {
+        const Key key = {rec[4 * j], rec[4 * j + 1], rec[4 * j + 2]};
+        std::uint64_t& id = seam[key];
+        if (id != unset) continue;
+        id = next++;
+        double r[4] = {rec[4 * j], rec[4 * j + 1], rec[4 * j + 2], rec[4 * j + 3]};
+        to_little(r, 4);
+        o.write(r, 8, 4);
+      }
+      Rcpp::checkUserInterrupt();
+    }
+    // Pass 3: the faces, corners renumbered.
+    std::vector<std::uint64_t> seam_id;
+    std::vector<std::uint32_t> corner;
+    std::vector<unsigned char> face;
+    for (std::size_t t = 0; t < k; ++t) {
+      File f = tarnwick::files::open_file(path[t], "rb");
+      seek(f.get(), kHead + 32.0 * head[t].plain, path[t]);
+      rec.resize(4 * head[t].seam);
+      read_exact(f.get(), rec.data(), 32, head[t].seam, path[t]);
+      seam_id.resize(head[t].seam);
+      for (std::uint64_t j = 0; j < head[t].seam; ++j) {
+        const Key key = {rec[4 * j], rec[4 * j + 1], rec[4 * j + 2]};
+        seam_id[j] = seam[key];
+      }
+      const std::uint64_t local = head[t].plain + head[t].seam;
+      for (std::uint64_t left = head[t].triangles; left > 0;) {
+        const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(left, chunk));
+        corner.resize(3 * n);
+        read_exact(f.get(), corner.data(), 4, 3 * n, path[t]);
+        face.resize(13 * n);
+        for (std::size_t j = 0; j < n; ++j) {
+          unsigned char* r = &face[13 * j];
+          r[0] = 3;
+          for (int c = 0; c < 3; ++c) {
+            const std::uint64_t v = corner[3 * j + c];
+            if (v >= local) throw std::runtime_error(tfm::format("the part file \"%s\" is malformed", path[t]));
+            std::uint32_t id = static_cast<std::uint32_t>(
+                v < head[t].plain ? static_cast<std::uint64_t>(base[t]) + v : seam_id[v - head[t].plain]);
+            to_little(&id, 1);
+            std::memcpy(r + 1 + 4 * c, &id, 4);
+          }
+        }
+        o.write(face.data(), 13, n);
+        left -= n;
+      }
+      Rcpp::checkUserInterrupt();
+    }
+    o.close();
+    if (std::rename(tmp.c_str(), out.c_str()) != 0) cannot("write", out);
+  } catch (...) {
+    std::remove(tmp.c_str());
+    throw;
+  }
+  return Rcpp::List::create(Rcpp::Named("path") = out, Rcpp::Named("vertices") = vertices,
+                            Rcpp::Named("triangles") = faces);
+}
+
+Rcpp::List join_parts(const std::vector<std::string>& parts) {
+  // The corners written out as the single call lists them: every part's
+  // regular triangles, then every part's singular ones.
+  const std::size_t k = parts.size();
+  std::vector<std::string> path(k);
+  std::vector<PartHead> head(k);
+  double total = 0, regular = 0;
+  for (std::size_t t = 0; t < k; ++t) {
+    path[t] = parts[t];
+    File f = tarnwick::files::open_file(path[t], "rb");
+    head[t] = read_head(f.get(), path[t]);
+    if (head[t].regular > head[t].triangles) {
+      throw std::runtime_error(tfm::format("the part file \"%s\" is malformed", path[t]));
+    }
+    total += 3.0 * static_cast<double>(head[t].triangles);
+    regular += 3.0 * static_cast<double>(head[t].regular);
+  }
+  if (total > static_cast<double>(INT_MAX)) {
+    throw std::length_error("too many boundary triangles for an R matrix; give `filename =` for a file");
+  }
+  Rcpp::NumericMatrix vertices(Rcpp::no_init(3, static_cast<int>(total)));
+  Rcpp::NumericVector vertex_labels(Rcpp::no_init(static_cast<R_xlen_t>(total)));
+  double* out = REAL(vertices);
+  double* out_labels = REAL(vertex_labels);
+  std::size_t at[2] = {0, static_cast<std::size_t>(regular)};
+  std::vector<double> rec;
+  std::vector<std::uint32_t> corner;
+  for (std::size_t t = 0; t < k; ++t) {
+    File f = tarnwick::files::open_file(path[t], "rb");
+    seek(f.get(), kHead, path[t]);
+    const std::uint64_t nv = head[t].plain + head[t].seam;
+    rec.resize(4 * nv);
+    read_exact(f.get(), rec.data(), 32, nv, path[t]);
+    corner.resize(3 * head[t].triangles);
+    read_exact(f.get(), corner.data(), 4, corner.size(), path[t]);
+    const std::size_t first_singular = 3 * head[t].regular;
+    for (std::size_t j = 0; j < corner.size(); ++j) {
+      if (corner[j] >= nv) throw std::runtime_error(tfm::format("the part file \"%s\" is malformed", path[t]));
+      std::size_t& to = at[j < first_singular ? 0 : 1];
+      const double* q = &rec[4 * static_cast<std::size_t>(corner[j])];
+      out[3 * to] = q[0];
+      out[3 * to + 1] = q[1];
+      out[3 * to + 2] = q[2];
+      out_labels[to] = q[3];
+      ++to;
+    }
+    Rcpp::checkUserInterrupt();
+  }
+  return Rcpp::List::create(Rcpp::Named("vertices") = vertices,
+                            Rcpp::Named("vertex_labels") = vertex_labels);
+}
