@@ -44,7 +44,15 @@ alpha_hull_by <- function(points, by, alpha, radius, labels, volume, tiles, no_a
   o <- grouping$order
   k <- length(sizes)
   first <- cumsum(c(1L, sizes))[seq_len(k)]
-  cols <- function(g) o[sequence(sizes[g], first[g])]
+  # A batch's groups are a run of consecutive groups unless tiled ones fall
+  # between them: then their points are one run of `o`.
+  cols <- function(g) {
+    if (length(g) > 1L && g[length(g)] - g[1] == length(g) - 1L) {
+      o[seq.int(first[g[1]], length.out = sum(sizes[g]))]
+    } else {
+      o[sequence(sizes[g], first[g])]
+    }
+  }
 
   tiled <- if (is.null(tiles)) {
     logical(k)
