@@ -8,7 +8,7 @@
 // A worker sends its batch back indexed (each vertex once, as the tiles
 // do): a quarter of the bytes of the hulls written out, which is what the
 // session that joins the batches must read. The hulls are then written
-// from that, by the same writer.
+// from that, corner by corner as write_surface() writes them.
 #include "geometry.h"
 
 #include <algorithm>
