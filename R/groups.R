@@ -44,7 +44,15 @@ alpha_hull_by <- function(points, by, alpha, radius, labels, volume, tiles, no_a
   o <- grouping$order
   k <- length(sizes)
   first <- cumsum(c(1L, sizes))[seq_len(k)]
-  cols <- function(g) o[sequence(sizes[g], first[g])]
+  # A batch's groups are a run of consecutive groups unless tiled ones fall
+  # between them: then their points are one run of `o`.
+  cols <- function(g) {
+    if (length(g) > 1L && g[length(g)] - g[1] == length(g) - 1L) {
+      o[seq.int(first[g[1]], length.out = sum(sizes[g]))]
+    } else {
+      o[sequence(sizes[g], first[g])]
+    }
+  }
 
   tiled <- if (is.null(tiles)) {
     logical(k)
@@ -72,22 +80,25 @@ alpha_hull_by <- function(points, by, alpha, radius, labels, volume, tiles, no_a
       g <- batched[batches[[b]]]
       i <- cols(g)
       # In this session a batch reads its columns from the cloud in place.
-      job <- list(groups = g, names = names[g], points = pts, labels = labels, index = i,
-                  sizes = sizes[g], alphas = alphas[g], send = !here)
-      if (!here) {
-        # A worker gets a copy of them only, in the cloud's order (faster
-        # to make than one in the groups' order), and sends back each
-        # vertex once; the hulls are written here from that copy.
-        in_cloud <- order(i, method = "radix")
-        job$points <- pts[, i[in_cloud], drop = FALSE]
-        job$labels <- labels[i[in_cloud]]
-        job$index[in_cloud] <- seq_along(in_cloud)
+      # A worker gets a copy of them only, in the groups' order, so that it
+      # needs no index (as fast to gather as in the cloud's order, and
+      # smaller to send), and no labels: its corners carry their rows in the
+      # batch, which pick the labels here. It sends back each vertex once;
+      # the hulls are written here from the cloud itself.
+      if (here) {
+        list(groups = g, names = names[g], points = pts, labels = labels, index = i,
+             sizes = sizes[g], alphas = alphas[g], send = FALSE)
+      } else {
+        list(groups = g, names = names[g], points = pts[, i, drop = FALSE], labels = NULL,
+             index = NULL, sizes = sizes[g], alphas = alphas[g], send = TRUE)
       }
-      job
     }
     finish <- function(job, d) {
       res <- if (job$send) {
-        TarnwickGeometry::join_groups(d$result, job$points, job$index)
+        i <- cols(job$groups)
+        part <- d$result
+        part$labels <- labels[i][part$labels]
+        TarnwickGeometry::join_groups(part, pts, i)
       } else {
         d$result
       }
@@ -257,7 +268,8 @@ run_group_batch <- function(job, volume, progress = NULL) {
     TarnwickGeometry::alpha_hull_groups
   }
   res <- tryCatch(
-    run(job$points, job$labels, alphas, volume, job$sizes, job$index),
+    run(job$points, if (is.null(job$labels)) as.double(seq_len(ncol(job$points))) else job$labels,
+        alphas, volume, job$sizes, job$index),
     error = function(e) {
       msg <- conditionMessage(e)
       hit <- regmatches(msg, regexec("^group ([0-9]+): (.*)$", msg))[[1]]

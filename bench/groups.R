@@ -95,6 +95,31 @@ t_read <- time_of(Tarnwick:::point_matrix(df))
 plan(multisession, workers = workers)
 invisible(alpha_hull(df, radius = radius, volume = TRUE, by = "treeID"))
 t_by_par <- time_of(res_par <- alpha_hull(df, radius = radius, volume = TRUE, by = "treeID"))
+# Where the calling session's time goes on the workers: creating the futures
+# (making each batch and sending it), and writing the hulls from the parts
+# the workers send back; the rest of the run is reading the cloud, grouping
+# it, and waiting for the workers.
+session_clock <- new.env()
+clocked <- function(what, fun, ns) {
+  suppressMessages(trace(
+    fun, where = ns, print = FALSE,
+    tracer = bquote(session_clock$t0[[.(what)]] <- proc.time()[["elapsed"]]),
+    exit = bquote(session_clock$sum[[.(what)]] <- session_clock$sum[[.(what)]] +
+                    proc.time()[["elapsed"]] - session_clock$t0[[.(what)]])))
+}
+clocked("future", "future", asNamespace("future"))
+clocked("join", "join_groups", asNamespace("TarnwickGeometry"))
+parts <- vapply(seq_len(reps), function(r) {
+  invisible(gc())
+  session_clock$sum <- c(future = 0, join = 0)
+  session_clock$t0 <- c(future = 0, join = 0)
+  t0 <- proc.time()[["elapsed"]]
+  alpha_hull(df, radius = radius, volume = TRUE, by = "treeID")
+  c(total = proc.time()[["elapsed"]] - t0, session_clock$sum)
+}, c(total = 0, future = 0, join = 0))
+t_parts <- apply(parts, 1, stats::median)
+untrace("future", where = asNamespace("future"))
+untrace("join_groups", where = asNamespace("TarnwickGeometry"))
 plan(sequential)
 untrace("alpha_hull_groups", where = asNamespace("TarnwickGeometry"))
 
@@ -129,6 +154,9 @@ lines <- c(
   sprintf("Overhead of by = beyond the groups' own computation (plan(sequential), time outside the native calls): %.1f us per group, %.0f ms in all for %d groups of %d points; of that, reading the cloud into a matrix takes %.0f ms, and the grouping itself (groups, order, batches, checks, classes) %.1f us per group.",
           overhead_us, 1e3 * t_by_seq[["outside"]], groups, k, 1e3 * t_read[["seconds"]],
           grouping_us),
+  sprintf("On %d workers (median of %d traced runs, %.2f s each): creating the %s futures (making and sending the batches) takes %.2f s of the calling session, writing the hulls from the workers' parts %.2f s, and the rest, %.2f s, is reading and grouping the cloud and waiting for the workers.",
+          workers, reps, t_parts[["total"]], "batches'", t_parts[["future"]], t_parts[["join"]],
+          t_parts[["total"]] - t_parts[["future"]] - t_parts[["join"]]),
   sprintf("Native computation per group: %.0f us. Results identical to the single calls (labels mapped to the rows) and to the parallel run: %s.",
           t_native[["seconds"]] / groups * 1e6, same)
 )

@@ -8,7 +8,7 @@
 // A worker sends its batch back indexed (each vertex once, as the tiles
 // do): a quarter of the bytes of the hulls written out, which is what the
 // session that joins the batches must read. The hulls are then written
-// from that, by the same writer.
+// from that, corner by corner as write_surface() writes them.
 #include "geometry.h"
 
 #include <algorithm>
@@ -66,6 +66,11 @@ class Groups {
 
   R_xlen_t size() const { return sizes_.size(); }
   std::size_t points() const { return all_.size(); }
+  std::size_t group_size(R_xlen_t g) const { return static_cast<std::size_t>(sizes_[g]); }
+  // The point at position `at` of the groups' columns, group after group.
+  const double* column_at(std::size_t at) const {
+    return all_.column(indexed_ ? static_cast<std::size_t>(index_[at]) - 1 : at);
+  }
 
   // f(g, columns, labels) for each group in turn: its points as the single
   // call reads them (an indexed group's gathered), checked to be finite
@@ -297,24 +302,54 @@ Rcpp::List join_groups(Rcpp::List part, Rcpp::NumericMatrix points, SEXP index) 
   const Groups groups(points, sizes, index);
   Rcpp::List out(k);
   std::vector<int> empty;
-  std::size_t at_corner = 0, at_vertex = 0;
+  std::size_t at_corner = 0, at_vertex = 0, at_point = 0;
   const double* all_xyz = REAL(xyz);
   const double* all_lab = REAL(lab);
-  // The labels of the points are not needed: the part has the corners'.
-  groups.each(nullptr, false, [&](R_xlen_t g, const tarnwick::PointColumns& cols, const double*) {
+  const int* all_corners = INTEGER(corners);
+  // Each record straight from the part, laid out as group_record() lays
+  // out a surface (write_surface()'s corners, the same volume attribute),
+  // without copying the group's surface and points out first: the session
+  // that joins the batches does this for every group while the workers
+  // wait for it.
+  for (R_xlen_t g = 0; g < k; ++g) {
     const std::size_t m = static_cast<std::size_t>(triangles[g]);
-    const std::size_t nv = static_cast<std::size_t>(vertices[g]);
-    tarnwick::Surface s;
-    s.xyz.assign(all_xyz + 3 * at_vertex, all_xyz + 3 * (at_vertex + nv));
-    s.label.assign(all_lab + at_vertex, all_lab + at_vertex + nv);
-    s.corner.assign(corners.begin() + at_corner, corners.begin() + at_corner + 3 * m);
-    s.exterior = exterior[g];
-    s.interior = interior[g];
-    out[g] = group_record(m ? &s : nullptr, volume, alphas[g], cols);
-    if (!m) empty.push_back(static_cast<int>(g + 1));
+    const std::size_t n = groups.group_size(g);
+    Rcpp::NumericMatrix vertex_xyz;
+    Rcpp::NumericVector vertex_labels;
+    if (m) {
+      vertex_xyz = Rcpp::NumericMatrix(Rcpp::no_init(3, 3 * tarnwick::triangle_count(m)));
+      vertex_labels = Rcpp::NumericVector(Rcpp::no_init(3 * m));
+      double* out_xyz = REAL(vertex_xyz);
+      double* out_lab = REAL(vertex_labels);
+      const double* gx = all_xyz + 3 * at_vertex;
+      const double* gl = all_lab + at_vertex;
+      const int* gc = all_corners + at_corner;
+      for (std::size_t j = 0; j < 3 * m; ++j) {
+        const std::size_t v = static_cast<std::size_t>(gc[j]);
+        out_xyz[3 * j] = gx[3 * v];
+        out_xyz[3 * j + 1] = gx[3 * v + 1];
+        out_xyz[3 * j + 2] = gx[3 * v + 2];
+        out_lab[j] = gl[v];
+      }
+      if (volume) tarnwick::set_volume(vertex_xyz, exterior[g], interior[g]);
+    } else {
+      vertex_xyz = Rcpp::NumericMatrix(3, 0);
+      vertex_labels = Rcpp::NumericVector(0);
+      empty.push_back(static_cast<int>(g + 1));
+    }
+    Rcpp::NumericMatrix group_points(Rcpp::no_init(3, static_cast<int>(n)));
+    double* p = REAL(group_points);
+    for (std::size_t j = 0; j < n; ++j) std::copy_n(groups.column_at(at_point + j), 3, p + 3 * j);
+    out[g] = Rcpp::List::create(Rcpp::Named("vertices") = vertex_xyz,
+                                Rcpp::Named("vertex_labels") = vertex_labels,
+                                Rcpp::Named("volume") = vertex_xyz.attr("volume"),
+                                Rcpp::Named("alpha") = alphas[g],
+                                Rcpp::Named("n_points") = static_cast<int>(n),
+                                Rcpp::Named("points") = group_points);
     at_corner += 3 * m;
-    at_vertex += nv;
-  });
+    at_vertex += static_cast<std::size_t>(vertices[g]);
+    at_point += n;
+  }
   out.attr("empty") = one_based(empty);
   set_label_counts(out, Rcpp::as<double>(part["foreign"]), static_cast<double>(corners.size()));
   return out;
