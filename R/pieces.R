@@ -87,6 +87,9 @@ pieces <- function(hull) {
     o <- order(corner_piece, decreasing = TRUE)
     by_vertex[corner_id[o]] <- corner_piece[o]  # the last, lowest piece wins
     point_piece <- by_vertex[id[3L * m + seq_len(n)]]
+    # A copy of every corner and point: not kept while the shape is built
+    # again below.
+    rm(all_xyz, id, corner_id, corner_piece, by_vertex, o)
   }
 
   # One more build of the shape classifies the triangles and finds the
@@ -172,6 +175,9 @@ triangle_pieces <- function(hull) {
     again <- rowsum(signed, piece, reorder = TRUE)[, 1] * s * s * s
     volume[!is.finite(volume)] <- again[!is.finite(volume)]
   }
+  # Copies of the corners (three, and the normals): not kept through what
+  # follows.
+  rm(corners, tri, nrm)
 
   # Closed: every undirected edge crossed equally often in both directions.
   vid <- matrix(topo$vertex, nrow = 3L)

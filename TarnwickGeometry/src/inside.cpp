@@ -9,7 +9,9 @@
 #include "tarnwick/alpha_shape.h"  // before every other CGAL header
 #include "tarnwick/delaunay.h"
 #include "tarnwick/intake.h"
+#include "tarnwick/ranked_boundary.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -17,6 +19,7 @@
 #include <numeric>
 #include <stdexcept>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include <CGAL/Spatial_sort_traits_adapter_3.h>
@@ -41,19 +44,14 @@ inline bool interior(const Triangulation& tri, const Cell_handle& c) {
 
 // What the alpha shape's construction records for the cells of the same
 // triangulation: a finite cell is interior when its circumscribing
-// sphere's squared radius is at most alpha, decided by the same exact
-// predicate. Queries need no more, facets are classified from their cells
-// (facet_class()), and the alpha shape's own classification of every facet,
-// edge and vertex costs about three times the triangulation itself.
+// sphere's squared radius is at most alpha, by the same exact predicate
+// (rank_cells() with alpha alone: rank 0 interior, 1 not; it fetches each
+// cell's vertices ahead, where waiting for them is most of the time).
+// Queries need no more, facets are classified from their cells
+// (facet_class()), and the alpha shape's own classification of every
+// facet, edge and vertex costs about three times the triangulation itself.
 void classify_cells(Triangulation& tri, double alpha) {
-  const tarnwick::K::Compare_squared_radius_3 compare =
-      tri.geom_traits().compare_squared_radius_3_object();
-  for (Triangulation::Finite_cells_iterator c = tri.finite_cells_begin();
-       c != tri.finite_cells_end(); ++c) {
-    const bool in = compare(c->vertex(0)->point(), c->vertex(1)->point(), c->vertex(2)->point(),
-                            c->vertex(3)->point(), alpha) != CGAL::POSITIVE;
-    tarnwick::set_rank(*c, in ? 0 : 1);
-  }
+  tarnwick::ranked::rank_cells(tri, &alpha, 1, nullptr, nullptr);
 }
 
 // Open-addressing map from cell address to region number, sized once for
@@ -316,19 +314,53 @@ Rcpp::List inside_shape(Rcpp::NumericMatrix points, double alpha, SEXP queries_s
         const Point& p = v->point();
         vertex.emplace(PointKey{p.x(), p.y(), p.z()}, v);
       }
+      // Asking is_facet() of each triangle walks the cells around a corner
+      // every time; the triangles are grouped by their corner of lowest
+      // address instead, and the cells around it walked once per group.
+      std::vector<Vertex_handle> u(3 * static_cast<std::size_t>(m));
+      std::vector<std::pair<const void*, int> > by_corner;
+      by_corner.reserve(m);
       for (int f = 0; f < m; ++f) {
-        Vertex_handle u[3];
         bool known = true;
         for (int c = 0; c < 3 && known; ++c) {
           const double* p = corners + 3 * (3 * static_cast<std::size_t>(f) + c);
           const auto found = vertex.find(PointKey{p[0], p[1], p[2]});
           known = found != vertex.end();
-          if (known) u[c] = found->second;
+          if (known) u[3 * static_cast<std::size_t>(f) + c] = found->second;
         }
-        Cell_handle cell;
-        int i, j, l;
-        if (!known || !shape.is_facet(u[0], u[1], u[2], cell, i, j, l)) continue;
-        const Facet facet(cell, 6 - i - j - l);
+        if (!known) continue;
+        Vertex_handle* t = &u[3 * static_cast<std::size_t>(f)];
+        if (t[0] == t[1] || t[1] == t[2] || t[0] == t[2]) continue;  // no facet
+        if (&*t[1] < &*t[0]) std::swap(t[0], t[1]);
+        if (&*t[2] < &*t[0]) std::swap(t[0], t[2]);
+        by_corner.push_back(std::make_pair(static_cast<const void*>(&*t[0]), f));
+      }
+      std::sort(by_corner.begin(), by_corner.end());
+      std::vector<Facet> facet_of(m, Facet(Cell_handle(), -1));
+      std::vector<Cell_handle> around;
+      for (std::size_t g = 0; g < by_corner.size();) {
+        if ((g & 0xffff) == 0) Rcpp::checkUserInterrupt();
+        const Vertex_handle v = u[3 * static_cast<std::size_t>(by_corner[g].second)];
+        around.clear();
+        shape.incident_cells(v, std::back_inserter(around));
+        for (; g < by_corner.size() && by_corner[g].first == &*v; ++g) {
+          const int f = by_corner[g].second;
+          const Vertex_handle* t = &u[3 * static_cast<std::size_t>(f)];
+          for (std::size_t k = 0; k < around.size(); ++k) {
+            int i, j, l;
+            if (around[k]->has_vertex(t[1], j) && around[k]->has_vertex(t[2], l)) {
+              i = around[k]->index(v);
+              facet_of[f] = Facet(around[k], 6 - i - j - l);
+              break;
+            }
+          }
+        }
+      }
+      // In the triangles' order, as the regions are numbered as first met.
+      for (int f = 0; f < m; ++f) {
+        if (facet_of[f].second < 0) continue;
+        const Facet& facet = facet_of[f];
+        const Cell_handle cell = facet.first;
         classification[f] = static_cast<int>(facet_class(shape, facet, alpha));
         if (!regions) continue;
         if (interior(shape, cell)) {
