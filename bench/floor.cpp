@@ -11,6 +11,7 @@
 //
 // ALPHA is accepted, and ignored, so that the harness calls every program
 // alike.
+#include "point_file.h"
 #include "tarnwick/alpha_shape.h"  // CGAL_HAS_NO_THREADS and the kernel
 
 #include <chrono>
@@ -52,26 +53,9 @@ int main(int argc, char** argv) {
   bool load_only = false;
   for (int k = 2; k < argc; ++k) load_only = load_only || std::strcmp(argv[k], "--load") == 0;
 
-  std::FILE* in = std::fopen(argv[1], "rb");
-  if (!in) {
-    std::perror(argv[1]);
-    return 1;
-  }
-  std::fseek(in, 0, SEEK_END);
-  const long bytes = std::ftell(in);
-  std::fseek(in, 0, SEEK_SET);
-  const std::size_t n = static_cast<std::size_t>(bytes) / (3 * sizeof(double));
   std::vector<Point> points;
-  points.reserve(n);
-  double xyz[3];
-  for (std::size_t j = 0; j < n; ++j) {
-    if (std::fread(xyz, sizeof(double), 3, in) != 3) {
-      std::fprintf(stderr, "short read at point %zu\n", j);
-      return 1;
-    }
-    points.push_back(Point(xyz[0], xyz[1], xyz[2]));
-  }
-  std::fclose(in);
+  if (!read_point_file(argv[1], points)) return 1;
+  const std::size_t n = points.size();
   if (load_only) {
     std::printf("n=%zu seconds=0\n", n);
     return 0;

@@ -22,7 +22,8 @@ program_cmd <- function(src, out, ndebug) {
         paste0("-I", shQuote(include_dir)),
         shQuote(file.path(bench_dir, src)), "-o", shQuote(out), r_config("LDFLAGS"), "-lgmp")
 }
-headers <- function(...) file.path(include_dir, "tarnwick", c(...))
+headers <- function(...) c(file.path(include_dir, "tarnwick", c(...)),
+                           file.path(bench_dir, "point_file.h"))
 programs <- list(
   floor = list(src = "floor.cpp", ndebug = TRUE,
                deps = headers("alpha_shape.h", "cgal_failures.h")),
