@@ -5,7 +5,7 @@
 # wall time and the memory it adds (peak RSS above the RSS before it, from
 # /proc/self/status after resetting the peak; Linux only).
 #
-#   flock LOCKFILE env BEFORE_LIB=/tmp/before/.lib AFTER_LIB=.lib \
+#   flock LOCKFILE env BEFORE_LIB=../before/.lib AFTER_LIB=.lib \
 #     Rscript bench/before-after.R 1e6
 #
 # BENCH_REPS runs per build (default 2), BENCH_INPUTS the inputs (default

@@ -119,11 +119,11 @@ for (n in sizes) {
     write_points(pts, path)
     rm(pts)
     reps <- reps_for(n)
-    crit <- spec <- hull <- dt <- list()
+    crit <- spectrum <- hull <- dt <- list()
     for (r in seq_len(reps)) {
       crit[[r]] <- r_run("critical", path)
       alpha <- as.numeric(crit[[r]]$kv[["alpha"]])
-      spec[[r]] <- r_run("spectrum", path)
+      spectrum[[r]] <- r_run("spectrum", path)
       hull[[r]] <- r_run("hull", path, alpha)
       dt[[r]] <- run_process(delaunay, path)
     }
@@ -132,13 +132,13 @@ for (n in sizes) {
     sec <- function(x) vapply(x, `[[`, 0, "seconds")
     mb <- function(x, base) stats::median(vapply(x, `[[`, 0, "rss_mb")) - base
     crit_mb <- mb(crit, base_r)
-    spec_mb <- mb(spec, base_r)
+    spectrum_mb <- mb(spectrum, base_r)
     rows <- c(rows, sprintf(
       "| %s | %s | %.4g | %s | %.2f | %.2f | %.2f | %.2f | %.2f | %.0f (%.0f) | %.2f | %.0f (%.0f) | %.0f | %.0f |",
       name, format(n, big.mark = ",", scientific = FALSE), alpha, hull[[1]]$kv[["triangles"]],
       stats::median(sec(crit)), stats::median(sec(hull)), stats::median(sec(dt)),
       stats::median(sec(crit) / sec(hull)), stats::median(sec(crit) / sec(dt)),
-      crit_mb, crit_mb * 2^20 / n, stats::median(sec(spec)), spec_mb, spec_mb * 2^20 / n,
+      crit_mb, crit_mb * 2^20 / n, stats::median(sec(spectrum)), spectrum_mb, spectrum_mb * 2^20 / n,
       mb(hull, base_r), mb(dt, base_dt)))
   }
 }

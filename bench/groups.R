@@ -2,7 +2,7 @@
 # groups (crowns: points in upright ellipsoids, most of them near the
 # outside), one fixed radius, volume = TRUE.
 #
-#   flock /tmp/tarnwick-bench.lock env R_LIBS=.lib Rscript bench/groups.R
+#   flock LOCKFILE env R_LIBS=.lib Rscript bench/groups.R
 #   BENCH_GROUPS=g BENCH_POINTS=k    g groups of k points (default 4000 and 400)
 #   BENCH_WORKERS=w                  workers of the parallel run (default: all cores)
 #   BENCH_REPS=n                     runs per configuration (default 3; medians)

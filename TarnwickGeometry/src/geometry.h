@@ -110,7 +110,7 @@ Rcpp::List interrupted_hull(Rcpp::NumericMatrix points, double alpha, Rcpp::Nume
 // `label` names the vertex property or column holding the labels, empty
 // for the points' numbers), or `n` points in memory (3 x n at `xyz`) with
 // one label each.
-struct PointSpec {
+struct PointInput {
   std::string path, label;
   const double* xyz = nullptr;
   const double* labels = nullptr;
@@ -122,8 +122,8 @@ struct PointSpec {
 // that span it (5 x s: x, y, z, number, label). read_point_file(): the
 // points (3 x m) and labels inside `box` (6 bounds, closed), or all of them
 // for a null box.
-Rcpp::List scan_points(const PointSpec& source, double sample_size);
-Rcpp::List read_point_file(const PointSpec& source, const double* box);
+Rcpp::List scan_points(const PointInput& source, double sample_size);
+Rcpp::List read_point_file(const PointInput& source, const double* box);
 
 // Tiles that workers read for themselves (tiles.cpp). tile_tree(): the k-d
 // split of a sample, as a tree (4 x nodes), cores (6 x k) and the sample's
@@ -135,7 +135,7 @@ Rcpp::List read_point_file(const PointSpec& source, const double* box);
 // returns it or, with `part` not empty, written to that part file and
 // summed up. store_tile(): a tile's points and labels.
 Rcpp::List tile_tree(Rcpp::NumericMatrix sample, double margin, int tiles, double min_thickness);
-Rcpp::List write_tile_store(const PointSpec& source, const Rcpp::NumericMatrix& nodes,
+Rcpp::List write_tile_store(const PointInput& source, const Rcpp::NumericMatrix& nodes,
                             const Rcpp::NumericMatrix& cores, const double* lower,
                             const double* upper, double margin, const std::string& path,
                             bool with_labels);

@@ -250,26 +250,26 @@ extern "C" SEXP _TarnwickGeometry_foreign_corners(SEXP pointsSEXP, SEXP vertices
 
 // A point source as the R functions pass it: a path with NULL or the name
 // of the label property, or a 3-row double matrix with a double label per
-// point. The matrix is read in place and must outlive the PointSpec.
-static PointSpec point_spec(SEXP points, SEXP labels) {
-  PointSpec spec;
+// point. The matrix is read in place and must outlive the PointInput.
+static PointInput point_input(SEXP points, SEXP labels) {
+  PointInput input;
   if (TYPEOF(points) == STRSXP) {
-    spec.path = arguments::text(points, "points");
-    if (!Rf_isNull(labels)) spec.label = arguments::text(labels, "labels");
-    return spec;
+    input.path = arguments::text(points, "points");
+    if (!Rf_isNull(labels)) input.label = arguments::text(labels, "labels");
+    return input;
   }
   const Rcpp::NumericMatrix m = arguments::matrix(points, "points");
-  spec.n = static_cast<std::size_t>(m.ncol());
-  spec.xyz = REAL(points);
-  spec.labels = arguments::doubles_of(labels, "labels", m.ncol());
-  return spec;
+  input.n = static_cast<std::size_t>(m.ncol());
+  input.xyz = REAL(points);
+  input.labels = arguments::doubles_of(labels, "labels", m.ncol());
+  return input;
 }
 
 extern "C" SEXP _TarnwickGeometry_scan_points(SEXP pointsSEXP, SEXP labelsSEXP, SEXP sizeSEXP) {
   BEGIN_RCPP
   Rcpp::RObject result;
   const double size = arguments::number(sizeSEXP, "sample_size");
-  const PointSpec source = point_spec(pointsSEXP, labelsSEXP);
+  const PointInput source = point_input(pointsSEXP, labelsSEXP);
   result = Rcpp::wrap(scan_points(source, size));
   return result;
   END_RCPP
@@ -280,7 +280,7 @@ extern "C" SEXP _TarnwickGeometry_read_point_file(SEXP pointsSEXP, SEXP labelsSE
   BEGIN_RCPP
   Rcpp::RObject result;
   const double* box = Rf_isNull(boxSEXP) ? nullptr : arguments::doubles_of(boxSEXP, "box", 6);
-  const PointSpec source = point_spec(pointsSEXP, labelsSEXP);
+  const PointInput source = point_input(pointsSEXP, labelsSEXP);
   result = Rcpp::wrap(read_point_file(source, box));
   return result;
   END_RCPP
@@ -313,7 +313,7 @@ extern "C" SEXP _TarnwickGeometry_write_tile_store(SEXP pointsSEXP, SEXP labelsS
   const double* lower = arguments::doubles_of(lowerSEXP, "lower", 3);
   const Rcpp::NumericMatrix cores = arguments::matrix(coresSEXP, "tree$core", 6);
   const Rcpp::NumericMatrix nodes = arguments::matrix(nodesSEXP, "tree$nodes", 4);
-  const PointSpec source = point_spec(pointsSEXP, labelsSEXP);
+  const PointInput source = point_input(pointsSEXP, labelsSEXP);
   result = Rcpp::wrap(
       write_tile_store(source, nodes, cores, lower, upper, margin, path, with_labels));
   return result;

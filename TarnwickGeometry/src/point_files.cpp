@@ -692,16 +692,16 @@ using tarnwick::files::PointSource;
 // Chunks of points from a source, with their numbers.
 const std::size_t kChunk = 1 << 18;
 
-std::unique_ptr<PointSource> source_of(const PointSpec& spec) {
-  if (!spec.path.empty()) return tarnwick::files::file_source(spec.path, spec.label);
-  return tarnwick::files::matrix_source(spec.xyz, spec.n, spec.labels, spec.n);
+std::unique_ptr<PointSource> source_of(const PointInput& input) {
+  if (!input.path.empty()) return tarnwick::files::file_source(input.path, input.label);
+  return tarnwick::files::matrix_source(input.xyz, input.n, input.labels, input.n);
 }
 
 }  // namespace
 
-std::unique_ptr<PointSource> point_source(const PointSpec& spec) { return source_of(spec); }
+std::unique_ptr<PointSource> point_source(const PointInput& input) { return source_of(input); }
 
-Rcpp::List scan_points(const PointSpec& source, double sample_size) {
+Rcpp::List scan_points(const PointInput& source, double sample_size) {
   std::unique_ptr<PointSource> src = source_of(source);
   if (!(sample_size >= 1)) throw std::invalid_argument("the sample size must be at least 1");
   // Beyond the points any source holds, a larger sample changes nothing.
@@ -771,7 +771,7 @@ Rcpp::List scan_points(const PointSpec& source, double sample_size) {
                             Rcpp::Named("sample") = smp, Rcpp::Named("span") = spn);
 }
 
-Rcpp::List read_point_file(const PointSpec& source, const double* b) {
+Rcpp::List read_point_file(const PointInput& source, const double* b) {
   std::unique_ptr<PointSource> src = source_of(source);
   const bool all = b == nullptr;
   std::vector<double> xyz(3 * kChunk), lab(kChunk), out, out_lab;

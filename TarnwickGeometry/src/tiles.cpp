@@ -725,7 +725,7 @@ struct Record {
 
 }  // namespace
 
-std::unique_ptr<tarnwick::files::PointSource> point_source(const PointSpec& spec);
+std::unique_ptr<tarnwick::files::PointSource> point_source(const PointInput& input);
 
 namespace {
 
@@ -782,7 +782,7 @@ Rcpp::List tile_tree(Rcpp::NumericMatrix sample, double margin, int tiles, doubl
                             Rcpp::Named("tile_size") = in_tile);
 }
 
-Rcpp::List write_tile_store(const PointSpec& source, const Rcpp::NumericMatrix& nodes,
+Rcpp::List write_tile_store(const PointInput& source, const Rcpp::NumericMatrix& nodes,
                             const Rcpp::NumericMatrix& cores, const double* lower,
                             const double* upper, double margin, const std::string& path,
                             bool with_labels) {
