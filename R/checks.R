@@ -210,14 +210,17 @@ check_positive_number <- function(x, name) {
   }
 }
 
-# Errors about arguments: classed so callers can catch them, and without the
-# internal call in the message.
+# A condition of this package: its own classes first, then "tarnwick_error"
+# (or "tarnwick_warning") and R's, so callers can catch it by any of them;
+# without the internal call, which would only confuse; `...` adds fields.
+tarnwick_condition <- function(class, message, ..., type = "error") {
+  structure(class = c(class, paste0("tarnwick_", type), type, "condition"),
+            list(message = message, call = NULL, ...))
+}
+
+# Errors about arguments.
 stop_arg <- function(message, class = NULL) {
-  cond <- structure(
-    class = c(class, "tarnwick_error_argument", "tarnwick_error", "error", "condition"),
-    list(message = message, call = NULL)
-  )
-  stop(cond)
+  stop(tarnwick_condition(c(class, "tarnwick_error_argument"), message))
 }
 
 check_file <- function(file) {

@@ -164,16 +164,12 @@ critical_alpha_of <- function(pts, criterion) {
 # the same shapes at correspondingly smaller radii.
 stop_no_alpha <- function(pts, criterion) {
   extent <- max(abs(range(pts)))
-  cond <- structure(
-    class = c("tarnwick_error_no_alpha", "tarnwick_error", "error", "condition"),
-    list(message = sprintf(paste(
-      "no alpha meets criterion \"%s\": the squared radii it needs exceed the largest double",
-      "(%.3g), as happens when coordinates reach beyond about 1e154 (these reach %.3g; one far",
-      "point is enough). Remove such outliers, or rescale the points, e.g. points / 1e%d, and",
-      "work in those units: the shapes are the same, with radii scaled alike."),
-      criterion, .Machine$double.xmax, extent, floor(log10(extent))),
-      call = NULL))
-  stop(cond)
+  stop(tarnwick_condition("tarnwick_error_no_alpha", sprintf(paste(
+    "no alpha meets criterion \"%s\": the squared radii it needs exceed the largest double",
+    "(%.3g), as happens when coordinates reach beyond about 1e154 (these reach %.3g; one far",
+    "point is enough). Remove such outliers, or rescale the points, e.g. points / 1e%d, and",
+    "work in those units: the shapes are the same, with radii scaled alike."),
+    criterion, .Machine$double.xmax, extent, floor(log10(extent)))))
 }
 
 spectrum_events <- function(pts, spectrum) {

@@ -274,10 +274,10 @@ run_group_batch <- function(job, volume, progress = NULL) {
       msg <- conditionMessage(e)
       hit <- regmatches(msg, regexec("^group ([0-9]+): (.*)$", msg))[[1]]
       name <- if (length(hit) == 3L) job$names[as.integer(hit[2])]
-      stop(structure(
-        class = c("tarnwick_error_group", "tarnwick_error", "error", "condition"),
-        list(message = if (is.null(name)) msg else sprintf("group \"%s\" failed: %s", name, hit[3]),
-             call = NULL, group = if (is.null(name)) NA_character_ else name)))
+      stop(tarnwick_condition(
+        "tarnwick_error_group",
+        if (is.null(name)) msg else sprintf("group \"%s\" failed: %s", name, hit[3]),
+        group = if (is.null(name)) NA_character_ else name))
     })
   if (!is.null(progress)) progress(amount = length(job$sizes))
   list(groups = job$groups, result = res)

@@ -21,12 +21,10 @@ label_corners <- function(hull, pts, labels = NULL) {
 }
 
 warn_foreign_labels <- function(wrong, corners) {
-  warning(structure(
-    class = c("tarnwick_warning_labels", "tarnwick_warning", "warning", "condition"),
-    list(message = sprintf(paste(
-      "%s of %s corners carry the label of another input point: labels are matched to",
-      "corners with an absolute tolerance of 1e-9 per coordinate, so input points closer",
-      "than that share one label. Scale the points up (and the radius with them) for a",
-      "label per point."),
-      format(wrong, big.mark = ","), format(corners, big.mark = ",")), call = NULL)))
+  warning(tarnwick_condition("tarnwick_warning_labels", type = "warning", sprintf(paste(
+    "%s of %s corners carry the label of another input point: labels are matched to",
+    "corners with an absolute tolerance of 1e-9 per coordinate, so input points closer",
+    "than that share one label. Scale the points up (and the radius with them) for a",
+    "label per point."),
+    format(wrong, big.mark = ","), format(corners, big.mark = ","))))
 }

@@ -161,13 +161,10 @@ stop_memory <- function(choice, memory, what, output) {
     if (output == "memory") "give `filename =` to write the result to a file instead of holding it",
     if (choice$tiles == 0L) "use tiles = \"auto\"" else "use fewer workers or free memory",
     "set options(tarnwick.check_memory = FALSE) to run anyway")
-  cond <- structure(
-    class = c("tarnwick_error_memory", "tarnwick_error", "error", "condition"),
-    list(message = sprintf(
-      "%s is estimated to need %s at its peak, but %s is available: %s.",
-      what, gb(choice$peak), gb(memory), paste(advice, collapse = "; or ")),
-      call = NULL, estimate = choice$peak, available = memory))
-  stop(cond)
+  stop(tarnwick_condition("tarnwick_error_memory", sprintf(
+    "%s is estimated to need %s at its peak, but %s is available: %s.",
+    what, gb(choice$peak), gb(memory), paste(advice, collapse = "; or ")),
+    estimate = choice$peak, available = memory))
 }
 
 check_memory_enabled <- function() !isFALSE(getOption("tarnwick.check_memory"))

@@ -290,11 +290,8 @@ run_tile <- function(job, alpha, volume, progress = NULL) {
 }
 
 tile_error <- function(tile, of, message) {
-  structure(
-    class = c("tarnwick_error_tile", "tarnwick_error", "error", "condition"),
-    list(message = sprintf("tile %d of %d failed: %s", tile, of, message), call = NULL,
-         tile = tile)
-  )
+  tarnwick_condition("tarnwick_error_tile", sprintf("tile %d of %d failed: %s", tile, of, message),
+                     tile = tile)
 }
 
 # The tiles through future.apply, one future each (workers take the next
@@ -316,8 +313,7 @@ run_tiles <- function(jobs, alpha, volume, fun = run_tile,
       hit <- regmatches(msg, regexec("Tarnwick tile ([0-9]+)[+]([0-9]+)", msg))[[1]]
       tile <- if (length(hit) == 3L) as.integer(hit[2]) + as.integer(hit[3]) else NA_integer_
       if (is.na(tile)) {
-        stop(structure(class = c("tarnwick_error_tile", "tarnwick_error", "error", "condition"),
-                       list(message = paste("a tile failed:", msg), call = NULL, tile = NA)))
+        stop(tarnwick_condition("tarnwick_error_tile", paste("a tile failed:", msg), tile = NA))
       }
       stop(tile_error(tile, k, msg))
     })
