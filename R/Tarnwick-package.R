@@ -66,5 +66,7 @@
 ## usethis namespace: start
 #' @useDynLib Tarnwick, .registration = TRUE
 #' @importFrom Rcpp sourceCpp
+#' @importFrom TarnwickGeometry tarnwick_condition stop_arg describe describe_value check_flag
+#'   check_labels check_scalar check_number check_positive_number check_whole warn_foreign_labels
 ## usethis namespace: end
 NULL

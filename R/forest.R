@@ -28,10 +28,9 @@
 #' attr(plot_points, "trees")
 #' @export
 forest_points <- function(trees = 30, seed = 1, density = 6, touching = 4) {
-  check_count(trees, "trees")
+  trees <- check_whole(trees, "trees", min = 1)
   check_positive_number(density, "density")
-  check_count(touching, "touching")
-  if (trees < 1) stop_arg("`trees` must be at least 1.")
+  touching <- check_whole(touching, "touching", min = 0)
   touching <- min(touching, 2 * (trees %/% 2))
   with_seed(seed, {
     a <- stats::runif(trees, 1.8, 2.8)

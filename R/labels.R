@@ -19,12 +19,3 @@ label_corners <- function(hull, pts, labels = NULL) {
   if (!is.null(labels)) hull$vertex_labels <- labels[rows]
   hull
 }
-
-warn_foreign_labels <- function(wrong, corners) {
-  warning(tarnwick_condition("tarnwick_warning_labels", type = "warning", sprintf(paste(
-    "%s of %s corners carry the label of another input point: labels are matched to",
-    "corners with an absolute tolerance of 1e-9 per coordinate, so input points closer",
-    "than that share one label. Scale the points up (and the radius with them) for a",
-    "label per point."),
-    format(wrong, big.mark = ","), format(corners, big.mark = ","))))
-}

@@ -24,15 +24,13 @@
 #' range(sqrt(p[, "x"]^2 + p[, "y"]^2))
 #' @export
 torus_points <- function(n = 4000, seed = 1, R = 1, r = 0.35, noise = 0.005) {
-  check_count(n, "n")
+  n <- check_whole(n, "n", min = 0)
   check_positive_number(R, "R")
   check_positive_number(r, "r")
   if (r >= R) {
     stop_arg(sprintf("`r` (%g) must be smaller than `R` (%g) for a ring torus.", r, R))
   }
-  if (!is.numeric(noise) || length(noise) != 1L || !is.finite(noise) || noise < 0) {
-    stop_arg("`noise` must be a single finite number >= 0.")
-  }
+  check_number(noise, "noise")
   with_seed(seed, {
     # Rejection sampling: a point at tube angle v sits on a circle of radius
     # R + r cos(v), so accepting it with that weight makes the density even
@@ -55,8 +53,10 @@ torus_points <- function(n = 4000, seed = 1, R = 1, r = 0.35, noise = 0.005) {
   })
 }
 
-# Runs `expr` with the given seed and puts the caller's RNG state back.
+# Runs `expr` with the given seed (one whole number, as set.seed() takes
+# it) and puts the caller's RNG state back.
 with_seed <- function(seed, expr) {
+  check_whole(seed, "seed", min = -.Machine$integer.max)
   genv <- globalenv()
   had <- exists(".Random.seed", envir = genv, inherits = FALSE)
   old <- if (had) get(".Random.seed", envir = genv, inherits = FALSE)

@@ -1,23 +1,8 @@
 # Argument checks shared by the exported functions: every argument is
 # checked and converted here, in R, before any native call, with messages
 # that say what to change. The routines read exactly the types these return
-# and refuse anything else (src/arguments.h). Errors have the classes of
-# Tarnwick's, so that callers catch both packages' alike.
-
-stop_arg <- function(message, class = NULL) {
-  cond <- structure(
-    class = c(class, "tarnwick_error_argument", "tarnwick_error", "error", "condition"),
-    list(message = message, call = NULL)
-  )
-  stop(cond)
-}
-
-describe <- function(x) {
-  if (is.null(x)) return("NULL")
-  cls <- if (is.object(x)) class(x)[1] else typeof(x)
-  if (is.matrix(x)) return(sprintf("a %d x %d %s matrix", nrow(x), ncol(x), cls))
-  sprintf("%s of length %d", cls, length(x))
-}
+# and refuse anything else (src/arguments.h). The conditions and the checks
+# Tarnwick shares are in R/conditions.R.
 
 # A numeric matrix with 3 rows, one point per column, as doubles. `soup`:
 # three columns per triangle (corners). `finite`: every value finite (the
@@ -52,31 +37,6 @@ check_finite <- function(x, name, what = "point") {
   invisible(x)
 }
 
-check_flag <- function(x, name) {
-  if (!is.logical(x) || length(x) != 1L || is.na(x)) {
-    stop_arg(sprintf("`%s` must be TRUE or FALSE, not %s.", name, describe_value(x)))
-  }
-  x
-}
-
-# One value for a message: short atomic values as they print.
-describe_value <- function(x) {
-  if (is.atomic(x) && length(x) == 1L && !is.object(x)) {
-    return(if (is.character(x)) dQuote(x, FALSE) else format(x))
-  }
-  describe(x)
-}
-
-# A single finite number >= `min` (a squared radius, a margin, ...), as a
-# double.
-check_number <- function(x, name, min = 0) {
-  if (!is.numeric(x) || is.object(x) || length(x) != 1L || !is.finite(x) || x < min) {
-    stop_arg(sprintf("`%s` must be a single finite number >= %s, not %s.", name,
-                     format(min), describe_value(x)))
-  }
-  as.double(x)
-}
-
 # Squared radii: one or more finite numbers >= 0.
 check_alphas <- function(x, name = "alphas") {
   if (!is.numeric(x) || is.object(x) || length(x) < 1L || !all(is.finite(x)) || any(x < 0)) {
@@ -84,32 +44,6 @@ check_alphas <- function(x, name = "alphas") {
                      if (length(x) == 1L) describe_value(x) else describe(x)))
   }
   as.double(x)
-}
-
-# A single whole number from `min` to `max`, as an integer.
-check_whole <- function(x, name, min = 1, max = .Machine$integer.max) {
-  if (!is.numeric(x) || is.object(x) || length(x) != 1L || !is.finite(x) || x != round(x) ||
-      x < min || x > max) {
-    stop_arg(sprintf("`%s` must be a single whole number from %s to %s, not %s.", name,
-                     format(min, big.mark = ","), format(max, big.mark = ","),
-                     describe_value(x)))
-  }
-  as.integer(x)
-}
-
-# One numeric label per point, as doubles (NA allowed).
-check_labels <- function(labels, n, name = "labels") {
-  if (!is.numeric(labels) || is.object(labels)) {
-    stop_arg(sprintf("`%s` must be a numeric vector, not %s.%s", name, describe(labels),
-                     if (is.factor(labels) || is.character(labels)) {
-                       " Use e.g. as.integer(factor(labels)) and keep the levels aside."
-                     } else ""))
-  }
-  if (length(labels) != n) {
-    stop_arg(sprintf("`%s` must have one value per point (%d), not %d.", name, n,
-                     length(labels)))
-  }
-  as.double(labels)
 }
 
 # Vertex numbers of triangles, three a triangle: whole numbers from `base`

@@ -4,7 +4,7 @@
 // solid and the exterior first, outward-wound, and they form such a surface;
 // the triangles with the exterior on both sides follow.
 #include "geometry.h"
-#include "interrupts.h"
+#include "tarnwick/interrupt.h"
 #include "point_hash.h"
 
 #include <algorithm>

@@ -5,7 +5,7 @@
 // is fetched a few corners ahead, which hides most of the memory latency
 // of clouds of millions of points.
 #include "geometry.h"
-#include "interrupts.h"
+#include "tarnwick/interrupt.h"
 
 #include <cmath>
 #include <cstddef>

@@ -23,11 +23,12 @@
 #include "tarnwick/boundary.h"
 #include "tarnwick/hull.h"
 #include "tarnwick/intake.h"
+#include "tarnwick/interrupt.h"
 
 namespace {
 
 // Ctrl-C between the phases of a group and between groups (see hull.h).
-void check_interrupt() { Rcpp::checkUserInterrupt(); }
+using tarnwick::check_interrupt;
 
 // The point matrix, which must have 3 rows; its coordinates are checked
 // where a group reads them.

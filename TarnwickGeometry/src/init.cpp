@@ -1,7 +1,9 @@
 // TarnwickGeometry's boundary with R: the registration of its .Call
 // routines and their entries, which read the arguments (as the R functions
 // pass them, never converted: arguments.h), run the computation and turn
-// C++ exceptions into R conditions.
+// C++ exceptions into R conditions. No entry opens Rcpp's random-number
+// scope: nothing here draws from R's generator, and the scope's exit would
+// write .Random.seed into a session that had none.
 #include <Rcpp.h>
 #include <R_ext/Rdynload.h>
 
@@ -14,7 +16,6 @@ extern "C" SEXP _TarnwickGeometry_mesh_topology(SEXP xyzSEXP, SEXP itSEXP, SEXP 
                                                 SEXP topologySEXP, SEXP areaSEXP) {
   BEGIN_RCPP
   Rcpp::RObject result;
-  Rcpp::RNGScope rngScope;
   const bool area = arguments::flag(areaSEXP, "area");
   const bool topology = arguments::flag(topologySEXP, "topology");
   const bool vertices = arguments::flag(verticesSEXP, "vertices");
@@ -30,7 +31,6 @@ extern "C" SEXP _TarnwickGeometry_mesh_topology(SEXP xyzSEXP, SEXP itSEXP, SEXP 
 extern "C" SEXP _TarnwickGeometry_point_spacing(SEXP pointsSEXP) {
   BEGIN_RCPP
   Rcpp::RObject result;
-  Rcpp::RNGScope rngScope;
   const Rcpp::NumericMatrix points = arguments::matrix(pointsSEXP, "xyz");
   result = Rcpp::wrap(point_spacing(points));
   return result;
@@ -40,7 +40,6 @@ extern "C" SEXP _TarnwickGeometry_point_spacing(SEXP pointsSEXP) {
 extern "C" SEXP _TarnwickGeometry_alpha_spectrum(SEXP pointsSEXP, SEXP spectrumSEXP) {
   BEGIN_RCPP
   Rcpp::RObject result;
-  Rcpp::RNGScope rngScope;
   const bool spectrum = arguments::flag(spectrumSEXP, "spectrum");
   const Rcpp::NumericMatrix points = arguments::matrix(pointsSEXP, "xyz");
   result = Rcpp::wrap(alpha_spectrum(points, spectrum));
@@ -52,7 +51,6 @@ extern "C" SEXP _TarnwickGeometry_alpha_sweep(SEXP pointsSEXP, SEXP alphasSEXP, 
                                               SEXP volumeSEXP, SEXP referenceSEXP) {
   BEGIN_RCPP
   Rcpp::RObject result;
-  Rcpp::RNGScope rngScope;
   const bool reference = arguments::flag(referenceSEXP, "reference");
   const bool volume = arguments::flag(volumeSEXP, "volume");
   const Rcpp::NumericVector labels(arguments::doubles(labelsSEXP, "labels"));
@@ -66,7 +64,6 @@ extern "C" SEXP _TarnwickGeometry_alpha_sweep(SEXP pointsSEXP, SEXP alphasSEXP, 
 extern "C" SEXP _TarnwickGeometry_closed_prefix(SEXP soupSEXP, SEXP itSEXP) {
   BEGIN_RCPP
   Rcpp::RObject result;
-  Rcpp::RNGScope rngScope;
   if (!Rf_isNull(soupSEXP)) arguments::matrix(soupSEXP, "soup");
   if (!Rf_isNull(itSEXP)) arguments::integers(itSEXP, "it");
   result = Rcpp::wrap(closed_prefix(soupSEXP, itSEXP));
@@ -78,7 +75,6 @@ extern "C" SEXP _TarnwickGeometry_pixel_owners(SEXP screenSEXP, SEXP windowSEXP,
                                                SEXP pixelsSEXP) {
   BEGIN_RCPP
   Rcpp::RObject result;
-  Rcpp::RNGScope rngScope;
   const Rcpp::IntegerVector pixels(arguments::integers(pixelsSEXP, "pixels"));
   const Rcpp::NumericVector window(arguments::doubles(windowSEXP, "window"));
   const Rcpp::NumericMatrix screen = arguments::matrix(screenSEXP, "screen");
@@ -91,7 +87,6 @@ extern "C" SEXP _TarnwickGeometry_inside_shape(SEXP pointsSEXP, SEXP alphaSEXP, 
                                                SEXP trianglesSEXP, SEXP regionsSEXP) {
   BEGIN_RCPP
   Rcpp::RObject result;
-  Rcpp::RNGScope rngScope;
   const bool regions = arguments::flag(regionsSEXP, "regions");
   if (!Rf_isNull(trianglesSEXP)) arguments::matrix(trianglesSEXP, "triangles");
   if (!Rf_isNull(queriesSEXP)) arguments::matrix(queriesSEXP, "query");
@@ -106,7 +101,6 @@ extern "C" SEXP _TarnwickGeometry_alpha_tile(SEXP pointsSEXP, SEXP alphaSEXP, SE
                                              SEXP volumeSEXP, SEXP coreSEXP) {
   BEGIN_RCPP
   Rcpp::RObject result;
-  Rcpp::RNGScope rngScope;
   const Rcpp::NumericVector core(arguments::doubles(coreSEXP, "core"));
   const bool volume = arguments::flag(volumeSEXP, "volume");
   const Rcpp::NumericVector labels(arguments::doubles(labelsSEXP, "labels"));
@@ -121,7 +115,6 @@ extern "C" SEXP _TarnwickGeometry_split_tiles(SEXP pointsSEXP, SEXP marginSEXP, 
                                               SEXP thicknessSEXP) {
   BEGIN_RCPP
   Rcpp::RObject result;
-  Rcpp::RNGScope rngScope;
   const double thickness = arguments::number(thicknessSEXP, "min_thickness");
   const int tiles = arguments::count(tilesSEXP, "tiles", 1, INT_MAX);
   const double margin = arguments::number(marginSEXP, "margin");
@@ -134,7 +127,6 @@ extern "C" SEXP _TarnwickGeometry_split_tiles(SEXP pointsSEXP, SEXP marginSEXP, 
 extern "C" SEXP _TarnwickGeometry_hull_volume(SEXP pointsSEXP) {
   BEGIN_RCPP
   Rcpp::RObject result;
-  Rcpp::RNGScope rngScope;
   const Rcpp::NumericMatrix points = arguments::matrix(pointsSEXP, "points");
   result = Rcpp::wrap(hull_volume(points));
   return result;
@@ -146,7 +138,6 @@ extern "C" SEXP _TarnwickGeometry_alpha_tile_indexed(SEXP pointsSEXP, SEXP alpha
                                                      SEXP coreSEXP) {
   BEGIN_RCPP
   Rcpp::RObject result;
-  Rcpp::RNGScope rngScope;
   const Rcpp::NumericVector core(arguments::doubles(coreSEXP, "core"));
   const bool volume = arguments::flag(volumeSEXP, "volume");
   const Rcpp::NumericVector labels(arguments::doubles(labelsSEXP, "labels"));
@@ -160,7 +151,6 @@ extern "C" SEXP _TarnwickGeometry_alpha_tile_indexed(SEXP pointsSEXP, SEXP alpha
 extern "C" SEXP _TarnwickGeometry_join_tiles(SEXP partsSEXP) {
   BEGIN_RCPP
   Rcpp::RObject result;
-  Rcpp::RNGScope rngScope;
   // The parts are read in place, with no Rcpp object holding them.
   result = join_tiles(partsSEXP);
   return result;
@@ -171,7 +161,6 @@ extern "C" SEXP _TarnwickGeometry_fixed_alpha_reference(SEXP pointsSEXP, SEXP al
                                                         SEXP labelsSEXP, SEXP volumeSEXP) {
   BEGIN_RCPP
   Rcpp::RObject result;
-  Rcpp::RNGScope rngScope;
   const bool volume = Rcpp::as<bool>(volumeSEXP);
   const Rcpp::NumericVector labels(labelsSEXP);
   const double alpha = Rcpp::as<double>(alphaSEXP);
@@ -186,7 +175,6 @@ extern "C" SEXP _TarnwickGeometry_interrupted_hull(SEXP pointsSEXP, SEXP alphaSE
                                                    SEXP phaseSEXP) {
   BEGIN_RCPP
   Rcpp::RObject result;
-  Rcpp::RNGScope rngScope;
   const int phase = Rcpp::as<int>(phaseSEXP);
   const bool volume = Rcpp::as<bool>(volumeSEXP);
   const Rcpp::NumericVector labels(labelsSEXP);
@@ -203,7 +191,6 @@ extern "C" SEXP _TarnwickGeometry_alpha_hull_groups(SEXP pointsSEXP, SEXP labels
                                                     SEXP indexedSEXP) {
   BEGIN_RCPP
   Rcpp::RObject result;
-  Rcpp::RNGScope rngScope;
   const bool indexed = arguments::flag(indexedSEXP, "indexed");
   if (!Rf_isNull(indexSEXP)) arguments::integers(indexSEXP, "index");
   const Rcpp::IntegerVector sizes(arguments::integers(sizesSEXP, "sizes"));
@@ -222,7 +209,6 @@ extern "C" SEXP _TarnwickGeometry_alpha_hull_groups(SEXP pointsSEXP, SEXP labels
 extern "C" SEXP _TarnwickGeometry_join_groups(SEXP partSEXP, SEXP pointsSEXP, SEXP indexSEXP) {
   BEGIN_RCPP
   Rcpp::RObject result;
-  Rcpp::RNGScope rngScope;
   if (!Rf_isNull(indexSEXP)) arguments::integers(indexSEXP, "index");
   const Rcpp::NumericMatrix points = arguments::matrix(pointsSEXP, "points");
   if (TYPEOF(partSEXP) != VECSXP) arguments::refuse("part", "a list");
@@ -236,7 +222,6 @@ extern "C" SEXP _TarnwickGeometry_foreign_corners(SEXP pointsSEXP, SEXP vertices
                                                   SEXP rowsSEXP) {
   BEGIN_RCPP
   Rcpp::RObject result;
-  Rcpp::RNGScope rngScope;
   const SEXP rows = arguments::doubles(rowsSEXP, "rows");
   const Rcpp::NumericMatrix vertices = arguments::matrix(verticesSEXP, "vertices");
   const Rcpp::NumericMatrix points = arguments::matrix(pointsSEXP, "points");
@@ -341,7 +326,6 @@ extern "C" SEXP _TarnwickGeometry_alpha_tile_store(SEXP pathSEXP, SEXP widthSEXP
                                                    SEXP volumeSEXP, SEXP partSEXP) {
   BEGIN_RCPP
   Rcpp::RObject result;
-  Rcpp::RNGScope rngScope;
   const std::string part = arguments::text(partSEXP, "part", true);
   const bool volume = arguments::flag(volumeSEXP, "volume");
   const double alpha = arguments::number(alphaSEXP, "alpha");

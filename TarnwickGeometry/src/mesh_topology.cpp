@@ -2,7 +2,7 @@
 // into vertices by exact coordinates, edge uses, orientation, components
 // and surface area, each in one or two linear passes.
 #include "geometry.h"
-#include "interrupts.h"
+#include "tarnwick/interrupt.h"
 #include "point_hash.h"
 
 #include <algorithm>

@@ -6,7 +6,7 @@
 // drawing them all would, at a fraction of the cost when there are more
 // triangles than pixels.
 #include "geometry.h"
-#include "interrupts.h"
+#include "tarnwick/interrupt.h"
 
 #include <algorithm>
 #include <cmath>

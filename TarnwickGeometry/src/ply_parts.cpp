@@ -24,13 +24,13 @@
 #include <unordered_map>
 #include <vector>
 
+#include "part_file.h"
 #include "point_source.h"
 
 namespace {
 
 using tarnwick::files::File;
-
-const char kPartMagic[8] = {'T', 'W', 'P', 'A', 'R', 'T', '1', '\n'};
+using tarnwick::parts::kPartMagic;
 
 struct PartHead {
   std::uint64_t plain, seam, triangles, regular;
@@ -59,7 +59,7 @@ struct KeyHash {
   throw std::runtime_error(tfm::format("cannot %s \"%s\": %s", what, path, std::strerror(errno)));
 }
 
-const long kHead = 8 + 4 * 8;
+const long kHead = tarnwick::parts::kPartHead;
 
 // A part's head, checked against the file's size: the counts size every
 // buffer the join allocates, so a damaged or foreign file must fail here.

@@ -2,7 +2,7 @@
 // triangulation: a point's nearest neighbour is joined to it by a Delaunay
 // edge, so one pass over the edges finds every one.
 #include "geometry.h"
-#include "interrupts.h"
+#include "tarnwick/interrupt.h"
 
 #include <algorithm>
 #include <cmath>

@@ -9,7 +9,7 @@
 // around each core makes the owned part exactly the one-call result is
 // argued where the margin is chosen (Tarnwick's R/tiles.R).
 #include "geometry.h"
-#include "interrupts.h"
+#include "tarnwick/interrupt.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -31,6 +31,7 @@
 #include "tarnwick/hull.h"
 #include "tarnwick/intake.h"
 #include "tarnwick/ranked_boundary.h"
+#include "part_file.h"
 #include "point_source.h"
 
 namespace {
@@ -38,7 +39,7 @@ namespace {
 using tarnwick::Delaunay;
 using tarnwick::Point;
 
-void check_interrupt() { Rcpp::checkUserInterrupt(); }
+using tarnwick::check_interrupt;
 
 inline bool lex_less(const Point& a, const Point& b) { return tarnwick::point_less(a, b); }
 
@@ -1131,8 +1132,6 @@ Rcpp::List store_tile(const std::string& path, int width, const Rcpp::NumericMat
 
 namespace {
 
-const char kPartMagic[8] = {'T', 'W', 'P', 'A', 'R', 'T', '1', '\n'};
-
 Rcpp::List write_part(const TileShare& share, const Core& core, double margin,
                       const std::string& path, bool volume) {
   const tarnwick::Surface& s = share.surface;
@@ -1174,7 +1173,7 @@ Rcpp::List write_part(const TileShare& share, const Core& core, double margin,
       const std::uint64_t head[4] = {plain, static_cast<std::uint64_t>(seam.size()),
                                      static_cast<std::uint64_t>(m),
                                      static_cast<std::uint64_t>(s.regular)};
-      write_all(f.get(), kPartMagic, 1, 8, tmp);
+      write_all(f.get(), tarnwick::parts::kPartMagic, 1, 8, tmp);
       write_all(f.get(), head, sizeof(std::uint64_t), 4, tmp);
       std::vector<double> rec;
       rec.reserve(4 * nv);

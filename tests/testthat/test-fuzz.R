@@ -973,6 +973,59 @@ fuzz_exports <- function(lib, calls, seed, progress, first = 1L, keep = integer(
           if (!all(rowSums(owner) == 1)) "a point in no core or in two",
           unlist(lapply(v$index, in_range, lo = 1, hi = n, what = "tile index")))
       }),
+    # The shared conditions and checks: a check returns what it accepts
+    # (converted) or raises the argument error; stop_arg() only raises.
+    tarnwick_condition = list(
+      fun = TarnwickGeometry::tarnwick_condition,
+      args = list(class = function(a) either(list("tarnwick_error_x", c("a", "b")), list(junk)),
+                  message = function(a) either(list("m", ""), list(junk)),
+                  type = function(a) maybe(either(list("error", "warning"), list(junk)))),
+      check = function(v, a) if (!inherits(v, "condition")) "not a condition"),
+    stop_arg = list(
+      fun = TarnwickGeometry::stop_arg,
+      args = list(message = function(a) either(list("m"), list(junk)),
+                  class = function(a) maybe(either(list("tarnwick_error_x"), list(junk)))),
+      check = function(v, a) "returned instead of raising"),
+    describe = list(
+      fun = TarnwickGeometry::describe, args = list(x = function(a) junk()),
+      check = function(v, a) if (!is.character(v) || length(v) != 1L) "not one string"),
+    describe_value = list(
+      fun = TarnwickGeometry::describe_value, args = list(x = function(a) junk()),
+      check = function(v, a) if (!is.character(v) || length(v) != 1L) "not one string"),
+    check_flag = list(
+      fun = TarnwickGeometry::check_flag,
+      args = list(x = function(a) a_flag(), name = function(a) "x"),
+      check = function(v, a) if (!isTRUE(v) && !isFALSE(v)) "not TRUE or FALSE"),
+    check_labels = list(
+      fun = TarnwickGeometry::check_labels,
+      args = list(labels = function(a) either(list(1:3, c(1.5, NA, 2)), list(1:2, letters[1:3], junk)),
+                  n = function(a) 3),
+      check = function(v, a) if (!is.double(v) || length(v) != 3L) "not 3 doubles"),
+    check_scalar = list(
+      fun = TarnwickGeometry::check_scalar,
+      args = list(x = function(a) either(list(0, 2.5, 1L), list(-1, NA, NaN, Inf, junk)),
+                  name = function(a) "alpha"),
+      check = function(v, a) if (!is.numeric(v) || !is.finite(v) || v < 0) "not a number >= 0"),
+    check_number = list(
+      fun = TarnwickGeometry::check_number,
+      args = list(x = function(a) either(list(0, 2.5), list(-1, NA, Inf, junk)),
+                  name = function(a) "x", min = function(a) maybe(either(list(0, -5), list(junk)))),
+      check = function(v, a) if (!is.double(v) || !is.finite(v)) "not a finite double"),
+    check_positive_number = list(
+      fun = TarnwickGeometry::check_positive_number,
+      args = list(x = function(a) either(list(1, 1e-300), list(0, -1, NA, Inf, junk)),
+                  name = function(a) "x"),
+      check = function(v, a) if (!is.double(v) || !(v > 0)) "not positive"),
+    check_whole = list(
+      fun = TarnwickGeometry::check_whole,
+      args = list(x = function(a) either(list(1, 5L, 1e9), list(0, 2.5, NA, 1e10, junk)),
+                  name = function(a) "x"),
+      check = function(v, a) if (!is.integer(v) || length(v) != 1L) "not one integer"),
+    warn_foreign_labels = list(
+      fun = TarnwickGeometry::warn_foreign_labels,
+      args = list(wrong = function(a) either(list(1, 3), list(junk)),
+                  corners = function(a) either(list(3, 12), list(junk))),
+      check = function(v, a) NULL),
     hull_volume = list(
       fun = TarnwickGeometry::hull_volume, args = list(points = function(a) xyz_arg()),
       check = function(v, a) {
@@ -1035,7 +1088,8 @@ fuzz_exports <- function(lib, calls, seed, progress, first = 1L, keep = integer(
                   sample_size = function(a) maybe(either(list(1, 10, 1e6, 1e300), list(0, NA, "a", -1)))),
       check = function(v, a) {
         xyz <- xyz_src(a$points)
-        c(if (!identical(v$n, as.double(ncol(xyz)))) "the count of points",
+        # (a file of garbled bytes has no known points to count)
+        c(if (!is.null(xyz) && !identical(v$n, as.double(ncol(xyz)))) "the count of points",
           corners_of(v$sample, xyz), corners_of(v$span[1:3, , drop = FALSE], xyz),
           in_range(v$span[4, ], 1, ncol(xyz), "number of a spanning point"))
       }),
@@ -1291,9 +1345,15 @@ test_that("every exported function ends in a classed condition or a valid value"
   # Every function reached a value as well as an error, so the checks had
   # something to check.
   got <- names(out$outcomes)
+  # stop_arg() raises whatever it is given, and describe() describes
+  # anything: they have no value, or no error, to reach.
   for (f in exported) {
-    expect_true(paste(f, "error") %in% got, label = paste(f, "errors"))
-    expect_true(any(paste(f, c("value", "warning")) %in% got), label = paste(f, "values"))
+    if (!(f %in% c("describe", "describe_value"))) {
+      expect_true(paste(f, "error") %in% got, label = paste(f, "errors"))
+    }
+    if (f != "stop_arg") {
+      expect_true(any(paste(f, c("value", "warning")) %in% got), label = paste(f, "values"))
+    }
   }
   if (many) print(out$outcomes)
 })
