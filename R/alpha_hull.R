@@ -312,58 +312,11 @@
 #' @export
 alpha_hull <- function(points, alpha, radius, labels, volume = FALSE, tiles = NULL,
                        filename = NULL, by = NULL) {
-  if (!is.null(by)) {
-    # Groups are computed in memory, each hull returned with its points.
-    if (is_point_file(points)) {
-      stop_arg("`by` takes points in memory (a matrix, data frame, sf or LAS object), not a point file; read the file first, or compute its hull without `by`.",
-               class = "tarnwick_error_unsupported")
-    }
-    if (!is.null(filename)) {
-      stop_arg("`by` and `filename` do not go together: the groups' hulls are returned in memory. Call write_ply() on the result for one file with a `group` vertex property, or alpha_hull(filename = ) once per group.",
-               class = "tarnwick_error_unsupported")
-    }
-    return(alpha_hull_by(points, by, alpha, radius, labels, volume, tiles, missing(alpha),
-                         missing(radius), missing(labels), sys.call()))
-  }
-  if (is_point_file(points) || !is.null(filename)) {
-    return(alpha_hull_files(points, alpha, radius, labels, volume, tiles, filename,
-                            missing(alpha), missing(radius), missing(labels), sys.call()))
-  }
-  pts <- point_matrix(points)
-  n <- ncol(pts)
-  alpha <- resolve_alpha(alpha, radius, missing(alpha), missing(radius), pts)
-  labels <- if (!missing(labels)) check_labels(labels, n)
-  # The computation labels corners with rows, checked and then replaced by
-  # `labels` (R/labels.R).
-  rows <- as.double(seq_len(n))
-  check_flag(volume, "volume")
-  check_tiles(tiles)
-  if (length(alpha) > 1L) {
-    if (!is.null(tiles)) {
-      stop_arg("`tiles` takes one alpha at a time; for several, call alpha_hull() once per value.")
-    }
-    return(with_user_call({
-      hulls <- lapply(alpha_hull_sweep(pts, alpha, rows, volume), label_corners, pts, labels)
-      structure(hulls, class = "alpha_hull_sweep")
-    }, sys.call(), hint = function(sw) {
-      empty <- vapply(sw, function(h) ncol(h$vertices) == 0L, NA)
-      no_facets_hint(pts, alpha[empty])
-    }))
-  }
-  res <- with_user_call({
-    label_corners(hull_by_plan(pts, alpha, rows, volume, tiles), pts, labels)
-  }, sys.call(), hint = function(res) no_facets_hint(pts, alpha))
-  structure(
-    list(
-      vertices = res$vertices,
-      vertex_labels = res$vertex_labels,
-      volume = attr(res$vertices, "volume"),
-      alpha = alpha,
-      n_points = n,
-      points = pts
-    ),
-    class = "alpha_hull"
-  )
+  # Every argument checked first (R/request.R), then planned, run and made
+  # into the result (R/run.R, R/record.R).
+  req <- hull_request(points, alpha, radius, labels, volume, tiles, filename, by,
+                      missing(alpha), missing(radius), missing(labels), sys.call())
+  run_request(req)
 }
 
 #' @export
@@ -526,26 +479,6 @@ no_facets_hint <- function(pts, alpha) {
     "At radius %s: the median nearest-neighbour spacing of these points is %s, and every point is on the boundary or inside from radius %s (critical_alpha(points, \"all_points\")); try a radius near that, or radius = \"auto\".",
     vapply(sqrt(alpha), format, "", digits = 4), format(spacing, digits = 4),
     format(sqrt(ev$all_points), digits = 4))
-}
-
-# Several alphas from one triangulation.
-alpha_hull_sweep <- function(pts, alphas, labels, volume) {
-  res <- TarnwickGeometry::alpha_sweep(pts, alphas, labels, volume)
-  hulls <- lapply(seq_along(alphas), function(k) {
-    structure(
-      list(
-        vertices = res[[k]]$vertices,
-        vertex_labels = res[[k]]$vertex_labels,
-        volume = attr(res[[k]]$vertices, "volume"),
-        alpha = alphas[k],
-        n_points = ncol(pts),
-        # The same matrix in every hull: R shares it, no copy.
-        points = pts
-      ),
-      class = "alpha_hull"
-    )
-  })
-  structure(hulls, class = "alpha_hull_sweep")
 }
 
 #' @export

@@ -112,46 +112,6 @@ stop_unclear_columns <- function(arg, nms, count) {
     if (named) "names" else "positions"))
 }
 
-resolve_alpha <- function(alpha, radius, no_alpha, no_radius, pts = NULL) {
-  if (no_alpha && no_radius) {
-    stop_arg("give `alpha` (a squared radius) or `radius`.")
-  }
-  if (!no_alpha && !no_radius) {
-    stop_arg("give only one of `alpha` and `radius` (alpha = radius^2).")
-  }
-  # radius = "auto": the smallest alpha that closes the surface around a
-  # solid, said aloud.
-  if (!no_radius && is_auto(radius) && !is.null(pts)) {
-    alpha <- critical_alpha_of(pts, "closed")
-    message(sprintf("radius = \"auto\": radius %s (alpha %s), the smallest that closes the surface without cavities.",
-                    format(attr(alpha, "radius"), digits = 6), format(alpha, digits = 6)))
-    return(as.double(alpha))
-  }
-  # Several values: a sweep, each value checked as a single one.
-  if (!no_radius && is.numeric(radius) && length(radius) > 1L) {
-    for (r in radius) check_scalar(r, "radius")
-    alpha <- radius^2
-    if (!all(is.finite(alpha))) {
-      stop_arg("a `radius` is too large: its square is not a finite number.")
-    }
-    return(as.double(alpha))
-  }
-  if (!no_alpha && is.numeric(alpha) && length(alpha) > 1L) {
-    for (a in alpha) check_scalar(a, "alpha")
-    return(as.double(alpha))
-  }
-  if (!no_radius) {
-    check_scalar(radius, "radius")
-    alpha <- radius^2
-    if (!is.finite(alpha)) {
-      stop_arg(sprintf("`radius` = %g is too large: its square is not a finite number.", radius))
-    }
-    return(alpha)
-  }
-  check_scalar(alpha, "alpha")
-  as.double(alpha)
-}
-
 check_file <- function(file) {
   if (!is.character(file) || length(file) != 1L || is.na(file) || !nzchar(file)) {
     stop_arg("`file` must be a single file path.")
@@ -495,16 +455,6 @@ check_point_path <- function(path) {
   }
 }
 
-# The labels of a point file: the name of one of its vertex properties.
-check_label_property <- function(labels) {
-  if (!is.character(labels) || length(labels) != 1L || is.na(labels) || !nzchar(labels)) {
-    stop_arg(sprintf(
-      "for a point file, `labels` must be the name of a vertex property (or column), such as \"label\", not %s; without it the labels are the points' numbers.",
-      describe(labels)))
-  }
-  labels
-}
-
 # `filename =`: a .ply path in an existing folder.
 check_output_ply <- function(filename) {
   check_file(filename)
@@ -519,5 +469,3 @@ check_output_ply <- function(filename) {
   }
   file.path(normalizePath(dir), basename(filename))
 }
-# radius = "auto", in any case ("Auto" is what people type).
-is_auto <- function(x) is.character(x) && length(x) == 1L && identical(tolower(x), "auto")

@@ -4,9 +4,13 @@
 # A call per group costs, in R, about as much as the geometry of a group of
 # a few hundred points. So the groups go to the companion in batches, one
 # native call per batch of contiguous groups, which returns every group's
-# hull ready made; what remains in R is a class per group. The batches run
-# where the user's future::plan() puts them; a group large enough to be
-# tiled takes the public path with `tiles =` instead.
+# hull ready made. The batches run where the user's future::plan() puts
+# them; a group large enough to be tiled takes the public path with
+# `tiles =` instead. A point file is first sorted by group into a store
+# (TarnwickGeometry::write_group_store()), from which each batch reads its
+# run of records; with `filename`, each batch writes its hulls to a part
+# file and the parts are joined into one PLY file by streaming. Either
+# way the calling session holds one batch at a time, never the cloud.
 
 # Points per batch, at most: batches of this size keep the progress moving
 # and a batch's memory small, while what a batch costs besides its groups
@@ -14,36 +18,21 @@
 # small against their geometry (about 1.5 s per 2.5e5 points).
 group_batch_points <- 2.5e5
 
-alpha_hull_by <- function(points, by, alpha, radius, labels, volume, tiles, no_alpha, no_radius,
-                          no_labels, call) {
-  pts <- point_matrix(points)
-  n <- ncol(pts)
-  group <- group_of(by, points, n)
-  auto <- !no_radius && is_auto(radius)
-  if (!auto || !no_alpha) {
-    alpha <- resolve_alpha(alpha, radius, no_alpha, no_radius)
-    if (length(alpha) > 1L) {
-      stop_arg(sprintf(
-        "`by` takes one %s for all groups (or radius = \"auto\" for each group's own), not %d; for a sweep, call alpha_hull() once per group or once per value.",
-        if (no_radius) "alpha" else "radius", length(alpha)))
-    }
-  }
-  labels <- if (no_labels) as.double(seq_len(n)) else check_labels(labels, n)
-  check_flag(volume, "volume")
-  check_tiles(tiles)
-
-  # The groups in split()'s order, without the levels no point has; `o`
-  # lists each group's points in input order, group after group.
-  grouping <- group_codes(group)
-  sizes <- grouping$sizes
-  if (!length(sizes)) {
-    stop_arg(sprintf("`by` puts no point in a group: %s.",
-                     if (n) "every value is NA" else "there are no points"))
-  }
-  names <- grouping$names
-  o <- grouping$order
+# The groups executor: the raw records of the groups (in memory) or the
+# summaries of the part files written (with `filename`), and what the
+# record of the whole needs: which groups are empty, the corners that carry
+# another point's label, and each group's alpha.
+run_groups <- function(plan) {
+  req <- plan$request
+  grp <- req$by
+  sizes <- grp$sizes
   k <- length(sizes)
+  pts <- req$source$points
+  store <- plan$store
+  to_file <- !is.null(req$filename)
+  labels <- if (req$labels$kind == "vector") req$labels$values else as.double(seq_len(req$source$n))
   first <- cumsum(c(1L, sizes))[seq_len(k)]
+  o <- grp$order
   # A batch's groups are a run of consecutive groups unless tiled ones fall
   # between them: then their points are one run of `o`.
   cols <- function(g) {
@@ -53,21 +42,14 @@ alpha_hull_by <- function(points, by, alpha, radius, labels, volume, tiles, no_a
       o[sequence(sizes[g], first[g])]
     }
   }
-
-  tiled <- if (is.null(tiles)) {
-    logical(k)
-  } else if (identical(tiles, "auto")) {
-    sizes >= auto_min_points
-  } else {
-    rep(TRUE, k)
-  }
+  tiled <- plan$tiled
   if (any(tiled)) tile_packages()
-  alphas <- if (auto) NULL else rep(alpha, k)
+  alphas <- plan$alphas
   progress <- if (requireNamespace("progressr", quietly = TRUE)) {
     progressr::progressor(steps = k)
   }
-
   hulls <- vector("list", k)
+  got_alpha <- if (is.null(alphas)) numeric(k) else alphas
   empty <- logical(k)
   # Corners that carry another point's label, of all corners: one warning
   # for all groups, as a single call gives one for its group.
@@ -75,61 +57,81 @@ alpha_hull_by <- function(points, by, alpha, radius, labels, volume, tiles, no_a
   batched <- which(!tiled)
   if (length(batched)) {
     here <- in_session()
+    shared <- plan$shared
     batches <- group_batches(sizes[batched], worker_count())
     make_job <- function(b) {
       g <- batched[batches[[b]]]
+      job <- list(groups = g, names = grp$names[g], sizes = sizes[g],
+                  alphas = alphas[g], value = plan$value, value_name = req$values$name,
+                  part = if (to_file) file.path(plan$dir, sprintf("groups-%06d.rds", b)),
+                  values = grp$values[g], send = FALSE, store = NULL, index = NULL,
+                  labels = NULL)
+      if (!is.null(store)) {
+        # From a point file: the batch is one run of the store's records,
+        # read by whoever computes it (or sent, where workers cannot see
+        # the store).
+        run <- c(store$offset[g[1]], sum(as.double(sizes[g])))
+        if (here || shared) {
+          job$store <- list(path = store$path, first = run[1], count = run[2])
+        } else {
+          own <- TarnwickGeometry::read_group_store(store, run[1], run[2])
+          job$points <- own$points
+          job$labels <- own$labels
+        }
+        return(job)
+      }
       i <- cols(g)
       # In this session a batch reads its columns from the cloud in place.
       # A worker gets a copy of them only, in the groups' order, so that it
       # needs no index (as fast to gather as in the cloud's order, and
-      # smaller to send), and no labels: its corners carry their rows in the
-      # batch, which pick the labels here. It sends back each vertex once;
-      # the hulls are written here from the cloud itself.
+      # smaller to send), and no labels unless it writes a part: its corners
+      # carry their rows in the batch, which pick the labels here. It sends
+      # back each vertex once; the hulls are written here from the cloud.
       if (here) {
-        list(groups = g, names = names[g], points = pts, labels = labels, index = i,
-             sizes = sizes[g], alphas = alphas[g], send = FALSE)
+        job$points <- pts
+        job$labels <- labels
+        job$index <- i
       } else {
-        list(groups = g, names = names[g], points = pts[, i, drop = FALSE], labels = NULL,
-             index = NULL, sizes = sizes[g], alphas = alphas[g], send = TRUE)
+        job$points <- pts[, i, drop = FALSE]
+        job$labels <- if (to_file) labels[i]
+        job$send <- !to_file
       }
+      job
     }
     finish <- function(job, d) {
-      res <- if (job$send) {
+      res <- d$result
+      if (job$send) {
         i <- cols(job$groups)
-        part <- d$result
-        part$labels <- labels[i][part$labels]
-        TarnwickGeometry::join_groups(part, pts, i)
-      } else {
-        d$result
+        res$labels <- labels[i][res$labels]
+        res <- TarnwickGeometry::join_groups(res, pts, i)
       }
-      hulls[job$groups] <<- lapply(res, `class<-`, "alpha_hull")
+      if (to_file) {
+        hulls[job$groups] <<- split_rows(res$groups)
+      } else {
+        hulls[job$groups] <<- res
+      }
+      got_alpha[job$groups] <<- d$alphas
       empty[job$groups[attr(res, "empty")]] <<- TRUE
       foreign <<- foreign + c(attr(res, "foreign"), attr(res, "corners"))
     }
-    run_group_batches(length(batches), make_job, finish, volume, progress, here)
+    run_group_batches(length(batches), make_job, finish, req$volume, progress, here)
   }
   for (g in which(tiled)) {
     i <- cols(g)
-    a <- if (auto) group_auto_alpha(pts[, i, drop = FALSE]) else alpha
-    tile <- tiled_group(pts[, i, drop = FALSE], a, labels[i], volume, tiles)
+    a <- if (is.null(alphas)) group_alpha(pts[, i, drop = FALSE], plan$value, req$values$name,
+                                          grp$names[g]) else alphas[g]
+    tile <- tiled_group(pts[, i, drop = FALSE], a, labels[i], req$volume, req$tiles)
     hulls[[g]] <- tile$hull
+    got_alpha[g] <- a
     empty[g] <- tile$empty
     foreign <- foreign + tile$foreign
     if (!is.null(progress)) progress()
   }
-
-  names(hulls) <- names
-  if (auto) auto_message(vapply(hulls, `[[`, 0, "alpha"))
-  if (foreign[1] > 0) with_user_call(warn_foreign_labels(foreign[1], foreign[2]), call)
-  if (any(empty)) {
-    one <- sum(empty) == 1L
-    warning(simpleWarning(sprintf(
-      "%d of %d groups %s no boundary triangles (fewer than four points, flat points, or too small a radius), and %s empty: %s.",
-      sum(empty), k, if (one) "has" else "have", if (one) "its hull is" else "their hulls are",
-      name_list(names[empty])), call))
-  }
-  structure(hulls, class = "alpha_hull_groups", ungrouped = n - sum(sizes))
+  list(hulls = hulls, empty = empty, foreign = foreign, alphas = got_alpha)
 }
+
+# The rows of a data frame as a list of one-row lists.
+split_rows <- function(df) lapply(seq_len(nrow(df)), function(r) as.list(df[r, , drop = FALSE]))
 
 # The group of every point: `by` itself, or the column of `points` it names
 # (NA for no group), checked.
@@ -149,18 +151,30 @@ group_of <- function(by, points, n) {
       }, class = "tarnwick_error_by")
     }
   }
-  if (!is.factor(by) && !(is.atomic(by) && is.null(dim(by)))) {
+  check_by_type(by)
+  check_by_length(by, n)
+  by
+}
+
+# A vector of groups: factor, character, logical, integer or numeric.
+check_by_type <- function(by) {
+  if (!is.factor(by) && !((is.numeric(by) || is.character(by) || is.logical(by)) &&
+                          !is.object(by) && is.null(dim(by)))) {
     stop_arg(sprintf(
-      "`by` must be a vector with the group of each point (a factor, character, integer or numeric vector), or the name of a column of `points`, not %s.%s",
+      "`by` must be a vector with the group of each point (a factor, character, logical, integer or numeric vector), or the name of a column of `points`, not %s.%s",
       describe(by),
       if (is.data.frame(by)) " For a column of a data frame use df$id, or by = \"id\"." else ""),
       class = "tarnwick_error_by")
   }
+}
+
+check_by_length <- function(by, n) {
   if (length(by) != n) {
-    stop_arg(sprintf("`by` must have one value per point (%d), not %d.", n, length(by)),
+    stop_arg(sprintf("`by` must have one value per point (%s), not %s.",
+                     format(n, big.mark = ",", scientific = FALSE),
+                     format(length(by), big.mark = ",", scientific = FALSE)),
              class = "tarnwick_error_by")
   }
-  by
 }
 
 # What holds the columns of `points` that `by` may name: a data frame (an
@@ -180,19 +194,34 @@ column_table <- function(points) {
 # The groups' sizes, names and points: positive whole numbers (tree IDs)
 # go by their values directly, anything else through the factor split()
 # makes of it; the same names and order either way, levels without points
-# left out, NA in no group.
+# left out, NA in no group. `values`: what a file of the groups stores for
+# each, its own value when the groups are numbers, else its position
+# (`coded`, with the names beside).
 group_codes <- function(by) {
   fast <- is.integer(by) && !is.object(by)
   if (fast) {
     r <- suppressWarnings(c(min(by, na.rm = TRUE), max(by, na.rm = TRUE)))
     fast <- all(is.finite(r)) && r[1] >= 1L && r[2] <= 4 * length(by) + 1e4
   }
+  numbers <- is.numeric(by) && !is.object(by)
+  original <- by
   if (!fast && !is.factor(by)) by <- as.factor(by)
   count <- tabulate(by, if (fast) r[2] else nlevels(by))
   used <- which(count > 0L)
-  list(sizes = count[used],
+  sizes <- count[used]
+  if (!length(sizes)) {
+    stop_arg(sprintf("`by` puts no point in a group: %s.",
+                     if (length(by)) "every value is NA" else "there are no points"),
+             class = "tarnwick_error_by")
+  }
+  o <- order(as.integer(by), na.last = NA, method = "radix")
+  first <- cumsum(c(1L, sizes))[seq_along(sizes)]
+  list(sizes = sizes,
        names = if (fast) as.character(used) else levels(by)[used],
-       order = order(as.integer(by), na.last = NA, method = "radix"))
+       order = o,
+       values = if (fast) as.double(used) else if (numbers) as.double(original[o[first]]) else
+         as.double(seq_along(sizes)),
+       coded = !numbers)
 }
 
 # Whether future would run futures in this session (or there is no future).
@@ -250,16 +279,24 @@ run_group_batches <- function(k, make_job, finish, volume, progress, here) {
   invisible()
 }
 
-# One batch, on a worker: every group's alpha ("auto": its own
-# critical_alpha(, "closed"), 0 where its points span no volume) and the
-# native call, whose errors name the group.
+# One batch, on a worker: its points (from the store, when it reads them
+# there), every group's alpha (given, or the value of a function of the
+# group's points: "auto" is critical_alpha(, "closed")), and the native
+# call, whose errors name the group. With a part file, the batch's hulls
+# go there and a line per group comes back.
 run_group_batch <- function(job, volume, progress = NULL) {
+  if (!is.null(job$store)) {
+    own <- TarnwickGeometry::read_group_store(job$store, job$store$first, job$store$count)
+    job$points <- own$points
+    job$labels <- own$labels
+  }
   alphas <- job$alphas
   if (is.null(alphas)) {
     first <- cumsum(c(1L, job$sizes))
     alphas <- vapply(seq_along(job$sizes), function(g) {
       i <- sequence(job$sizes[g], first[g])
-      group_auto_alpha(job$points[, if (is.null(job$index)) i else job$index[i], drop = FALSE])
+      group_alpha(job$points[, if (is.null(job$index)) i else job$index[i], drop = FALSE],
+                  job$value, job$value_name, job$names[g])
     }, 0)
   }
   run <- if (job$send) {
@@ -274,21 +311,68 @@ run_group_batch <- function(job, volume, progress = NULL) {
       msg <- conditionMessage(e)
       hit <- regmatches(msg, regexec("^group ([0-9]+): (.*)$", msg))[[1]]
       name <- if (length(hit) == 3L) job$names[as.integer(hit[2])]
-      stop(tarnwick_condition(
-        "tarnwick_error_group",
-        if (is.null(name)) msg else sprintf("group \"%s\" failed: %s", name, hit[3]),
-        group = if (is.null(name)) NA_character_ else name))
+      stop_group(name, if (is.null(name)) msg else hit[3])
     })
+  # From a point file a hull keeps no points, as the single call's does.
+  if (!is.null(job$store)) res[] <- lapply(res, function(h) {
+    h["points"] <- list(NULL)
+    h
+  })
+  if (!is.null(job$part)) res <- write_group_part(res, job, volume)
   if (!is.null(progress)) progress(amount = length(job$sizes))
-  list(groups = job$groups, result = res)
+  list(groups = job$groups, result = res, alphas = alphas)
 }
 
-# A group's "auto" alpha: critical_alpha(, "closed") of its points (3 x n).
-# Points that span no volume have none, and no boundary at any alpha: 0,
-# which gives their (empty) hull; a cloud with volume has a closed alpha
-# above 0.
-group_auto_alpha <- function(p) {
-  tryCatch(as.double(critical_alpha(t(p), "closed")), tarnwick_error_flat = function(e) 0)
+stop_group <- function(name, message) {
+  stop(tarnwick_condition(
+    "tarnwick_error_group",
+    if (is.null(name)) message else sprintf("group \"%s\" failed: %s", name, message),
+    group = if (is.null(name)) NA_character_ else name))
+}
+
+# A group's own alpha, from its points (3 x n): the value of the user's
+# function of them (n x 3, columns x, y, z; a radius or an alpha as the
+# argument it was given as), checked as that argument is. "auto" is
+# critical_alpha(, "closed"); points that span no volume have none, and no
+# boundary at any alpha: 0, which gives their (empty) hull.
+group_alpha <- function(p, value, name, group) {
+  if (is.null(value)) {
+    return(tryCatch(as.double(critical_alpha(t(p), "closed")), tarnwick_error_flat = function(e) 0))
+  }
+  xyz <- t(p)
+  colnames(xyz) <- c("x", "y", "z")
+  v <- tryCatch(value(xyz), error = function(e) stop_group(group, sprintf(
+    "the function given as `%s` failed on its points: %s", name, conditionMessage(e))))
+  tryCatch(check_scalar(v, name), tarnwick_error_argument = function(e) stop_group(group, sprintf(
+    "the function given as `%s` gave no usable value: %s", name, conditionMessage(e))))
+  a <- if (name == "radius") as.double(v)^2 else as.double(v)
+  if (!is.finite(a)) stop_group(group, sprintf("its `radius` %g is too large: its square is not a finite number.", v))
+  a
+}
+
+# A batch's hulls as a part of a PLY file of groups: their shared-vertex
+# meshes, each vertex with its group's value (as write_ply() writes a set of
+# groups), saved whole; the join reads it twice, its vertices and then its
+# faces. Comes back as one line per group.
+write_group_part <- function(res, job, volume) {
+  hulls <- lapply(res, new_hull_of)
+  b <- lapply(hulls, bookkeeping)
+  gm <- groups_mesh(hulls)
+  saveRDS(list(vertices = rbind(gm$mesh$vb[1:3, , drop = FALSE], gm$mesh$labels,
+                                job$values[gm$group], deparse.level = 0),
+               faces = gm$mesh$it - 1L), job$part, compress = FALSE)
+  lines <- data.frame(
+    part = job$part, group = job$names, points = vapply(hulls, `[[`, 0L, "n_points"),
+    triangles = vapply(hulls, function(h) ncol(h$vertices) %/% 3L, 0L),
+    vertices = tabulate(gm$group, length(hulls)),
+    area = vapply(b, `[[`, 0, "area"),
+    closed = vapply(b, function(x) x$closed && x$oriented, NA),
+    pieces = vapply(b, `[[`, 0L, "components"),
+    interior = vapply(hulls, function(h) if (is.null(h$volume)) NA_real_ else h$volume[["interior"]], 0),
+    exterior = vapply(hulls, function(h) if (is.null(h$volume)) NA_real_ else h$volume[["exterior"]], 0),
+    stringsAsFactors = FALSE)
+  structure(list(groups = lines), empty = attr(res, "empty"), foreign = attr(res, "foreign"),
+            corners = attr(res, "corners"))
 }
 
 # A group too large for one call: the public path with `tiles`, its
@@ -307,10 +391,8 @@ tiled_group <- function(p, alpha, labels, volume, tiles) {
       }
     },
     tarnwick_warning_labels = function(w) invokeRestart("muffleWarning"))
-  rows <- hull$vertex_labels
-  wrong <- TarnwickGeometry::foreign_corners(p, hull$vertices, rows)
-  hull$vertex_labels <- labels[rows]
-  list(hull = hull, empty = empty, foreign = c(wrong, length(rows)))
+  out <- relabel_corners(hull, p, labels)
+  list(hull = out$hull, empty = empty, foreign = out$foreign)
 }
 
 auto_message <- function(alphas) {
@@ -324,6 +406,51 @@ auto_message <- function(alphas) {
     } else "none",
     if (flat) sprintf("; %d group%s span%s no volume (alpha 0)", flat,
                       if (flat == 1L) "" else "s", if (flat == 1L) "s" else "") else ""))
+}
+
+# The warnings of a grouped call, once for all groups.
+warn_groups <- function(out, names, call) {
+  if (out$foreign[1] > 0) with_user_call(warn_foreign_labels(out$foreign[1], out$foreign[2]), call)
+  empty <- out$empty
+  if (any(empty)) {
+    one <- sum(empty) == 1L
+    warning(simpleWarning(sprintf(
+      "%d of %d groups %s no boundary triangles (fewer than four points, flat points, or too small a radius), and %s empty: %s.",
+      sum(empty), length(empty), if (one) "has" else "have", if (one) "its hull is" else "their hulls are",
+      name_list(names[empty])), call))
+  }
+}
+
+# The parts of a grouped call joined into one binary PLY file, by streaming:
+# the header (from the counts the parts gave), every part's vertices, then
+# every part's faces, their corners moved past the vertices before them.
+# Written beside `filename` under a temporary name, renamed when whole.
+join_group_parts <- function(lines, filename, comments) {
+  parts <- unique(lines$part)
+  nv <- sum(as.double(lines$vertices))
+  nf <- sum(as.double(lines$triangles))
+  header <- c("ply", "format binary_little_endian 1.0", "comment written by Tarnwick",
+              paste("comment", comments), sprintf("element vertex %.0f", nv),
+              paste("property double", c("x", "y", "z", "label", "group")),
+              sprintf("element face %.0f", nf), "property list uchar int vertex_indices",
+              "end_header")
+  if (nv > .Machine$integer.max) {
+    stop_arg("the groups' surfaces have more vertices than a PLY file's int indices reach.",
+             class = "tarnwick_error_file")
+  }
+  write_whole(filename, function(con) {
+    writeBin(charToRaw(paste0(paste(header, collapse = "\n"), "\n")), con)
+    for (p in parts) writeBin(as.double(readRDS(p)$vertices), con, size = 8L, endian = "little")
+    offset <- 0L
+    for (p in parts) {
+      part <- readRDS(p)
+      if (length(part$faces)) {
+        idx <- writeBin(as.integer(part$faces) + offset, raw(), size = 4L, endian = "little")
+        writeBin(as.vector(rbind(as.raw(3L), matrix(idx, nrow = 12L))), con)
+      }
+      offset <- offset + ncol(part$vertices)
+    }
+  })
 }
 
 #' @export
@@ -391,7 +518,9 @@ print.summary.alpha_hull_groups <- function(x, ...) {
   if (anyNA(names(out))) {
     stop_arg("some of the groups asked for are not in the result; see names(x).")
   }
-  structure(out, class = "alpha_hull_groups", ungrouped = attr(x, "ungrouped"))
+  structure(out, class = "alpha_hull_groups", ungrouped = attr(x, "ungrouped"),
+            values = attr(x, "values")[match(names(out), names(x))],
+            coded = attr(x, "coded"))
 }
 
 #' @rdname as.mesh3d
@@ -416,8 +545,23 @@ write_ply_groups <- function(x, file, labels) {
   check_file(file)
   check_flag(labels, "labels")
   gm <- groups_mesh(x)
-  write_ply_mesh(gm$mesh, file, labels, group = gm$group,
-                 comments = sprintf("group %d %s", seq_along(x), gsub("[\r\n]", " ", names(x))))
+  value <- group_file_values(x)
+  write_ply_mesh(gm$mesh, file, labels, group = value[gm$group],
+                 comments = group_comments(value, names(x)))
+}
+
+# What a PLY file stores as each group's `group`: its own value when the
+# groups are numbers, else its position among them (the names are in the
+# header's comments). Sets without values (made by hand) use positions.
+group_file_values <- function(x) {
+  v <- attr(x, "values")
+  if (is.numeric(v) && length(v) == length(x) && !anyNA(v)) v else as.double(seq_along(x))
+}
+
+# The header comments of a PLY file of groups: "group <value> <name>".
+group_comments <- function(values, names) {
+  sprintf("group %s %s", format(values, digits = 17, trim = TRUE, scientific = FALSE),
+          gsub("[\r\n]", " ", names))
 }
 
 #' Draw the groups of a grouped alpha shape

@@ -13,9 +13,17 @@
 # after one warning when corners carry the row of another point. A sweep
 # warns per hull, as its single calls would.
 label_corners <- function(hull, pts, labels = NULL) {
+  out <- relabel_corners(hull, pts, labels)
+  if (out$foreign[1] > 0) warn_foreign_labels(out$foreign[1], out$foreign[2])
+  out$hull
+}
+
+# The relabelling itself, with the count of corners that carry another
+# point's label and of all corners, for a caller that warns once for many
+# hulls (groups).
+relabel_corners <- function(hull, pts, labels = NULL) {
   rows <- hull$vertex_labels
   wrong <- TarnwickGeometry::foreign_corners(pts, hull$vertices, rows)
-  if (wrong > 0) warn_foreign_labels(wrong, length(rows))
   if (!is.null(labels)) hull$vertex_labels <- labels[rows]
-  hull
+  list(hull = hull, foreign = c(wrong, length(rows)))
 }

@@ -122,13 +122,38 @@ choose_tiles <- function(n, tile_points, workers, memory, tau, output = "memory"
 # The memory available on this machine in bytes: the option
 # tarnwick.memory, else MemAvailable of /proc/meminfo; NA when unknown.
 memory_available <- function() {
-  opt <- getOption("tarnwick.memory")
-  if (!is.null(opt)) return(as.double(opt))
+  opt <- memory_options()$memory
+  if (!is.null(opt)) return(opt)
   info <- tryCatch(readLines("/proc/meminfo", n = 5L, warn = FALSE), error = function(e) NULL,
                    warning = function(w) NULL)
   hit <- grep("^MemAvailable:", info, value = TRUE)
   if (!length(hit)) return(NA_real_)
   as.double(gsub("[^0-9]", "", hit)) * 1024
+}
+
+# The options the memory guard reads, checked: a memory is NULL (this
+# machine's) or a single positive number of bytes, the switch TRUE or
+# FALSE (or NULL, on).
+memory_options <- function() {
+  bytes <- function(name) {
+    x <- getOption(name)
+    if (is.null(x)) return(NULL)
+    if (!is.numeric(x) || is.object(x) || length(x) != 1L || !is.finite(x) || x <= 0) {
+      stop_arg(sprintf(
+        "options(%s = ) must be a single positive number of bytes, e.g. options(%s = 8e9), or NULL for %s; it is %s.",
+        name, name, if (name == "tarnwick.memory") "this machine's available memory" else "the same as here",
+        describe_value(x)))
+    }
+    as.double(x)
+  }
+  check <- getOption("tarnwick.check_memory")
+  if (!is.null(check) && !(isTRUE(check) || isFALSE(check))) {
+    stop_arg(sprintf(
+      "options(tarnwick.check_memory = ) must be TRUE, FALSE (to run whatever the estimate) or NULL, not %s.",
+      describe_value(check)))
+  }
+  list(memory = bytes("tarnwick.memory"), worker_memory = bytes("tarnwick.worker_memory"),
+       check = !isFALSE(check))
 }
 
 # What the user's plan is: how many workers, whether they run on this
@@ -167,4 +192,38 @@ stop_memory <- function(choice, memory, what, output) {
     estimate = choice$peak, available = memory))
 }
 
-check_memory_enabled <- function() !isFALSE(getOption("tarnwick.check_memory"))
+check_memory_enabled <- function() memory_options()$check
+
+# The one memory guard: refuses a choice estimated not to fit, before
+# anything large is allocated (unless the check is off, or the memory
+# unknown).
+guard_memory <- function(choice, memory, what, output) {
+  if (check_memory_enabled() && !choice$fits && !is.na(memory)) {
+    stop_memory(choice, memory, what, output)
+  }
+  invisible(choice)
+}
+
+points_text <- function(n) sprintf("%s points", format(n, big.mark = ",", scientific = FALSE))
+
+# A sweep: one triangulation, and a result per value, all held at once.
+sweep_choice <- function(n, k, memory, m = memory_model) {
+  tau <- m$triangles_per_point
+  peak <- single_peak(n, tau, m = m) + (k - 1) * n * tau * m$result_triangle + m$session
+  list(tiles = 0L, peak = peak, fits = is.na(memory) || peak <= m$headroom * memory)
+}
+
+# Groups: each batch (or the largest group) computed as a single call, as
+# many at once as the plan runs on this machine, and the session holding
+# the results (none with `filename`: one batch at a time).
+groups_choice <- function(sizes, tiled, memory, output, info = plan_info(), m = memory_model) {
+  tau <- m$triangles_per_point
+  plain <- sizes[!tiled]
+  batch <- if (length(plain)) max(max(plain), min(sum(as.double(plain)), group_batch_points)) else 0
+  at_once <- if (info$local) min(info$workers, length(plain)) else 0
+  worker <- single_peak(batch, tau, m = m) +
+    if (info$in_process) 0 else if (info$forked) m$forked_worker else m$worker
+  peak <- m$session + at_once * worker +
+    if (output == "memory") sum(as.double(sizes)) * tau * m$result_triangle else 0
+  list(tiles = 0L, peak = peak, fits = is.na(memory) || peak <= m$headroom * memory)
+}

@@ -122,18 +122,17 @@ plan_tiles <- function(source, labels, alpha, tiles, output = "memory", scan = N
   }
   tile_points <- sample_tile_points(scan, margin)
   choice <- choose_tiles(n, tile_points, info$workers, memory, tau, output, info$local,
-                         getOption("tarnwick.worker_memory", NA), info$in_process, info$forked,
+                         memory_options()$worker_memory %||% NA, info$in_process, info$forked,
                          tiles, min_points)
   choice$margin <- margin
   choice$scan <- scan
   choice$memory <- memory
   auto <- identical(tiles, "auto")
-  if (check_memory_enabled() && !choice$fits && !is.na(memory)) {
-    what <- if (choice$tiles == 0L) sprintf("One call on %s points", format(n, big.mark = ","))
-            else sprintf("%d tiles of about %s points (%d at a time)", choice$tiles,
-                         format(round(choice$points), big.mark = ","), choice$at_once)
-    stop_memory(choice, memory, what, output)
-  }
+  guard_memory(choice, memory,
+               if (choice$tiles == 0L) paste("One call on", points_text(n))
+               else sprintf("%d tiles of about %s points (%d at a time)", choice$tiles,
+                            format(round(choice$points), big.mark = ","), choice$at_once),
+               output)
   if (choice$tiles > 0L) {
     choice$tree <- TarnwickGeometry::tile_tree(scan$sample, margin, choice$tiles, margin)
   }
@@ -151,26 +150,6 @@ plan_tiles <- function(source, labels, alpha, tiles, output = "memory", scan = N
 }
 
 gb_text <- function(b) sprintf("%.1f GB", b / 1e9)
-
-# The single call or the tiles, for points and a result in memory.
-hull_by_plan <- function(pts, alpha, labels, volume, tiles) {
-  if (!is.null(tiles)) tile_packages()
-  if (is.null(tiles) && check_memory_enabled()) {
-    # The single call as asked, refused when it is estimated not to fit;
-    # its count of triangles is not known in advance, so the most a
-    # uniform cloud gives.
-    memory <- memory_available()
-    one <- choose_tiles(ncol(pts), NULL, 1L, memory, memory_model$triangles_per_point,
-                        tiles = NULL)
-    if (!one$fits && !is.na(memory)) {
-      stop_memory(one, memory, sprintf("One call on %s points", format(ncol(pts), big.mark = ",")),
-                  "memory")
-    }
-  }
-  choice <- if (!is.null(tiles)) plan_tiles(pts, labels, alpha, tiles)
-  if (is.null(choice) || choice$tiles == 0L) return(fas_cpp_with_labels(pts, alpha, labels, volume))
-  tiled_alpha_hull(pts, labels, alpha, volume, choice)
-}
 
 # Where the store and the parts go: beside the output file when there is
 # one (a cluster's workers see it on a shared file system), else the

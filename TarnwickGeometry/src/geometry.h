@@ -181,4 +181,18 @@ Rcpp::List alpha_hull_groups_indexed(Rcpp::NumericMatrix points, Rcpp::NumericVe
 // groups' points (`points` and `index` as the batch had them).
 Rcpp::List join_groups(Rcpp::List part, Rcpp::NumericMatrix points, SEXP index);
 
+// Points of a file sorted by group into a store (group_store.cpp).
+// group_values(): one pass over the file for the count of points and the
+// sorted distinct values of its property `by` (NaN left out), with the
+// points of each. write_group_store(): the file's points as records (x, y,
+// z, label) grouped in order, group g from `offset[g]`; a point's group is
+// `codes[point]` (1-based, NA for none; `ncodes` values) or its value of
+// `by` among `values`; its label its number (1-based), `labels[point]`, or
+// the property `label_name`.
+Rcpp::List group_values(const std::string& path, const std::string& by);
+Rcpp::List write_group_store(const std::string& path, const std::string& label_name,
+                             const double* labels, double nlabels, const std::string& by,
+                             const int* codes, double ncodes, const Rcpp::NumericVector& values,
+                             const Rcpp::NumericVector& sizes, const std::string& store);
+
 #endif

@@ -305,6 +305,51 @@ extern "C" SEXP _TarnwickGeometry_write_tile_store(SEXP pointsSEXP, SEXP labelsS
   END_RCPP
 }
 
+extern "C" SEXP _TarnwickGeometry_group_values(SEXP pathSEXP, SEXP bySEXP) {
+  BEGIN_RCPP
+  Rcpp::RObject result;
+  const std::string by = arguments::text(bySEXP, "by");
+  const std::string path = arguments::text(pathSEXP, "points");
+  result = Rcpp::wrap(group_values(path, by));
+  return result;
+  END_RCPP
+}
+
+// The labels are NULL (the points' numbers), a property's name or one
+// double per point; the groups a property's name or integer codes.
+extern "C" SEXP _TarnwickGeometry_write_group_store(SEXP pathSEXP, SEXP labelsSEXP, SEXP bySEXP,
+                                                    SEXP valuesSEXP, SEXP sizesSEXP,
+                                                    SEXP storeSEXP) {
+  BEGIN_RCPP
+  Rcpp::RObject result;
+  const std::string store = arguments::text(storeSEXP, "path");
+  const Rcpp::NumericVector sizes(arguments::doubles(sizesSEXP, "sizes"));
+  const Rcpp::NumericVector values(arguments::doubles(valuesSEXP, "values"));
+  std::string by;
+  const int* codes = nullptr;
+  double ncodes = 0;
+  if (TYPEOF(bySEXP) == INTSXP) {
+    codes = INTEGER(bySEXP);
+    ncodes = static_cast<double>(XLENGTH(bySEXP));
+  } else {
+    by = arguments::text(bySEXP, "by");
+  }
+  std::string label_name;
+  const double* labels = nullptr;
+  double nlabels = 0;
+  if (TYPEOF(labelsSEXP) == REALSXP) {
+    labels = REAL(labelsSEXP);
+    nlabels = static_cast<double>(XLENGTH(labelsSEXP));
+  } else if (!Rf_isNull(labelsSEXP)) {
+    label_name = arguments::text(labelsSEXP, "labels");
+  }
+  const std::string path = arguments::text(pathSEXP, "points");
+  result = Rcpp::wrap(write_group_store(path, label_name, labels, nlabels, by, codes, ncodes,
+                                        values, sizes, store));
+  return result;
+  END_RCPP
+}
+
 extern "C" SEXP _TarnwickGeometry_tile_runs(SEXP coresSEXP, SEXP gridSEXP, SEXP offsetSEXP,
                                             SEXP tileSEXP, SEXP marginSEXP) {
   BEGIN_RCPP
@@ -399,6 +444,8 @@ static const R_CallMethodDef CallEntries[] = {
     {"_TarnwickGeometry_tile_tree", (DL_FUNC)&_TarnwickGeometry_tile_tree, 4},
     {"_TarnwickGeometry_write_tile_store", (DL_FUNC)&_TarnwickGeometry_write_tile_store, 9},
     {"_TarnwickGeometry_tile_runs", (DL_FUNC)&_TarnwickGeometry_tile_runs, 5},
+    {"_TarnwickGeometry_group_values", (DL_FUNC)&_TarnwickGeometry_group_values, 2},
+    {"_TarnwickGeometry_write_group_store", (DL_FUNC)&_TarnwickGeometry_write_group_store, 6},
     {"_TarnwickGeometry_alpha_tile_store", (DL_FUNC)&_TarnwickGeometry_alpha_tile_store, 9},
     {"_TarnwickGeometry_store_tile", (DL_FUNC)&_TarnwickGeometry_store_tile, 6},
     {"_TarnwickGeometry_join_ply_parts", (DL_FUNC)&_TarnwickGeometry_join_ply_parts, 3},

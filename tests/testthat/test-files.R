@@ -146,10 +146,13 @@ test_that("malformed point files are clear errors", {
   ok <- put("ok.ply", c(hdr, "0 0 0", "1 0 0"))
   expect_error(alpha_hull(ok, radius = 1, labels = "id"), "no property \"id\" for the labels",
                class = "tarnwick_error_file")
-  expect_error(alpha_hull(ok, radius = 1, labels = 1:2), "name of a vertex property",
+  # Numeric labels are one per point of the file, as for points in memory.
+  expect_error(alpha_hull(ok, radius = 1, labels = 1:3), "one value per point \\(2\\), not 3",
                class = "tarnwick_error_argument")
-  expect_error(alpha_hull(ok, radius = "auto"), "needs the points in memory",
+  expect_error(alpha_hull(ok, radius = 1, labels = list(1)), "name of a vertex property",
                class = "tarnwick_error_argument")
+  expect_error(alpha_hull(ok, radius = "auto", tiles = 2), "needs all its points at once",
+               class = "tarnwick_error_unsupported")
   expect_error(alpha_hull(ok, radius = 1, filename = file.path(dir, "out.stl")), "must end in .ply",
                class = "tarnwick_error_argument")
   expect_error(alpha_hull(ok, radius = 1, filename = file.path(dir, "no", "out.ply")),
@@ -302,26 +305,6 @@ test_that("a hull from a point file says how to get the points the point functio
   expect_no_match(conditionMessage(err), "older version or by hand;")
   # What does not need the points works as for the hull of the matrix.
   expect_equal(surface_area(h), surface_area(alpha_hull(p, radius = 0.09)), tolerance = 1e-12)
-})
-
-test_that("by = with a point file or with filename = is refused with a classed error that says what to do", {
-  dir <- scratch_dir()
-  p <- cloud()[1:200, ]
-  f <- file.path(dir, "p.csv")
-  writeLines(c("x,y,z", sprintf("%.17g,%.17g,%.17g", p[, 1], p[, 2], p[, 3])), f)
-  groups <- rep(1:2, length.out = nrow(p))
-  err <- expect_error(alpha_hull(f, radius = 0.2, by = groups), class = "tarnwick_error_unsupported")
-  expect_s3_class(err, "tarnwick_error_argument")
-  expect_match(conditionMessage(err), "not a point file")
-  out <- file.path(dir, "g.ply")
-  err <- expect_error(alpha_hull(p, radius = 0.2, by = groups, filename = out),
-                      class = "tarnwick_error_unsupported")
-  expect_match(conditionMessage(err), "write_ply\\(\\)")
-  expect_false(file.exists(out))
-  # What the message suggests gives one file with the groups.
-  h <- alpha_hull(p, radius = 0.2, by = groups)
-  write_ply(h, out)
-  expect_true(file.exists(out))
 })
 
 test_that("a file of random bytes named .ply, NUL bytes and all, is a file error", {

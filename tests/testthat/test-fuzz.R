@@ -1093,6 +1093,48 @@ fuzz_exports <- function(lib, calls, seed, progress, first = 1L, keep = integer(
           corners_of(v$sample, xyz), corners_of(v$span[1:3, , drop = FALSE], xyz),
           in_range(v$span[4, ], 1, ncol(xyz), "number of a spanning point"))
       }),
+    # Groups of a point file by one of its columns (x: whatever values).
+    group_values = list(
+      fun = TarnwickGeometry::group_values,
+      args = list(points = function(a) a_point_file(),
+                  by = function(a) either(list("x", "z"), list("nope", NA, junk))),
+      check = function(v, a) {
+        xyz <- xyz_src(a$points)
+        c(if (!is.null(xyz) && !identical(v$n, as.double(ncol(xyz)))) "the count of points",
+          if (sum(v$sizes) > v$n) "more grouped points than points",
+          if (is.unsorted(v$values, strictly = TRUE)) "values not sorted")
+      }),
+    write_group_store = list(
+      fun = TarnwickGeometry::write_group_store,
+      args = list(points = function(a) a_point_file(),
+                  labels = function(a) either(list(NULL, "y"), list(NA, junk)),
+                  by = function(a) either(list("x"), list(1.5, junk)),
+                  groups = function(a) {
+                    g <- tryCatch(TarnwickGeometry::group_values(a$points, "x"),
+                                  error = function(e) NULL)
+                    either(list(g), list(list(values = 1, sizes = -1), junk))
+                  },
+                  path = function(a) a_file(".store")),
+      check = function(v, a) {
+        c(if (!isTRUE(file.size(v$path) == 32 * sum(a$groups$sizes))) "the store's size",
+          if (!identical(v$offset[length(v$offset)], sum(a$groups$sizes))) "the offsets")
+      }),
+    read_group_store = list(
+      fun = TarnwickGeometry::read_group_store,
+      args = list(store = function(a) {
+                    f <- a_point_file()
+                    g <- tryCatch(TarnwickGeometry::group_values(f, "x"), error = function(e) NULL)
+                    s <- if (!is.null(g)) tryCatch(
+                      TarnwickGeometry::write_group_store(f, NULL, "x", g, a_file(".store")),
+                      error = function(e) NULL)
+                    either(list(s), list(list(path = NA), junk))
+                  },
+                  first = function(a) either(list(0, 1), list(-1, 0.5, NA, 1e12)),
+                  count = function(a) either(list(0, 1, 2), list(-1, NA, 1e12))),
+      check = function(v, a) {
+        c(if (!is.matrix(v$points) || nrow(v$points) != 3L || ncol(v$points) != a$count) "the points",
+          if (length(v$labels) != a$count) "the labels")
+      }),
     read_point_file = list(
       fun = TarnwickGeometry::read_point_file,
       args = list(points = function(a) a_source(),

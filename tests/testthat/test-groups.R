@@ -260,16 +260,24 @@ test_that("meshes, one PLY file with the group of each vertex, and a plot in col
   expect_identical(meshes[["3"]], as.mesh3d(h[["3"]]))
   f <- write_ply(h, tempfile(fileext = ".ply"))
   back <- read_ply(f)
+  # The group property holds each group's own value (the tree numbers).
   group <- back$vertex_properties$group
+  expect_setequal(unique(group), as.numeric(names(h))[vapply(meshes, function(m) ncol(m$vb), 0L) > 0])
   expect_identical(back$labels, unlist(lapply(meshes, `[[`, "labels"), use.names = FALSE))
-  expect_identical(tabulate(group, length(h)),
+  expect_identical(tabulate(match(group, as.numeric(names(h))), length(h)),
                    unname(vapply(meshes, function(m) ncol(m$vb), 0L)))
   # Each triangle's corners are vertices of one group, the group's own.
   expect_true(all(group[back$it[1, ]] == group[back$it[2, ]] &
                     group[back$it[1, ]] == group[back$it[3, ]]))
   expect_identical(ncol(back$it), sum(vapply(meshes, function(m) ncol(m$it), 0L)))
   header <- readLines(f, n = 12, warn = FALSE)
-  expect_true(all(sprintf("comment group %d %s", seq_along(h), names(h)) %in% header))
+  expect_true(all(sprintf("comment group %s %s", names(h), names(h)) %in% header))
+  # Groups that are not numbers are stored by position, their names beside.
+  named <- suppressWarnings(alpha_hull(df, radius = 0.8, by = paste0("t", df$tree)))
+  back <- read_ply(write_ply(named, tempfile(fileext = ".ply")))
+  expect_true(all(back$vertex_properties$group %in% seq_along(named)))
+  expect_true(all(sprintf("comment group %d %s", seq_along(named), names(named)) %in%
+                    readLines(f <- write_ply(named, tempfile(fileext = ".ply")), n = 12, warn = FALSE)))
   # Each group in its colour: pure red and pure blue, shaded, both drawn.
   pdf_file <- tempfile(fileext = ".pdf")
   grDevices::pdf(pdf_file, compress = FALSE)
