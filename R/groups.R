@@ -45,9 +45,7 @@ run_groups <- function(plan) {
   tiled <- plan$tiled
   if (any(tiled)) tile_packages()
   alphas <- plan$alphas
-  progress <- if (requireNamespace("progressr", quietly = TRUE)) {
-    progressr::progressor(steps = k)
-  }
+  progress <- progress_steps(k)
   hulls <- vector("list", k)
   got_alpha <- if (is.null(alphas)) numeric(k) else alphas
   empty <- logical(k)

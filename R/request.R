@@ -10,12 +10,13 @@
 hull_request <- function(points, alpha, radius, labels, volume, tiles, filename, by,
                          no_alpha, no_radius, no_labels, call = NULL) {
   source <- request_source(points)
-  values <- request_values(alpha, radius, no_alpha, no_radius, grouped = !is.null(by))
+  grouped <- !is.null(by)
+  by <- request_by(by, points, source)
+  values <- request_values(alpha, radius, no_alpha, no_radius, grouped)
   labels <- request_labels(labels, no_labels, source)
   check_flag(volume, "volume")
   check_tiles(tiles)
   if (!is.null(filename)) filename <- check_output_ply(filename)
-  by <- request_by(by, points, source)
   req <- list(source = source, values = values, labels = labels, volume = volume,
               tiles = tiles, filename = filename, by = by, call = call)
   check_combination(req)
@@ -85,11 +86,11 @@ is_auto <- function(x) is.character(x) && length(x) == 1L && identical(tolower(x
 # or for a point file the name of a vertex property (or column).
 request_labels <- function(labels, no_labels, source) {
   if (no_labels) return(list(kind = "rows"))
-  if (!is.null(source$file) && is.character(labels)) {
+  if (!is.null(source$file) && is.character(labels) && length(labels) == 1L) {
     return(list(kind = "property", name = check_label_property(labels)))
   }
-  if (!is.null(source$file) && !is.numeric(labels)) check_label_property(labels)
-  # A point file's labels are counted against its points once they are.
+  # One number per point, checked as for points in memory; a point file's
+  # are counted against its points once they are.
   list(kind = "vector",
        values = check_labels(labels, if (is.null(source$file)) source$n else length(labels)))
 }

@@ -41,6 +41,13 @@ auto_min_points <- 2e5
 # The sample the split and the memory model's tile sizes come from.
 plan_sample <- 2e4
 
+# A progressor of `k` steps when progressr is loaded: a user who reports
+# progress (with_progress(), handlers(global = TRUE)) has loaded it, and
+# loading it here would only set its options in the session.
+progress_steps <- function(k) {
+  if (isNamespaceLoaded("progressr")) progressr::progressor(steps = k)
+}
+
 tile_packages <- function() {
   missing <- c("future", "future.apply")[!vapply(c("future", "future.apply"),
                                                  requireNamespace, NA, quietly = TRUE)]
@@ -198,7 +205,7 @@ tiled_alpha_hull <- function(source, labels, alpha, volume, choice, filename = N
     }
     job
   }
-  progress <- if (requireNamespace("progressr", quietly = TRUE)) progressr::progressor(steps = k)
+  progress <- progress_steps(k)
   # Tiles go out in waves of as many as fit at once; within a wave, each
   # worker takes the next tile as it finishes.
   wave <- if (choice$at_once < info$workers) choice$at_once else k
@@ -277,9 +284,8 @@ tile_error <- function(tile, of, message) {
 # tile as they finish). A worker that dies or a future that cannot deliver
 # raises future's own error, which names the future's label: the tile.
 run_tiles <- function(jobs, alpha, volume, fun = run_tile,
-                      progress = if (requireNamespace("progressr", quietly = TRUE)) {
-                        progressr::progressor(steps = length(jobs))
-                      }, first = 1L, of = length(jobs)) {
+                      progress = progress_steps(length(jobs)), first = 1L,
+                      of = length(jobs)) {
   k <- of
   tryCatch(
     future.apply::future_lapply(jobs, fun, alpha = alpha, volume = volume, progress = progress,

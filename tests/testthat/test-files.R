@@ -149,7 +149,7 @@ test_that("malformed point files are clear errors", {
   # Numeric labels are one per point of the file, as for points in memory.
   expect_error(alpha_hull(ok, radius = 1, labels = 1:3), "one value per point \\(2\\), not 3",
                class = "tarnwick_error_argument")
-  expect_error(alpha_hull(ok, radius = 1, labels = list(1)), "name of a vertex property",
+  expect_error(alpha_hull(ok, radius = 1, labels = NA_character_), "name of a vertex property",
                class = "tarnwick_error_argument")
   expect_error(alpha_hull(ok, radius = "auto", tiles = 2), "needs all its points at once",
                class = "tarnwick_error_unsupported")
