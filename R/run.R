@@ -264,8 +264,8 @@ groups_result <- function(plan, out) {
   ungrouped <- req$source$n - sum(as.double(grp$sizes))
   if (is.null(plan$alphas) && is.null(plan$value)) auto_message(out$alphas)
   warn_groups(out, grp$names, req$call)
+  if (ungrouped <= .Machine$integer.max) ungrouped <- as.integer(ungrouped)
   if (plan$output == "memory") {
-    if (is.null(req$source$file)) ungrouped <- as.integer(ungrouped)
     return(new_groups(out$hulls, grp, ungrouped))
   }
   lines <- do.call(rbind, lapply(out$hulls, as.data.frame, stringsAsFactors = FALSE))

@@ -312,3 +312,113 @@ test_that("`by` arguments are checked, with messages that say what to do", {
     expect_null(conditionCall(err))
   }
 })
+
+# The groups' labelled triangles as keys, per group: from hulls in memory,
+# or from a PLY file of groups (its `group` property, its `label`s).
+group_keys <- function(h) {
+  lapply(unclass(h), function(g) sort(triangle_keys(rbind(g$vertices, g$vertex_labels))))
+}
+file_group_keys <- function(path) {
+  m <- read_ply(path)
+  group <- m$vertex_properties$group
+  tri_group <- group[m$it[1, ]]
+  keys <- lapply(split(seq_len(ncol(m$it)), tri_group), function(t) {
+    corner <- as.vector(m$it[, t, drop = FALSE])
+    sort(triangle_keys(rbind(m$vb[1:3, corner, drop = FALSE], m$labels[corner])))
+  })
+  list(keys = keys, group = group, mesh = m)
+}
+
+test_that("by = from a point file and to a PLY file gives the groups in memory", {
+  df <- group_cloud()
+  dir <- tempfile("tarnwick-groups-")
+  dir.create(dir)
+  on.exit(unlink(dir, recursive = TRUE), add = TRUE)
+  set.seed(4)
+  ids <- sample(1e5, nrow(df))
+  # No group is NaN in a file (as NA is in memory).
+  f <- file.path(dir, "trees.csv")
+  writeLines(c("x,y,z,tree,id", sprintf("%.17g,%.17g,%.17g,%s,%d", df$x, df$y, df$z,
+                                         ifelse(is.na(df$tree), "NaN", df$tree), ids)), f)
+  mem <- suppressWarnings(alpha_hull(df, radius = 0.8, volume = TRUE, by = "tree"))
+  with_points <- function(h) {
+    for (g in names(h)) h[[g]]$points <- mem[[g]]$points
+    h
+  }
+  # From the file, in memory: the same hulls, without the points.
+  from_file <- suppressWarnings(alpha_hull(f, radius = 0.8, volume = TRUE, by = "tree"))
+  expect_s3_class(from_file, "alpha_hull_groups")
+  expect_null(from_file[["3"]]$points)
+  expect_identical(unclass(with_points(from_file)), unclass(mem))
+  expect_identical(with_points(suppressWarnings(
+    alpha_hull(f, radius = 0.8, volume = TRUE, by = df$tree)))[["10"]], mem[["10"]])
+  # To a file, from the file and from memory: the labelled triangles of
+  # each group, under its own value.
+  for (case in list(list(f, "tree", "file to file"), list(df, "tree", "memory to file"))) {
+    out <- file.path(dir, "groups.ply")
+    res <- suppressWarnings(alpha_hull(case[[1]], radius = 0.8, volume = TRUE, by = case[[2]],
+                                       filename = out))
+    expect_s3_class(res, "alpha_hull_groups_file")
+    back <- file_group_keys(out)
+    full <- names(mem)[vapply(mem, function(g) ncol(g$vertices) > 0L, NA)]
+    expect_identical(names(back$keys), full, label = case[[3]])
+    expect_identical(back$keys, group_keys(mem)[full], label = case[[3]])
+    s <- summary(res)
+    expect_identical(s$group, names(mem))
+    expect_equal(s[c("points", "triangles", "area", "volume", "closed", "pieces")],
+                 summary(mem)[c("points", "triangles", "area", "volume", "closed", "pieces")],
+                 ignore_attr = TRUE, tolerance = 1e-12)
+    expect_identical(read_ply(out)$vertex_properties$group, read_ply(write_ply(mem, tempfile(fileext = ".ply")))$vertex_properties$group)
+  }
+  # Labels from a column of the file; one radius per group, by name or
+  # from each group's points.
+  expect_identical(group_keys(suppressWarnings(alpha_hull(f, radius = 0.8, labels = "id", by = "tree"))),
+                   group_keys(suppressWarnings(alpha_hull(df, radius = 0.8, labels = ids, by = "tree"))))
+  radii <- c(`1` = 0.6, `2` = 1, `3` = 0.9, `7` = 1, `10` = 1.2)
+  named <- suppressWarnings(alpha_hull(f, radius = radii, by = "tree"))
+  expect_identical(vapply(named, `[[`, 0, "alpha"), radii^2)
+  rows <- which(df$tree == 10)
+  expect_identical(group_keys(named)[["10"]],
+                   group_keys(list(alpha_hull(df[rows, 1:3], radius = 1.2, labels = as.double(rows))))[[1]])
+  by_size <- function(p) if (nrow(p) > 50) 1.2 else 0.6
+  fun <- suppressWarnings(alpha_hull(f, radius = by_size, by = "tree"))
+  expect_identical(vapply(fun, `[[`, 0, "alpha"),
+                   c(`1` = 0.36, `2` = 0.36, `3` = 1.44, `7` = 0.36, `10` = 1.44))
+  expect_identical(unclass(with_points(fun)),
+                   unclass(suppressWarnings(alpha_hull(df, radius = by_size, by = "tree"))))
+  err <- expect_error(alpha_hull(df, radius = function(p) stop("no radius"), by = "tree"),
+                      class = "tarnwick_error_group")
+  expect_match(conditionMessage(err), "group \"1\" failed: the function given as `radius` failed on its points: no radius")
+  err <- expect_error(alpha_hull(df, radius = function(p) "big", by = "tree"),
+                      class = "tarnwick_error_group")
+  expect_match(conditionMessage(err), "gave no usable value: `radius` must be a single number")
+})
+
+test_that("by = from a point file to a PLY file on two workers writes what one session writes", {
+  skip_if_not_installed("future")
+  skip_on_cran()
+  df <- group_cloud()
+  dir <- tempfile("tarnwick-groups-")
+  dir.create(dir)
+  on.exit(unlink(dir, recursive = TRUE), add = TRUE)
+  many <- do.call(rbind, lapply(1:6, function(k) {
+    d <- df[df$tree %in% c(1, 3, 10), ]
+    d$x <- d$x + 20 * k
+    d$tree <- d$tree + 100L * k
+    d
+  }))
+  f <- file.path(dir, "trees.xyz")
+  writeLines(c("x y z tree", sprintf("%.17g %.17g %.17g %d", many$x, many$y, many$z, many$tree)), f)
+  old <- future::plan(future::sequential)
+  on.exit(future::plan(old), add = TRUE)
+  one <- alpha_hull(f, radius = 0.8, by = "tree", filename = file.path(dir, "one.ply"))
+  future::plan(future::multisession, workers = 2)
+  two <- alpha_hull(f, radius = 0.8, by = "tree", filename = file.path(dir, "two.ply"))
+  expect_identical(unname(tools::md5sum(two$path)), unname(tools::md5sum(one$path)))
+  expect_identical(summary(two), summary(one))
+  mem <- alpha_hull(f, radius = 0.8, by = "tree")
+  future::plan(future::sequential)
+  expect_identical(mem, alpha_hull(f, radius = 0.8, by = "tree"))
+  # Nothing is left beside the output: no store, no parts.
+  expect_setequal(list.files(dir, all.files = TRUE, no.. = TRUE), c("trees.xyz", "one.ply", "two.ply"))
+})
