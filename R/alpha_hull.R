@@ -185,10 +185,16 @@
 #' `h[[g]]` is `identical()` to `alpha_hull(points[rows, ], alpha = ,
 #' labels = labels[rows], volume = )` for that group's rows, so its corners'
 #' labels (by default the rows of the whole cloud) lead back to the
-#' user's rows. `alpha` or `radius` is one value for all groups, or
+#' user's rows. `alpha` or `radius` is one value for all groups; one per
+#' group, as a vector named by group (`radius = c("1" = 0.5, "7" = 0.8)`,
+#' every group named; extra names are ignored); a function of a group's
+#' points (an n x 3 matrix with columns `x`, `y`, `z`, as the points are
+#' given) that returns the group's value, such as
+#' `radius = function(p) 2.5 * median(point_spacing(p))`; or
 #' `radius = "auto"` for each group's own `critical_alpha(, "closed")` (one
 #' message for all; a group whose points span no volume has none, and gets
-#' alpha 0). A group without boundary triangles (fewer than four points,
+#' alpha 0). An error in the function is one of class
+#' `"tarnwick_error_group"` that names the group. A group without boundary triangles (fewer than four points,
 #' flat) gets an empty hull, and the call warns once, naming them; corners
 #' that carry another point's label (see `labels`) are counted over all
 #' groups, in one warning too.
@@ -205,10 +211,61 @@
 #' single call would tile it; with a number of tiles every group is
 #' computed by `alpha_hull(..., tiles = )`, one after the other.
 #'
+#' From a point file, `by` is the name of a vertex property (or column) of
+#' the file holding each point's group (a point whose value is `NaN` is in
+#' no group; the groups are named by their values), or one value per point
+#' of the file as in memory. The file is read twice in chunks, never whole:
+#' once to find the groups, once to sort its points by group into a store
+#' (a temporary file beside `filename`, or in `options(tarnwick.tile_dir)`
+#' or the temporary folder), from which each batch reads its own run; the
+#' hulls keep no `points`, as the single call's from a file. With
+#' `filename`, each batch writes its groups' surfaces to a part file and
+#' the parts are joined by streaming into one binary PLY file: each vertex
+#' with `x`, `y`, `z`, its `label` and its `group`, the group's own value
+#' when the groups are numbers (tree IDs), else its position among the
+#' groups (1, 2, ... in the order above) with a header comment
+#' `group <value> <name>` per group, as [write_ply()] writes the groups held
+#' in memory. The result is then an `"alpha_hull_groups_file"`: an
+#' `"alpha_hull_file"` of all groups whose `summary()` is the table of
+#' [summary.alpha_hull_groups()]. The calling session then holds one batch
+#' (at most about 250,000 points) and a line per group, whatever the size
+#' of the cloud.
+#'
 #' Use `by` when the objects are labelled; when they are not, compute one
 #' hull of the whole cloud and cut it with [pieces()]: that separates
 #' objects only where the radius leaves a gap between them, so touching
 #' crowns, or crowns joined to the ground by their stems, stay one piece.
+#'
+#' @section What goes with what:
+#' Every argument is checked before anything is computed (a radius, the
+#' memory, the tiles), so a bad one is refused at once, with the same class
+#' and message whatever else the call asks for. The memory guard (see
+#' "Large clouds: tiles") applies to every kind of call. Then:
+#'
+#' | input | work | output | |
+#' |---|---|---|---|
+#' | points in memory (matrix, data frame, list, sf, LAS) | one alpha, several (a sweep), `"auto"`, `by` | memory | works |
+#' | points in memory | one alpha, `"auto"`, `by` | `filename` | works |
+#' | a point file (PLY, `.xyz`, `.csv`) | one alpha, several, `"auto"` (`tiles = NULL`: the file is read whole) | memory | works |
+#' | a point file | one alpha, `"auto"` (`tiles = NULL`) | `filename` | works |
+#' | a point file | one alpha with `tiles` | memory, `filename` | works, read in chunks |
+#' | a point file | `by` (a property of the file, or a vector) | memory, `filename` | works, read in chunks |
+#' | any | several alphas with `tiles` or `filename` | | refused: one value at a time |
+#' | a point file | `"auto"` with `tiles` | | refused: the radius needs all points at once; give a radius |
+#' | a point file | numeric `labels` with `tiles` | | refused: store them in the file, `labels = "name"` |
+#' | a point file, or `filename` | `by` with `tiles` | | refused: batches of groups are not tiled; `tiles = NULL` |
+#' | any | `by` with several unnamed values | | refused: name them by group, or call once per value |
+#'
+#' Where it runs is the user's [future::plan()]: `plan(sequential)` in this
+#' session, `multisession` or `multicore` on the cores of this machine, a
+#' `cluster` plan (or `future.batchtools`) on other machines, where tiles
+#' and groups read their points from a store on a file system all machines
+#' see (beside `filename`, or `options(tarnwick.tile_dir = folder)`), or
+#' else are sent them. Every combination above runs under every plan, with
+#' the same result. A call leaves the session as it was: the random number
+#' generator (no `.Random.seed` is created), the options, the temporary
+#' folder (stores and parts are removed, also on an error or an
+#' interrupt) and the plan.
 #'
 #' @param points The point cloud, one point per row. Coordinates must be
 #'   finite. Accepted are
@@ -237,10 +294,14 @@
 #' @param radius Instead of `alpha`: the radius itself (`alpha = radius^2`),
 #'   several radii for a sweep, or `"auto"` for the radius of
 #'   `critical_alpha(points, "closed")`, which is reported in a message.
+#'   With `by`, also one radius per group (named by group) or a function of
+#'   a group's points (see "Groups"); `alpha` takes the same forms.
 #'   Give exactly one of `alpha` and `radius`.
 #' @param labels A numeric vector with one label per point; the default is
 #'   the row index `seq_len(nrow(points))`. Labels may be `NA`. For a point
-#'   file, the name of the vertex property (or column) holding them. Corners
+#'   file, the name of the vertex property (or column) holding them, or one
+#'   number per point of the file (with `tiles = NULL`); the default is the
+#'   points' numbers in the file. Corners
 #'   are matched to input points with an absolute tolerance of 1e-9 per
 #'   coordinate, so points closer than that share one label (at scales
 #'   below about 1e-9 many do); when corners end up with the label of
@@ -256,12 +317,12 @@
 #'   boundary to instead of returning it (see "Files in, files out").
 #' @param by `NULL` (the default) for one hull of the whole cloud; or the
 #'   group of each point, for one hull per group (see "Groups"): a vector
-#'   with one value per point (factor, character, integer or numeric; `NA`
-#'   for no group), or, when `points` is a data frame, an sf object or a
-#'   LAS object, the name of one of its columns (`by = "treeID"`).
-#'   The groups' hulls are returned in memory: `by` with a point file or
-#'   with `filename` is an error of class `"tarnwick_error_unsupported"`
-#'   (read the file first; [write_ply()] on the result gives one file).
+#'   with one value per point (factor, character, logical, integer or
+#'   numeric; `NA` for no group), or, when `points` is a data frame, an sf
+#'   object or a LAS object, the name of one of its columns
+#'   (`by = "treeID"`); for a point file, the name of one of its vertex
+#'   properties (or columns). With `filename`, the groups go to one PLY
+#'   file.
 #'
 #' @return An object of class `"alpha_hull"`, a list with
 #'   \describe{
@@ -286,7 +347,8 @@
 #'   result. From a point file, `points` is `NULL`. With `filename`, an
 #'   object of class `"alpha_hull_file"`: a list with `path`, `alpha`,
 #'   `n_points`, `triangles`, `vertices`, `area` and `volume`. With `by`, a
-#'   list of `"alpha_hull"` objects (see "Groups").
+#'   list of `"alpha_hull"` objects (see "Groups"), or with `filename` an
+#'   `"alpha_hull_groups_file"`.
 #'
 #' @seealso [summary.alpha_hull()], [plot.alpha_hull()], [as.mesh3d()],
 #'   [write_ply()], [torus_points()].

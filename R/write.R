@@ -19,9 +19,10 @@
 #' reason. [read_ply()] reads PLY files back, labels included.
 #'
 #' `write_ply()` also writes the result of `alpha_hull(..., by = )`: all
-#' groups in one file, each vertex with the double property `group`, the
-#' position of its group (1, 2, ...), and a header comment `group <position>
-#' <name>` per group.
+#' groups in one file, each vertex with the double property `group`, its
+#' group's own value when the groups are numbers (tree IDs), else the
+#' position of its group (1, 2, ...), and a header comment `group <value>
+#' <name>` per group, as `alpha_hull(..., by = , filename = )` writes them.
 #'
 #' @param x An `"alpha_hull"` object or a triangle `mesh3d` (its vertices
 #'   finite, its weights positive, its `it` whole vertex numbers in range);

@@ -47,11 +47,15 @@ position is \code{alpha}, so \code{alpha_hull(p, 0.3)} means a radius of about
 \item{radius}{Instead of \code{alpha}: the radius itself (\code{alpha = radius^2}),
 several radii for a sweep, or \code{"auto"} for the radius of
 \code{critical_alpha(points, "closed")}, which is reported in a message.
+With \code{by}, also one radius per group (named by group) or a function of
+a group's points (see "Groups"); \code{alpha} takes the same forms.
 Give exactly one of \code{alpha} and \code{radius}.}
 
 \item{labels}{A numeric vector with one label per point; the default is
 the row index \code{seq_len(nrow(points))}. Labels may be \code{NA}. For a point
-file, the name of the vertex property (or column) holding them. Corners
+file, the name of the vertex property (or column) holding them, or one
+number per point of the file (with \code{tiles = NULL}); the default is the
+points' numbers in the file. Corners
 are matched to input points with an absolute tolerance of 1e-9 per
 coordinate, so points closer than that share one label (at scales
 below about 1e-9 many do); when corners end up with the label of
@@ -71,12 +75,12 @@ boundary to instead of returning it (see "Files in, files out").}
 
 \item{by}{\code{NULL} (the default) for one hull of the whole cloud; or the
 group of each point, for one hull per group (see "Groups"): a vector
-with one value per point (factor, character, integer or numeric; \code{NA}
-for no group), or, when \code{points} is a data frame, an sf object or a
-LAS object, the name of one of its columns (\code{by = "treeID"}).
-The groups' hulls are returned in memory: \code{by} with a point file or
-with \code{filename} is an error of class \code{"tarnwick_error_unsupported"}
-(read the file first; \code{\link[=write_ply]{write_ply()}} on the result gives one file).}
+with one value per point (factor, character, logical, integer or
+numeric; \code{NA} for no group), or, when \code{points} is a data frame, an sf
+object or a LAS object, the name of one of its columns
+(\code{by = "treeID"}); for a point file, the name of one of its vertex
+properties (or columns). With \code{filename}, the groups go to one PLY
+file.}
 }
 \value{
 An object of class \code{"alpha_hull"}, a list with
@@ -102,7 +106,8 @@ cloud's median spacing and the \code{"all_points"} radius, and an empty
 result. From a point file, \code{points} is \code{NULL}. With \code{filename}, an
 object of class \code{"alpha_hull_file"}: a list with \code{path}, \code{alpha},
 \code{n_points}, \code{triangles}, \code{vertices}, \code{area} and \code{volume}. With \code{by}, a
-list of \code{"alpha_hull"} objects (see "Groups").
+list of \code{"alpha_hull"} objects (see "Groups"), or with \code{filename} an
+\code{"alpha_hull_groups_file"}.
 }
 \description{
 Computes the alpha shape of a 3-D point cloud for one value of alpha and
@@ -304,10 +309,16 @@ to no group; levels of a factor that no point has are left out. Each
 hull is the single call on its group's points, exactly:
 \code{h[[g]]} is \code{identical()} to \code{alpha_hull(points[rows, ], alpha = , labels = labels[rows], volume = )} for that group's rows, so its corners'
 labels (by default the rows of the whole cloud) lead back to the
-user's rows. \code{alpha} or \code{radius} is one value for all groups, or
+user's rows. \code{alpha} or \code{radius} is one value for all groups; one per
+group, as a vector named by group (\code{radius = c("1" = 0.5, "7" = 0.8)},
+every group named; extra names are ignored); a function of a group's
+points (an n x 3 matrix with columns \code{x}, \code{y}, \code{z}, as the points are
+given) that returns the group's value, such as
+\code{radius = function(p) 2.5 * median(point_spacing(p))}; or
 \code{radius = "auto"} for each group's own \code{critical_alpha(, "closed")} (one
 message for all; a group whose points span no volume has none, and gets
-alpha 0). A group without boundary triangles (fewer than four points,
+alpha 0). An error in the function is one of class
+\code{"tarnwick_error_group"} that names the group. A group without boundary triangles (fewer than four points,
 flat) gets an empty hull, and the call warns once, naming them; corners
 that carry another point's label (see \code{labels}) are counted over all
 groups, in one warning too.
@@ -324,10 +335,63 @@ With \code{tiles = "auto"} a group of 200,000 points or more is tiled as a
 single call would tile it; with a number of tiles every group is
 computed by \code{alpha_hull(..., tiles = )}, one after the other.
 
+From a point file, \code{by} is the name of a vertex property (or column) of
+the file holding each point's group (a point whose value is \code{NaN} is in
+no group; the groups are named by their values), or one value per point
+of the file as in memory. The file is read twice in chunks, never whole:
+once to find the groups, once to sort its points by group into a store
+(a temporary file beside \code{filename}, or in \code{options(tarnwick.tile_dir)}
+or the temporary folder), from which each batch reads its own run; the
+hulls keep no \code{points}, as the single call's from a file. With
+\code{filename}, each batch writes its groups' surfaces to a part file and
+the parts are joined by streaming into one binary PLY file: each vertex
+with \code{x}, \code{y}, \code{z}, its \code{label} and its \code{group}, the group's own value
+when the groups are numbers (tree IDs), else its position among the
+groups (1, 2, ... in the order above) with a header comment
+\verb{group <value> <name>} per group, as \code{\link[=write_ply]{write_ply()}} writes the groups held
+in memory. The result is then an \code{"alpha_hull_groups_file"}: an
+\code{"alpha_hull_file"} of all groups whose \code{summary()} is the table of
+\code{\link[=summary.alpha_hull_groups]{summary.alpha_hull_groups()}}. The calling session then holds one batch
+(at most about 250,000 points) and a line per group, whatever the size
+of the cloud.
+
 Use \code{by} when the objects are labelled; when they are not, compute one
 hull of the whole cloud and cut it with \code{\link[=pieces]{pieces()}}: that separates
 objects only where the radius leaves a gap between them, so touching
 crowns, or crowns joined to the ground by their stems, stay one piece.
+}
+
+\section{What goes with what}{
+
+Every argument is checked before anything is computed (a radius, the
+memory, the tiles), so a bad one is refused at once, with the same class
+and message whatever else the call asks for. The memory guard (see
+"Large clouds: tiles") applies to every kind of call. Then:\tabular{llll}{
+   input \tab work \tab output \tab  \cr
+   points in memory (matrix, data frame, list, sf, LAS) \tab one alpha, several (a sweep), \code{"auto"}, \code{by} \tab memory \tab works \cr
+   points in memory \tab one alpha, \code{"auto"}, \code{by} \tab \code{filename} \tab works \cr
+   a point file (PLY, \code{.xyz}, \code{.csv}) \tab one alpha, several, \code{"auto"} (\code{tiles = NULL}: the file is read whole) \tab memory \tab works \cr
+   a point file \tab one alpha, \code{"auto"} (\code{tiles = NULL}) \tab \code{filename} \tab works \cr
+   a point file \tab one alpha with \code{tiles} \tab memory, \code{filename} \tab works, read in chunks \cr
+   a point file \tab \code{by} (a property of the file, or a vector) \tab memory, \code{filename} \tab works, read in chunks \cr
+   any \tab several alphas with \code{tiles} or \code{filename} \tab  \tab refused: one value at a time \cr
+   a point file \tab \code{"auto"} with \code{tiles} \tab  \tab refused: the radius needs all points at once; give a radius \cr
+   a point file \tab numeric \code{labels} with \code{tiles} \tab  \tab refused: store them in the file, \code{labels = "name"} \cr
+   a point file, or \code{filename} \tab \code{by} with \code{tiles} \tab  \tab refused: batches of groups are not tiled; \code{tiles = NULL} \cr
+   any \tab \code{by} with several unnamed values \tab  \tab refused: name them by group, or call once per value \cr
+}
+
+
+Where it runs is the user's \code{\link[future:plan]{future::plan()}}: \code{plan(sequential)} in this
+session, \code{multisession} or \code{multicore} on the cores of this machine, a
+\code{cluster} plan (or \code{future.batchtools}) on other machines, where tiles
+and groups read their points from a store on a file system all machines
+see (beside \code{filename}, or \code{options(tarnwick.tile_dir = folder)}), or
+else are sent them. Every combination above runs under every plan, with
+the same result. A call leaves the session as it was: the random number
+generator (no \code{.Random.seed} is created), the options, the temporary
+folder (stores and parts are removed, also on an error or an
+interrupt) and the plan.
 }
 
 \examples{

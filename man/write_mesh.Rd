@@ -47,8 +47,9 @@ reason. \code{\link[=read_ply]{read_ply()}} reads PLY files back, labels include
 }
 \details{
 \code{write_ply()} also writes the result of \code{alpha_hull(..., by = )}: all
-groups in one file, each vertex with the double property \code{group}, the
-position of its group (1, 2, ...), and a header comment \verb{group <position> <name>} per group.
+groups in one file, each vertex with the double property \code{group}, its
+group's own value when the groups are numbers (tree IDs), else the
+position of its group (1, 2, ...), and a header comment \verb{group <value> <name>} per group, as \code{alpha_hull(..., by = , filename = )} writes them.
 }
 \examples{
 h <- alpha_hull(expand.grid(x = 0:1, y = 0:1, z = 0:1), alpha = 10)
