@@ -68,7 +68,7 @@ test_that("what is estimated not to fit is refused before it starts, unless aske
   old <- future::plan(future::sequential)
   on.exit(future::plan(old))
   p <- torus_points(2000, seed = 3)
-  opt <- options(tarnwick.memory = 1e6)
+  opt <- options(tarnwick.memory = 1e6, tarnwick.check_memory = NULL)
   on.exit(options(opt), add = TRUE)
   for (tiles in list(NULL, "auto", 4)) {
     err <- expect_error(alpha_hull(p, radius = 0.3, tiles = tiles), class = "tarnwick_error_memory")

@@ -18,10 +18,12 @@ work_functions <- list(
 # `expr`'s condition (or value) and how many calls of the routines above
 # it made.
 with_work_count <- function(expr) {
-  count <- 0
-  tracer <- function() count <<- count + 1
+  seen <- new.env()
+  seen$calls <- character()
   for (pkg in names(work_functions)) {
     for (f in work_functions[[pkg]]) {
+      # The counter itself goes into the traced function's body.
+      tracer <- bquote(.(seen)$calls <- c(.(seen)$calls, .(f)))
       suppressMessages(trace(f, tracer = tracer, where = asNamespace(pkg), print = FALSE))
     }
   }
@@ -29,7 +31,7 @@ with_work_count <- function(expr) {
     for (f in work_functions[[pkg]]) suppressMessages(untrace(f, where = asNamespace(pkg)))
   })
   value <- tryCatch(expr, error = identity)
-  list(value = value, work = count)
+  list(value = value, work = length(seen$calls), calls = seen$calls)
 }
 
 # The kinds of call, each a function of a row's arguments giving the full
@@ -116,7 +118,7 @@ test_that("each bad argument gets one class and one message on every entry, befo
       expect_s3_class(err, "tarnwick_error_argument")
       expect_identical(conditionMessage(err), row$message, label = lbl)
       expect_null(conditionCall(err))
-      expect_identical(got$work, 0, label = paste(lbl, ": work before the refusal"))
+      expect_identical(got$calls, character(), label = paste(lbl, ": work before the refusal"))
     }
   }
   expect_false(file.exists(file.path(dir, "out.ply")))
@@ -143,7 +145,7 @@ test_that("what cannot go together is refused for a reason, before any work", {
     got <- with_work_count(do.call(alpha_hull, cs[[1]]))
     expect_s3_class(got$value, "tarnwick_error_unsupported")
     expect_match(conditionMessage(got$value), cs[[2]])
-    expect_identical(got$work, 0)
+    expect_identical(got$calls, character())
   }
   # One value per group needs every group.
   err <- expect_error(alpha_hull(p, radius = c(`1` = 0.3), by = groups), class = "tarnwick_error_by")
@@ -154,7 +156,7 @@ test_that("the memory guard stops every kind of call that would not fit", {
   dir <- tempfile("tarnwick-request-")
   dir.create(dir)
   on.exit(unlink(dir, recursive = TRUE), add = TRUE)
-  old <- options(tarnwick.memory = 1e6)
+  old <- options(tarnwick.memory = 1e6, tarnwick.check_memory = TRUE)
   on.exit(options(old), add = TRUE)
   p <- request_cloud()
   entries <- request_entries(p, dir)
@@ -162,7 +164,7 @@ test_that("the memory guard stops every kind of call that would not fit", {
     got <- with_work_count(do.call(alpha_hull, entries[[entry]](list())))
     expect_s3_class(got$value, "tarnwick_error_memory")
     expect_match(conditionMessage(got$value), "estimated to need .* but 0.0 GB is available")
-    expect_identical(got$work, 0, label = entry)
+    expect_identical(got$calls, character(), label = entry)
   }
   skip_if_not_installed("future.apply")
   # Tiles from a point file: the memory error stays one, not a file error.
