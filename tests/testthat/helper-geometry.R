@@ -168,3 +168,12 @@ skip_without_rgl <- function() {
   options(rgl.useNULL = TRUE)
   skip_if_not_installed("rgl")
 }
+
+# An empty folder, removed when the calling test ends.
+scratch_dir <- function(env = parent.frame()) {
+  dir <- tempfile("tarnwick-test-")
+  dir.create(dir)
+  do.call(on.exit, list(substitute(unlink(d, recursive = TRUE), list(d = dir)), add = TRUE),
+          envir = env)
+  dir
+}

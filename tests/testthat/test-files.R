@@ -8,15 +8,6 @@ skip_if_not_installed("future.apply")
 
 labelled_keys <- function(h) sort(triangle_keys(rbind(h$vertices, h$vertex_labels)))
 
-# An empty folder, removed when the calling test ends.
-scratch_dir <- function(env = parent.frame()) {
-  dir <- tempfile("tarnwick-test-")
-  dir.create(dir)
-  do.call(on.exit, list(substitute(unlink(d, recursive = TRUE), list(d = dir)), add = TRUE),
-          envir = env)
-  dir
-}
-
 # The triangles of a mesh3d as the same keys, from its shared vertices.
 mesh_keys <- function(m) {
   corners <- m$vb[1:3, as.vector(m$it), drop = FALSE]

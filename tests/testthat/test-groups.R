@@ -331,9 +331,7 @@ file_group_keys <- function(path) {
 
 test_that("by = from a point file and to a PLY file gives the groups in memory", {
   df <- group_cloud()
-  dir <- tempfile("tarnwick-groups-")
-  dir.create(dir)
-  on.exit(unlink(dir, recursive = TRUE), add = TRUE)
+  dir <- scratch_dir()
   set.seed(4)
   ids <- sample(1e5, nrow(df))
   # No group is NaN in a file (as NA is in memory).
@@ -398,9 +396,7 @@ test_that("by = from a point file to a PLY file on two workers writes what one s
   skip_if_not_installed("future")
   skip_on_cran()
   df <- group_cloud()
-  dir <- tempfile("tarnwick-groups-")
-  dir.create(dir)
-  on.exit(unlink(dir, recursive = TRUE), add = TRUE)
+  dir <- scratch_dir()
   many <- do.call(rbind, lapply(1:6, function(k) {
     d <- df[df$tree %in% c(1, 3, 10), ]
     d$x <- d$x + 20 * k

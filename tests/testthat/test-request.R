@@ -62,9 +62,7 @@ request_entries <- function(p, dir) {
 }
 
 test_that("each bad argument gets one class and one message on every entry, before any work", {
-  dir <- tempfile("tarnwick-request-")
-  dir.create(dir)
-  on.exit(unlink(dir, recursive = TRUE), add = TRUE)
+  dir <- scratch_dir()
   p <- request_cloud()
   stl <- file.path(dir, "out.stl")
   rows <- list(
@@ -125,9 +123,7 @@ test_that("each bad argument gets one class and one message on every entry, befo
 })
 
 test_that("what cannot go together is refused for a reason, before any work", {
-  dir <- tempfile("tarnwick-request-")
-  dir.create(dir)
-  on.exit(unlink(dir, recursive = TRUE), add = TRUE)
+  dir <- scratch_dir()
   p <- request_cloud()
   f <- file.path(dir, "cloud.xyz")
   writeLines(sprintf("%.17g %.17g %.17g", p[, 1], p[, 2], p[, 3]), f)
@@ -153,9 +149,7 @@ test_that("what cannot go together is refused for a reason, before any work", {
 })
 
 test_that("the memory guard stops every kind of call that would not fit", {
-  dir <- tempfile("tarnwick-request-")
-  dir.create(dir)
-  on.exit(unlink(dir, recursive = TRUE), add = TRUE)
+  dir <- scratch_dir()
   old <- options(tarnwick.memory = 1e6, tarnwick.check_memory = TRUE)
   on.exit(options(old), add = TRUE)
   p <- request_cloud()
@@ -189,9 +183,7 @@ session_state <- function(dir) {
 }
 
 test_that("a call leaves no trace: RNG, options, temporary files and plan as they were", {
-  dir <- tempfile("tarnwick-request-")
-  dir.create(dir)
-  on.exit(unlink(dir, recursive = TRUE), add = TRUE)
+  dir <- scratch_dir()
   p <- request_cloud()
   entries <- request_entries(p, dir)
   groups <- rep(1:2, length.out = nrow(p))
