@@ -81,7 +81,11 @@ alpha_hull_groups_indexed <- function(points, labels, alphas, volume, sizes, ind
 #' @export
 join_groups <- function(part, points, index = NULL) {
   part <- check_group_part(part)
+  # As join_tiles() does: the vertices written into the records, and the
+  # groups' points copied there, must be finite points.
+  check_finite(part$points, "part$points")
   a <- check_group_arguments(points, NULL, part$alphas, part$volume, part$sizes, index)
+  check_finite(a$points, "points")
   native_values(.Call(`_TarnwickGeometry_join_groups`, part, a$points, a$index))
 }
 

@@ -139,7 +139,9 @@ test_that("a part that is not alpha_hull_groups_indexed()'s is refused", {
     list(broken(function(p) { p$triangles[1] <- 13L; p }), "malformed"),
     list(broken(function(p) { p$vertices[2] <- 9L; p }), "malformed"),
     list(broken(function(p) { p$labels <- p$labels[-1]; p }), "malformed"),
-    list(broken(function(p) { p$sizes <- c(8L, 7L); p }), "add up to the number of columns")
+    list(broken(function(p) { p$sizes <- c(8L, 7L); p }), "add up to the number of columns"),
+    # NaN coordinates are refused, as join_tiles() refuses them.
+    list(broken(function(p) { p$points[2, 3] <- NaN; p }), "non-finite y coordinate")
   )
   for (case in cases) {
     expect_error(join_groups(case[[1]], two), case[[2]], class = "tarnwick_error_argument",
