@@ -611,9 +611,8 @@ plot.alpha_hull_groups <- function(x, col = NULL, interactive = FALSE, ...) {
     v[[g]][, p$cols, drop = FALSE]
   }, parts, which_g)))
   tri_col <- col[unlist(lapply(parts, `[[`, "g"), use.names = FALSE)]
-  one <- structure(list(vertices = vertices, vertex_labels = numeric(ncol(vertices)),
-                        volume = NULL, alpha = 0, n_points = 0L, points = matrix(0, 3, 0)),
-                   class = "alpha_hull")
+  one <- new_hull(list(vertices = vertices, vertex_labels = numeric(ncol(vertices))), 0, 0L,
+                  matrix(0, 3, 0))
   plot.alpha_hull(one, col = if (length(tri_col)) tri_col else "grey", ...)
   invisible(x)
 }

@@ -226,3 +226,37 @@ test_that("a user's future_lapply() around alpha_hull() draws no random numbers"
   }))
   expect_length(got$warnings, 0L)
 })
+
+test_that("errors keep their class on the file path: a failing tile, a failing group", {
+  skip_if_not_installed("future.apply")
+  old <- future::plan(future::sequential)
+  on.exit(future::plan(old), add = TRUE)
+  dir <- scratch_dir()
+  p <- request_cloud()
+  f <- file.path(dir, "cloud.csv")
+  writeLines(c("x,y,z", sprintf("%.17g,%.17g,%.17g", p[, 1], p[, 2], p[, 3])), f)
+  # The second tile's computation fails, as on a full disk.
+  calls <- new.env()
+  tracer <- bquote({
+    assign("n", get("n", envir = .(calls)) + 1, envir = .(calls))
+    if (get("n", envir = .(calls)) == 2) stop("the disk is full")
+  })
+  suppressMessages(trace("alpha_tile_store", tracer, where = asNamespace("TarnwickGeometry"),
+                         print = FALSE))
+  on.exit(suppressMessages(untrace("alpha_tile_store", where = asNamespace("TarnwickGeometry"))),
+          add = TRUE)
+  for (out in list(NULL, file.path(dir, "out.ply"))) {
+    calls$n <- 0
+    err <- expect_error(alpha_hull(f, radius = 0.3, tiles = 2, filename = out),
+                        "the disk is full", class = "tarnwick_error_tile")
+    expect_false(inherits(err, "tarnwick_error_file"))
+    expect_identical(err$tile, 2L)
+  }
+  expect_identical(list.files(dir, all.files = TRUE, no.. = TRUE), "cloud.csv")
+  groups <- rep(1:2, length.out = nrow(p))
+  err <- expect_error(alpha_hull(f, radius = function(q) stop("no radius"), by = groups,
+                                 filename = file.path(dir, "g.ply")),
+                      class = "tarnwick_error_group")
+  expect_identical(err$group, "1")
+  expect_identical(list.files(dir, all.files = TRUE, no.. = TRUE), "cloud.csv")
+})
