@@ -159,6 +159,10 @@ memory_options <- function() {
 # What the user's plan is: how many workers, whether they run on this
 # machine, in this session, or forked from it.
 plan_info <- function() {
+  # Without future (a suggested package) everything runs in this session.
+  if (!requireNamespace("future", quietly = TRUE)) {
+    return(list(workers = 1L, local = TRUE, in_process = TRUE, forked = FALSE))
+  }
   strategy <- future::plan()
   workers <- future::nbrOfWorkers()
   if (!is.finite(workers)) workers <- 1L
