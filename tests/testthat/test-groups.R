@@ -413,8 +413,13 @@ test_that("by = from a point file to a PLY file on two workers writes what one s
   expect_identical(unname(tools::md5sum(two$path)), unname(tools::md5sum(one$path)))
   expect_identical(summary(two), summary(one))
   mem <- alpha_hull(f, radius = 0.8, by = "tree")
+  # A cluster plan (two processes here) writes the same file.
+  future::plan(future::cluster, workers = 2)
+  three <- alpha_hull(f, radius = 0.8, by = "tree", filename = file.path(dir, "three.ply"))
+  expect_identical(unname(tools::md5sum(three$path)), unname(tools::md5sum(one$path)))
   future::plan(future::sequential)
   expect_identical(mem, alpha_hull(f, radius = 0.8, by = "tree"))
   # Nothing is left beside the output: no store, no parts.
-  expect_setequal(list.files(dir, all.files = TRUE, no.. = TRUE), c("trees.xyz", "one.ply", "two.ply"))
+  expect_setequal(list.files(dir, all.files = TRUE, no.. = TRUE),
+                  c("trees.xyz", "one.ply", "two.ply", "three.ply"))
 })

@@ -120,6 +120,10 @@ test_that("each bad argument gets one class and one message on every entry, befo
     }
   }
   expect_false(file.exists(file.path(dir, "out.ply")))
+  # The companion's own functions give the same message for the same check.
+  err <- expect_error(TarnwickGeometry::alpha_sweep(t(p), 0.09, as.double(1:200), volume = "yes"),
+                      class = "tarnwick_error_argument")
+  expect_identical(conditionMessage(err), rows$volume$message)
 })
 
 test_that("what cannot go together is refused for a reason, before any work", {
