@@ -2,35 +2,24 @@
 # whole or not at all, and the session keeps a small "alpha_hull_file"
 # object. Tiles and groups write it in parts, joined by streaming.
 
-# A file written by `write(con)` under a temporary name beside it, and
-# renamed only when whole: a failed write (a full disk warns, and is made
-# an error here) or an interrupt leaves no partial file and an existing
-# one untouched.
+# A file written by `write(tmp)` under a temporary name beside it, and
+# renamed only when whole: a failed write (R's connections only warn when
+# the disk is full, which is made an error here) or an interrupt leaves no
+# partial file and an existing one untouched.
 write_whole <- function(filename, write) {
   tmp <- file.path(dirname(filename), sprintf(".%s.%d.tmp", basename(filename), Sys.getpid()))
   on.exit(unlink(tmp), add = TRUE)
   failed <- function(why) {
     stop_arg(sprintf("cannot write \"%s\": %s.", filename, why), class = "tarnwick_error_file")
   }
-  con <- open_output(tmp, "wb")
-  ok <- FALSE
-  withCallingHandlers({
-    tryCatch(write(con), finally = close(con))
-    ok <- TRUE
-  }, warning = function(w) failed(conditionMessage(w)))
-  if (!ok || !file.rename(tmp, filename)) failed("it could not be put in place")
+  withCallingHandlers(write(tmp), warning = function(w) failed(conditionMessage(w)))
+  if (!file.rename(tmp, filename)) failed("it could not be put in place")
   invisible(filename)
 }
 
-# A single call's result written as the tiles' join writes it: under a
-# temporary name first, so that a failure leaves no partial file.
+# A single call's result written as the tiles' join writes it.
 write_hull_file <- function(hull, filename) {
-  tmp <- file.path(dirname(filename), sprintf(".%s.%d.tmp", basename(filename), Sys.getpid()))
-  on.exit(unlink(tmp), add = TRUE)
-  write_ply(hull, tmp)
-  if (!file.rename(tmp, filename)) {
-    stop_arg(sprintf("cannot write \"%s\".", filename), class = "tarnwick_error_file")
-  }
+  write_whole(filename, function(tmp) write_ply(hull, tmp))
   s <- summary(hull)
   hull_file(filename, hull$alpha, hull$n_points, s$triangles, s$vertices, s$area, hull$volume)
 }

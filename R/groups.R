@@ -356,9 +356,14 @@ write_group_part <- function(res, job, volume) {
   hulls <- lapply(res, new_hull_of)
   b <- lapply(hulls, bookkeeping)
   gm <- groups_mesh(hulls)
-  saveRDS(list(vertices = rbind(gm$mesh$vb[1:3, , drop = FALSE], gm$mesh$labels,
+  part <- list(vertices = rbind(gm$mesh$vb[1:3, , drop = FALSE], gm$mesh$labels,
                                 job$values[gm$group], deparse.level = 0),
-               faces = gm$mesh$it - 1L), job$part, compress = FALSE)
+               faces = gm$mesh$it - 1L)
+  # A full disk is the file error the join would raise.
+  tryCatch(saveRDS(part, job$part, compress = FALSE), error = function(e) {
+    stop_arg(sprintf("cannot write the part file \"%s\": %s.", job$part, conditionMessage(e)),
+             class = "tarnwick_error_file")
+  })
   lines <- data.frame(
     part = job$part, group = job$names, points = vapply(hulls, `[[`, 0L, "n_points"),
     triangles = vapply(hulls, function(h) ncol(h$vertices) %/% 3L, 0L),
@@ -436,7 +441,9 @@ join_group_parts <- function(lines, filename, comments) {
     stop_arg("the groups' surfaces have more vertices than a PLY file's int indices reach.",
              class = "tarnwick_error_file")
   }
-  write_whole(filename, function(con) {
+  write_whole(filename, function(tmp) {
+    con <- open_output(tmp, "wb")
+    on.exit(close(con))
     writeBin(charToRaw(paste0(paste(header, collapse = "\n"), "\n")), con)
     for (p in parts) writeBin(as.double(readRDS(p)$vertices), con, size = 8L, endian = "little")
     offset <- 0L

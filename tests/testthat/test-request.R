@@ -264,3 +264,44 @@ test_that("errors keep their class on the file path: a failing tile, a failing g
   expect_identical(err$group, "1")
   expect_identical(list.files(dir, all.files = TRUE, no.. = TRUE), "cloud.csv")
 })
+
+# A small tmpfs, unmounted when the calling test ends; skips where it
+# cannot be mounted (not root, no mount).
+full_disk <- function(size = "256k", env = parent.frame()) {
+  skip_on_os(c("windows", "mac", "solaris"))
+  dir <- tempfile("tarnwick-full-")
+  dir.create(dir)
+  ok <- suppressWarnings(system2("mount", c("-t", "tmpfs", "-o", paste0("size=", size), "tmpfs", dir),
+                                 stdout = FALSE, stderr = FALSE))
+  if (!identical(ok, 0L)) {
+    unlink(dir, recursive = TRUE)
+    skip("cannot mount a small tmpfs here")
+  }
+  do.call(on.exit, list(substitute({
+    system2("umount", d, stdout = FALSE, stderr = FALSE)
+    unlink(d, recursive = TRUE)
+  }, list(d = dir)), add = TRUE), envir = env)
+  dir
+}
+
+test_that("a full disk under filename = is a file error that leaves nothing, and the old file as it was", {
+  disk <- full_disk()
+  dir <- scratch_dir()
+  df <- forest_points(30)
+  f <- file.path(dir, "plot.csv")
+  utils::write.csv(df, f, row.names = FALSE, na = "NaN")
+  out <- file.path(disk, "out.ply")
+  calls <- list(
+    single = list(as.matrix(df[, 1:3]), radius = 0.4),
+    groups = list(df, radius = 0.5, by = "treeID"),
+    groups_from_file = list(f, radius = 0.5, by = "treeID")
+  )
+  for (nm in names(calls)) {
+    writeLines("before", out)
+    err <- expect_error(do.call(alpha_hull, c(calls[[nm]], list(filename = out))),
+                        class = "tarnwick_error_file")
+    expect_match(conditionMessage(err), "cannot write", label = nm)
+    expect_identical(readLines(out), "before", label = nm)
+    expect_identical(list.files(disk, all.files = TRUE, no.. = TRUE), "out.ply", label = nm)
+  }
+})
