@@ -223,12 +223,6 @@ stop_arg <- function(message, class = NULL) {
   stop(tarnwick_condition(c(class, "tarnwick_error_argument"), message))
 }
 
-check_file <- function(file) {
-  if (!is.character(file) || length(file) != 1L || is.na(file) || !nzchar(file)) {
-    stop_arg("`file` must be a single file path.")
-  }
-}
-
 # A mesh3d from what the exported helpers accept, checked: an alpha_hull
 # (check_hull()) as.mesh3d() makes it, or a mesh3d whose vertices are
 # finite, with positive finite weights (row 4 of `vb`), whose triangles
@@ -389,29 +383,6 @@ name_list <- function(nms, max = 10L) {
   if (length(nms) > max) paste0(shown, ", ... (", length(nms), " in all)") else shown
 }
 
-# A connection for writing `file`, or an error that names the path and why:
-# R's own is a bare "cannot open the connection".
-open_output <- function(file, mode) {
-  dir <- dirname(path.expand(file))
-  if (!dir.exists(dir)) {
-    stop_arg(sprintf(
-      "cannot write \"%s\": the folder \"%s\" does not exist. Create it first, e.g. dir.create(\"%s\", recursive = TRUE), or give another `file`.",
-      file, dir, dir), class = "tarnwick_error_file")
-  }
-  reason <- NULL
-  con <- withCallingHandlers(
-    tryCatch(file(file, mode), error = function(e) NULL),
-    warning = function(w) {
-      reason <<- conditionMessage(w)
-      invokeRestart("muffleWarning")
-    })
-  if (is.null(con)) {
-    why <- if (length(reason)) sub("^.*': ", "", reason[1]) else "it cannot be opened"
-    stop_arg(sprintf("cannot write \"%s\": %s.", file, why), class = "tarnwick_error_file")
-  }
-  con
-}
-
 # A criterion of critical_alpha().
 check_criterion <- function(criterion) {
   choices <- c("all_points", "one_piece", "closed")
@@ -556,15 +527,8 @@ check_tiles <- function(tiles) {
   invisible(tiles)
 }
 
-# A point file given as `points`: one existing file.
-check_point_path <- function(path) {
-  if (length(path) != 1L || is.na(path) || !nzchar(path)) {
-    stop_arg("`points` as a file must be a single path.")
-  }
-  if (!file.exists(path) || dir.exists(path)) {
-    stop_file(path, if (dir.exists(path)) "it is a folder, not a file" else "there is no such file")
-  }
-}
+# A point file given as `points`: one regular file.
+check_point_path <- function(path) TarnwickGeometry::check_input_file(path, "points")
 
 # The labels of a point file: the name of one of its vertex properties.
 check_label_property <- function(labels) {
@@ -576,19 +540,9 @@ check_label_property <- function(labels) {
   labels
 }
 
-# `filename =`: a .ply path in an existing folder.
-check_output_ply <- function(filename) {
-  check_file(filename)
-  if (!grepl("[.]ply$", filename, ignore.case = TRUE)) {
-    stop_arg(sprintf("`filename` must end in .ply (the result is a binary PLY file), not \"%s\".",
-                     filename))
-  }
-  dir <- dirname(path.expand(filename))
-  if (!dir.exists(dir)) {
-    stop_arg(sprintf("cannot write \"%s\": the folder \"%s\" does not exist.", filename, dir),
-             class = "tarnwick_error_file")
-  }
-  file.path(normalizePath(dir), basename(filename))
+# `filename =`: a .ply path that takes a new file, not one of `inputs`.
+check_output_ply <- function(filename, inputs = character()) {
+  TarnwickGeometry::check_output_file(filename, inputs, ext = "ply", arg = "filename")
 }
 # radius = "auto", in any case ("Auto" is what people type).
 is_auto <- function(x) is.character(x) && length(x) == 1L && identical(tolower(x), "auto")

@@ -31,7 +31,7 @@ alpha_hull_files <- function(points, alpha, radius, labels, volume, tiles, filen
   }
   check_flag(volume, "volume")
   check_tiles(tiles)
-  if (!is.null(filename)) filename <- check_output_ply(filename)
+  if (!is.null(filename)) filename <- check_output_ply(filename, if (file_in) source)
   output <- if (is.null(filename)) "memory" else "file"
   if (!is.null(tiles)) tile_packages()
   scan <- with_file_errors(TarnwickGeometry::scan_points(source, lab, plan_sample), source)
@@ -80,15 +80,10 @@ single_call_plan <- function(n, output) {
   one
 }
 
-# A single call's result written as the tiles' join writes it: under a
-# temporary name first, so that a failure leaves no partial file.
+# A single call's result written as the tiles' join writes it: whole or
+# not at all.
 write_hull_file <- function(hull, filename) {
-  tmp <- file.path(dirname(filename), sprintf(".%s.%d.tmp", basename(filename), Sys.getpid()))
-  on.exit(unlink(tmp), add = TRUE)
-  write_ply(hull, tmp)
-  if (!file.rename(tmp, filename)) {
-    stop_arg(sprintf("cannot write \"%s\".", filename), class = "tarnwick_error_file")
-  }
+  write_ply(hull, filename)
   s <- summary(hull)
   hull_file(filename, hull$alpha, hull$n_points, s$triangles, s$vertices, s$area, hull$volume)
 }

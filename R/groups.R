@@ -413,7 +413,7 @@ groups_mesh <- function(x) {
 }
 
 write_ply_groups <- function(x, file, labels) {
-  check_file(file)
+  check_output(file)
   check_flag(labels, "labels")
   gm <- groups_mesh(x)
   write_ply_mesh(gm$mesh, file, labels, group = gm$group,
