@@ -309,8 +309,10 @@ run_tiles <- function(jobs, alpha, volume, fun = run_tile,
                                 future.chunk.size = 1, future.seed = NULL,
                                 future.label = paste0("Tarnwick tile %d+", first - 1L),
                                 future.packages = "TarnwickGeometry"),
-    tarnwick_error_tile = function(e) stop(e),
+    # One handler: an error raised again from a first handler would be
+    # caught by the next one of the same tryCatch().
     error = function(e) {
+      if (inherits(e, "tarnwick_error_tile")) stop(e)
       msg <- conditionMessage(e)
       hit <- regmatches(msg, regexec("Tarnwick tile ([0-9]+)[+]([0-9]+)", msg))[[1]]
       tile <- if (length(hit) == 3L) as.integer(hit[2]) + as.integer(hit[3]) else NA_integer_

@@ -131,7 +131,7 @@ write_tile_store <- function(points, labels, tree, lower, upper, margin, path,
   lower <- check_bounds(lower, "lower")
   upper <- check_bounds(upper, "upper")
   margin <- check_number(margin, "margin")
-  path <- check_path(path, "path")
+  path <- check_output_file(path, inputs = if (is.character(src$points)) src$points, arg = "path")
   # A file's labels by name are kept in the store, or they would be lost.
   if (is.character(src$points) && is.character(src$labels)) with_labels <- TRUE
   store <- native_files(.Call(`_TarnwickGeometry_write_tile_store`, src$points, src$labels,
@@ -166,7 +166,7 @@ alpha_tile_store <- function(store, runs, core, margin, span, alpha, volume, par
   a <- check_tile_args(runs, core, margin, span)
   alpha <- check_number(alpha, "alpha")
   volume <- check_flag(volume, "volume")
-  part <- if (is.null(part)) "" else check_path(part, "part")
+  part <- if (is.null(part)) "" else check_output_file(part, arg = "part")
   native_files(.Call(`_TarnwickGeometry_alpha_tile_store`, store$path, store$width, a$runs,
                      a$core, a$margin, a$span, alpha, volume, part))
 }

@@ -86,27 +86,34 @@ PathKind path_kind(const std::string& path) {
 }
 
 File open_file(const std::string& path, const char* mode) {
-  if (mode[0] != 'r') {
-    File f(std::fopen(path.c_str(), mode));
-    if (!f) cannot("open", path, std::strerror(errno));
-    return f;
+  // Without O_NONBLOCK, opening a FIFO waits for the other end, where
+  // Ctrl-C is not heard; with it, the open returns (or fails) at once and
+  // the check below refuses anything but a regular file.
+  int flags = O_NONBLOCK | O_CLOEXEC;
+  if (mode[0] == 'r') {
+    flags |= O_RDONLY;
+  } else {
+    flags |= O_WRONLY | O_CREAT | (mode[0] == 'a' ? O_APPEND : O_TRUNC);
   }
-  // Without O_NONBLOCK, opening a FIFO waits for a writer, where Ctrl-C is
-  // not heard; with it, the open returns and the check below refuses it.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) cannot("open", path, std::strerror(errno));
+  const int fd = ::open(path.c_str(), flags, 0666);
+  if (fd < 0) {
+    const int err = errno;
+    // A FIFO no one reads refuses a writer with ENXIO.
+    const PathKind k = path_kind(path);
+    cannot("open", path, k.kind != "none" && k.kind != "file" ? not_regular(k.kind) : std::strerror(err));
+  }
   struct stat st;
   if (::fstat(fd, &st) != 0) {
     const int err = errno;
     ::close(fd);
-    cannot_read(path, std::strerror(err));
+    cannot("open", path, std::strerror(err));
   }
   if (!S_ISREG(st.st_mode)) {
     ::close(fd);
-    cannot_read(path, not_regular(kind_of(st.st_mode)));
+    cannot(mode[0] == 'r' ? "read" : "write", path, not_regular(kind_of(st.st_mode)));
   }
-  const int flags = ::fcntl(fd, F_GETFL);
-  if (flags != -1) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  const int now = ::fcntl(fd, F_GETFL);
+  if (now != -1) ::fcntl(fd, F_SETFL, now & ~O_NONBLOCK);
   File f(::fdopen(fd, mode));
   if (!f) {
     const int err = errno;

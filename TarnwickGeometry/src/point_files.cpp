@@ -158,6 +158,16 @@ class TextSource : public PointSource {
     std::vector<std::string> f;
     bool header = false;
     while (reader_.line(line)) {
+      // Bytes that are no text (a binary file named .csv) on the first
+      // line, which would otherwise pass for a header of odd names.
+      for (std::size_t j = 0; j < line.size(); ++j) {
+        const unsigned char c = static_cast<unsigned char>(line[j]);
+        if ((c < 0x20 && c != '\t' && c != '\f' && c != '\v') || c == 0x7f) {
+          throw std::runtime_error(tfm::format(
+              "cannot read \"%s\": it is not a text file of points (line %d has bytes that are not text)",
+              path, reader_.line_number()));
+        }
+      }
       split_fields(line, sep_, f);
       if (f.empty()) continue;
       double v;

@@ -17,7 +17,9 @@ scratch_dir <- function(env = parent.frame()) {
 }
 
 # Everything in a folder, hidden files too.
-listing <- function(dir) sort(list.files(dir, all.files = TRUE, no.. = TRUE, recursive = TRUE))
+listing <- function(dir) {
+  sort(list.files(dir, all.files = TRUE, no.. = TRUE, recursive = TRUE, include.dirs = TRUE))
+}
 
 mount_tmpfs <- function(dir, options) {
   out <- suppressWarnings(system2("mount", c("-t", "tmpfs", "-o", options, "tmpfs", shQuote(dir)),
@@ -80,9 +82,14 @@ a_device <- function() {
   "/dev/null"
 }
 
-# The files of a folder with their bytes, to compare before and after.
+# The files of a folder with their bytes, to compare before and after
+# (of anything else, what it is: a FIFO is not opened).
 snapshot <- function(dir) {
   files <- listing(dir)
-  structure(lapply(file.path(dir, files), function(f) readBin(f, "raw", file.size(f))),
-            names = files)
+  structure(lapply(file.path(dir, files), function(f) {
+    regular <- tryCatch(is.character(TarnwickGeometry::check_input_file(f)),
+                        tarnwick_error_file = function(e) FALSE)
+    if (!regular) return(if (dir.exists(f)) "folder" else "not a regular file")
+    readBin(f, "raw", file.size(f))
+  }), names = files)
 }
