@@ -132,12 +132,12 @@ InputStream::InputStream(const std::string& path, long start)
   seek(start);
 }
 
-void InputStream::seek(long start) {
+void InputStream::seek(long start, std::size_t line) {
   if (std::fseek(f_.get(), start, SEEK_SET) != 0) cannot_read(path_, std::strerror(errno));
   begin_ = end_ = 0;
   eof_ = false;
   offset_ = static_cast<double>(start);
-  line_ = 0;
+  line_ = line;
 }
 
 bool InputStream::fill() {
@@ -175,9 +175,7 @@ bool InputStream::skip(double n) {
   // Past the buffer: a seek, checked against the file's size.
   const double to = offset_ + n;
   if (to > size_) return false;
-  const std::size_t line = line_;
-  seek(static_cast<long>(to));
-  line_ = line;
+  seek(static_cast<long>(to), line_);
   return true;
 }
 

@@ -59,8 +59,8 @@ std::string not_regular(const std::string& kind);
 class InputStream {
  public:
   InputStream(const std::string& path, long start = 0);
-  // Back to byte `start`.
-  void seek(long start);
+  // To byte `start`, which begins line `line` + 1.
+  void seek(long start, std::size_t line = 0);
   // `n` bytes into `to`; false when the file ends first.
   bool bytes(void* to, std::size_t n);
   // Skips `n` bytes; false when the file ends first.
@@ -93,7 +93,9 @@ class InputStream {
 // it onto the target. Until commit() has succeeded the target is as it
 // was; an object destroyed without a commit (an error, an interrupt)
 // removes its temporary file. Opening one and letting it go is thus a
-// check that the folder takes a new file.
+// check that the folder takes a new file. A symbolic link at the target is
+// replaced, not followed: callers that mean its file resolve it first (as
+// R/paths.R does).
 class AtomicFile {
  public:
   explicit AtomicFile(const std::string& target);

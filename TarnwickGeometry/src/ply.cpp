@@ -201,6 +201,7 @@ void Reader::read_header() {
   if (!ended) fail("its header has no \"end_header\" line");
   if (!has_format) fail("its header has no \"format\" line");
   header_.body = in_.offset();
+  header_.lines = in_.line_number();
   swap_ = header_.format != kAscii && (header_.format == kLittleEndian) != little_endian_host();
   element_ = 0;
   done_ = 0;
@@ -209,7 +210,7 @@ void Reader::read_header() {
 
 void Reader::seek(std::size_t e) {
   if (e < element_ || (e == element_ && done_ > 0)) {
-    in_.seek(static_cast<long>(header_.body));
+    in_.seek(static_cast<long>(header_.body), header_.lines);
     element_ = 0;
     done_ = 0;
   }

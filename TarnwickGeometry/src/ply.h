@@ -51,6 +51,7 @@ struct Header {
   Format format = kAscii;
   std::vector<Element> elements;
   double body = 0;  // where the body starts, in bytes
+  std::size_t lines = 0;  // the header's lines
   // The first element of that name, or -1.
   int find(const std::string& name) const;
 };

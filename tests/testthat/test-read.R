@@ -360,6 +360,18 @@ test_that("what only a mesh needs is checked by read_ply() alone: the faces and 
                class = "tarnwick_error_file")
   # The points are all there: the intake, which reads no faces, takes them.
   expect_identical(ncol(TarnwickGeometry::read_point_file(cut_faces)$points), 4L)
+  # Faces before the vertices: read after them, from the start of the body
+  # again, and a fault among them named by its line in the file.
+  faces_first <- file.path(dir, "faces_first.ply")
+  writeBin(ply_bytes(c("ply", "format ascii 1.0", "element face 2",
+                       "property list uchar int vertex_indices", vhead[-(1:2)], "end_header"),
+                     c("3 0 1 2", "3 0 x 3", rows)), faces_first)
+  expect_error(read_ply(faces_first), "line 11 has \"x\" where a number is due",
+               class = "tarnwick_error_file")
+  writeBin(ply_bytes(c("ply", "format ascii 1.0", "element face 2",
+                       "property list uchar int vertex_indices", vhead[-(1:2)], "end_header"),
+                     c("3 0 1 2", "4 0 2 3 1", rows)), faces_first)
+  expect_identical(read_ply(faces_first)$it, matrix(c(1L, 2L, 3L, 1L, 3L, 4L, 1L, 4L, 2L), 3))
   # A point that is not finite makes a mesh vertex, but no point of a cloud.
   nan_point <- file.path(dir, "nan.ply")
   writeBin(ply_bytes(c(vhead, "end_header"), c(rows[1:3], "0 nan 1")), nan_point)
