@@ -112,12 +112,6 @@ stop_unclear_columns <- function(arg, nms, count) {
     if (named) "names" else "positions"))
 }
 
-check_file <- function(file) {
-  if (!is.character(file) || length(file) != 1L || is.na(file) || !nzchar(file)) {
-    stop_arg("`file` must be a single file path.")
-  }
-}
-
 # A mesh3d from what the exported helpers accept, checked: an alpha_hull
 # (check_hull()) as.mesh3d() makes it, or a mesh3d whose vertices are
 # finite, with positive finite weights (row 4 of `vb`), whose triangles
@@ -445,27 +439,10 @@ check_tiles <- function(tiles) {
   invisible(tiles)
 }
 
-# A point file given as `points`: one existing file.
-check_point_path <- function(path) {
-  if (length(path) != 1L || is.na(path) || !nzchar(path)) {
-    stop_arg("`points` as a file must be a single path.")
-  }
-  if (!file.exists(path) || dir.exists(path)) {
-    stop_file(path, if (dir.exists(path)) "it is a folder, not a file" else "there is no such file")
-  }
-}
+# A point file given as `points`: one regular file.
+check_point_path <- function(path) TarnwickGeometry::check_input_file(path, "points")
 
-# `filename =`: a .ply path in an existing folder.
-check_output_ply <- function(filename) {
-  check_file(filename)
-  if (!grepl("[.]ply$", filename, ignore.case = TRUE)) {
-    stop_arg(sprintf("`filename` must end in .ply (the result is a binary PLY file), not \"%s\".",
-                     filename))
-  }
-  dir <- dirname(path.expand(filename))
-  if (!dir.exists(dir)) {
-    stop_arg(sprintf("cannot write \"%s\": the folder \"%s\" does not exist.", filename, dir),
-             class = "tarnwick_error_file")
-  }
-  file.path(normalizePath(dir), basename(filename))
+# `filename =`: a .ply path that takes a new file, not one of `inputs`.
+check_output_ply <- function(filename, inputs = character()) {
+  TarnwickGeometry::check_output_file(filename, inputs, ext = "ply", arg = "filename")
 }

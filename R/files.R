@@ -17,9 +17,9 @@ write_whole <- function(filename, write) {
   invisible(filename)
 }
 
-# A single call's result written as the tiles' join writes it.
+# A single call's result, written whole or not at all as every writer is.
 write_hull_file <- function(hull, filename) {
-  write_whole(filename, function(tmp) write_ply(hull, tmp))
+  write_ply(hull, filename)
   s <- summary(hull)
   hull_file(filename, hull$alpha, hull$n_points, s$triangles, s$vertices, s$area, hull$volume)
 }

@@ -547,7 +547,7 @@ groups_mesh <- function(x) {
 }
 
 write_ply_groups <- function(x, file, labels) {
-  check_file(file)
+  check_output(file)
   check_flag(labels, "labels")
   gm <- groups_mesh(x)
   value <- group_file_values(x)

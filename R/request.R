@@ -16,7 +16,7 @@ hull_request <- function(points, alpha, radius, labels, volume, tiles, filename,
   labels <- request_labels(labels, no_labels, source)
   check_flag(volume, "volume")
   check_tiles(tiles)
-  if (!is.null(filename)) filename <- check_output_ply(filename)
+  if (!is.null(filename)) filename <- check_output_ply(filename, source$file)
   req <- list(source = source, values = values, labels = labels, volume = volume,
               tiles = tiles, filename = filename, by = by, call = call)
   check_combination(req)

@@ -269,15 +269,17 @@ run_tile <- function(job, alpha, volume, progress = NULL) {
       TarnwickGeometry::alpha_tile_store(job$store, job$runs, job$core, job$margin, job$span,
                                          alpha, volume, job$part)
     },
-    error = function(e) stop(tile_error(job$tile, job$of, conditionMessage(e))),
+    # A file that could not be written (a full disk) stays a file error.
+    error = function(e) stop(tile_error(job$tile, job$of, conditionMessage(e),
+                                        if (inherits(e, "tarnwick_error_file")) "tarnwick_error_file")),
     interrupt = function(e) stop(tile_error(job$tile, job$of, "interrupted")))
   if (!is.null(progress)) progress()
   res
 }
 
-tile_error <- function(tile, of, message) {
-  tarnwick_condition("tarnwick_error_tile", sprintf("tile %d of %d failed: %s", tile, of, message),
-                     tile = tile)
+tile_error <- function(tile, of, message, class = NULL) {
+  tarnwick_condition(c("tarnwick_error_tile", class),
+                     sprintf("tile %d of %d failed: %s", tile, of, message), tile = tile)
 }
 
 # The tiles through future.apply, one future each (workers take the next
@@ -292,8 +294,9 @@ run_tiles <- function(jobs, alpha, volume, fun = run_tile,
                                 future.chunk.size = 1, future.seed = NULL,
                                 future.label = paste0("Tarnwick tile %d+", first - 1L),
                                 future.packages = "TarnwickGeometry"),
+    # One handler: an error raised again from a first handler would be
+    # caught by the next one of the same tryCatch().
     error = function(e) {
-      # (one handler: a second one's stop() would be caught by this one)
       if (inherits(e, "tarnwick_error_tile")) stop(e)
       msg <- conditionMessage(e)
       hit <- regmatches(msg, regexec("Tarnwick tile ([0-9]+)[+]([0-9]+)", msg))[[1]]

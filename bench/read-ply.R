@@ -1,4 +1,5 @@
-# Reading PLY files back at millions of triangles (bench/notes.md, "read_ply").
+# Reading PLY files back at millions of triangles, and the writers of every
+# format on the same mesh (bench/notes.md, "read_ply" and "Mesh files").
 # Run by hand, with the package installed:
 #   R_LIBS=$PWD/.lib Rscript bench/read-ply.R
 # Three files in the session's temporary folder: write_ply()'s own (binary,
@@ -55,3 +56,12 @@ writeLines(c("ply", "format ascii 1.0", sprintf("element vertex %d", nv3), "prop
 m3 <- time_it(sprintf("read_ply, ASCII, 1e6 triangles (%.0f MB)", file.size(f3) / 1e6),
               read_ply(f3))
 stopifnot(identical(m3$it, it3 + 1L), isTRUE(all.equal(m3$vb[1:3, ], xyz)))
+
+# The other writers on the first mesh, and the files' sizes.
+for (w in c("write_stl", "write_obj")) {
+  g <- tempfile(fileext = paste0(".", sub("write_", "", w)))
+  time_it(sprintf("%s, 2e6 triangles", w), get(w)(mesh, g))
+  cat(sprintf("%-46s %6.0f MB\n", paste(" ", basename(g)), file.size(g) / 1e6))
+  unlink(g)
+}
+unlink(c(f, f2, f3))

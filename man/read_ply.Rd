@@ -24,8 +24,10 @@ one column per scalar vertex property other than x, y and z, named
 as in the file (possibly with no columns).}
 }
 and rgl's \code{material}, \code{normals}, \code{texcoords} and \code{meshColor}.
-A file that is not PLY, is cut short or refers to vertices it does not
-have is an error of class \code{tarnwick_error_file} that says what is wrong.
+A path that is not a regular file (a folder, a FIFO, a device), or a
+file that is not PLY, is cut short or refers to vertices it does not
+have is an error of class \code{tarnwick_error_file} that says what is wrong
+where.
 }
 \description{
 Reads a polygon file (PLY) in any of its three encodings (ASCII, binary
@@ -48,6 +50,14 @@ Elements other than \code{vertex} and \code{face} (edges, materials, ...) are
 read past and left out, as are face properties other than the corner
 list and vertex properties that are lists. A file without a \code{face}
 element is read as a point cloud: a mesh without triangles.
+
+The reader is the one \code{\link[=alpha_hull]{alpha_hull()}} reads point files with: the same
+header grammar (blanks at the ends of lines and CRLF line ends are
+taken; \code{comment} and \code{obj_info} lines are skipped) and the same rules on
+the body, so a PLY file is accepted or refused by both alike. Vertex
+coordinates are read as they are; \code{alpha_hull()} then refuses points
+that are not finite, as it does in memory. The file is read in a stream:
+the session holds the mesh, not the file.
 }
 \examples{
 h <- alpha_hull(torus_points(500), radius = 0.3)

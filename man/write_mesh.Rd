@@ -14,9 +14,11 @@ write_stl(x, file)
 write_obj(x, file)
 }
 \arguments{
-\item{x}{An \code{"alpha_hull"} object or a triangle \code{mesh3d} (its vertices
-finite, its weights positive, its \code{it} whole vertex numbers in range);
-for \code{write_ply()} also an \code{"alpha_hull_groups"} object.}
+\item{x}{An \code{"alpha_hull"} object, an \code{"alpha_hull_file"} (its file is
+read) or a triangle \code{mesh3d} (its vertices finite, its weights
+positive, its \code{it} whole vertex numbers in range; a plain list with
+\code{vb}, \code{it} and maybe \code{labels} is taken as one); for \code{write_ply()} also
+an \code{"alpha_hull_groups"} object.}
 
 \item{file}{Path of the file to write (overwritten if it exists).}
 
@@ -41,9 +43,15 @@ those are refused.}
 with 17 significant digits so they read back exactly.}
 }
 All three keep the outward (counter-clockwise) winding of the triangles.
-A file that cannot be written (its folder does not exist, no permission)
-is an error of class \code{tarnwick_error_file} that names the path and the
-reason. \code{\link[=read_ply]{read_ply()}} reads PLY files back, labels included.
+A file is written whole or not at all: to a temporary file beside it,
+renamed onto \code{file} only once every write has succeeded, so that a
+failure (a full disk, an interrupt) leaves no partial file and an
+earlier file of that name as it was. A file that cannot be written (its
+folder does not exist or is not writable, a folder or FIFO at that path,
+the file an \code{"alpha_hull_file"} \code{x} stands for) is refused before any
+work, and every failure is an error of class \code{tarnwick_error_file} that
+names the path and the reason. \code{\link[=read_ply]{read_ply()}} reads PLY files back, labels
+included.
 }
 \details{
 \code{write_ply()} also writes the result of \code{alpha_hull(..., by = )}: all

@@ -37,8 +37,9 @@
 #' share as [alpha_tile_indexed()] computes it on those points, or, with
 #' `part`, written to that part file and summed up. `join_ply_parts()`
 #' writes the parts as one binary little-endian PLY file with a `label`
-#' vertex property, each vertex once, under a temporary name first: a
-#' failure leaves no partial `file`; `join_parts()` gives the parts' corners
+#' vertex property, each vertex once, whole or not at all (see
+#' [check_output_file()]): a failure leaves no partial `file` and an earlier
+#' file of that name as it was; `join_parts()` gives the parts' corners
 #' as [join_tiles()] gives those of indexed shares.
 #'
 #' @param points A numeric matrix with 3 rows (x, y, z), or the path of a
@@ -130,7 +131,7 @@ write_tile_store <- function(points, labels, tree, lower, upper, margin, path,
   lower <- check_bounds(lower, "lower")
   upper <- check_bounds(upper, "upper")
   margin <- check_number(margin, "margin")
-  path <- check_path(path, "path")
+  path <- check_output_file(path, inputs = if (is.character(src$points)) src$points, arg = "path")
   # A file's labels by name are kept in the store, or they would be lost.
   if (is.character(src$points) && is.character(src$labels)) with_labels <- TRUE
   store <- native_files(.Call(`_TarnwickGeometry_write_tile_store`, src$points, src$labels,
@@ -165,7 +166,7 @@ alpha_tile_store <- function(store, runs, core, margin, span, alpha, volume, par
   a <- check_tile_args(runs, core, margin, span)
   alpha <- check_number(alpha, "alpha")
   volume <- check_flag(volume, "volume")
-  part <- if (is.null(part)) "" else check_path(part, "part")
+  part <- if (is.null(part)) "" else check_output_file(part, arg = "part")
   native_files(.Call(`_TarnwickGeometry_alpha_tile_store`, store$path, store$width, a$runs,
                      a$core, a$margin, a$span, alpha, volume, part))
 }
@@ -174,9 +175,8 @@ alpha_tile_store <- function(store, runs, core, margin, span, alpha, volume, par
 #' @export
 join_ply_parts <- function(parts, file) {
   parts <- check_paths(parts, "parts")
-  file <- check_path(file, "file")
-  tmp <- file.path(dirname(file), sprintf(".%s.%d.tmp", basename(file), Sys.getpid()))
-  native_files(.Call(`_TarnwickGeometry_join_ply_parts`, parts, file, tmp))
+  file <- check_output_file(file, inputs = parts)
+  native_files(.Call(`_TarnwickGeometry_join_ply_parts`, parts, file, interrupt_write_after()))
 }
 
 #' @rdname point_sources
@@ -190,12 +190,7 @@ join_parts <- function(parts) {
 # finite points with a double label per point.
 check_source <- function(points, labels) {
   if (is.character(points) && !is.object(points)) {
-    points <- check_path(points, "points")
-    if (!file.exists(points) || dir.exists(points)) {
-      stop_arg(sprintf("cannot read \"%s\": %s.", points,
-                       if (dir.exists(points)) "it is a folder, not a file" else "there is no such file"),
-               class = "tarnwick_error_file")
-    }
+    points <- check_input_file(points, "points")
     if (!is.null(labels) &&
         (!is.character(labels) || length(labels) != 1L || is.na(labels) || !nzchar(labels))) {
       stop_arg(sprintf(
@@ -207,15 +202,6 @@ check_source <- function(points, labels) {
   points <- check_xyz(points, "points")
   labels <- if (is.null(labels)) as.double(seq_len(ncol(points))) else check_labels(labels, ncol(points))
   list(points = points, labels = labels)
-}
-
-# A path: one string, not NA or empty. It is only ever opened as a file
-# name by the routines, never handed to a shell.
-check_path <- function(x, name) {
-  if (!is.character(x) || is.object(x) || length(x) != 1L || is.na(x) || !nzchar(x)) {
-    stop_arg(sprintf("`%s` must be a single file path, not %s.", name, describe_value(x)))
-  }
-  enc2native(path.expand(x))
 }
 
 check_paths <- function(x, name) {

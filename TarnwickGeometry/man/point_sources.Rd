@@ -137,8 +137,9 @@ spanning points, in the cloud's order), and \code{alpha_tile_store()} its
 share as \code{\link[=alpha_tile_indexed]{alpha_tile_indexed()}} computes it on those points, or, with
 \code{part}, written to that part file and summed up. \code{join_ply_parts()}
 writes the parts as one binary little-endian PLY file with a \code{label}
-vertex property, each vertex once, under a temporary name first: a
-failure leaves no partial \code{file}; \code{join_parts()} gives the parts' corners
+vertex property, each vertex once, whole or not at all (see
+\code{\link[=check_output_file]{check_output_file()}}): a failure leaves no partial \code{file} and an earlier
+file of that name as it was; \code{join_parts()} gives the parts' corners
 as \code{\link[=join_tiles]{join_tiles()}} gives those of indexed shares.
 }
 \examples{

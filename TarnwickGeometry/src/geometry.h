@@ -150,9 +150,10 @@ Rcpp::List store_tile(const std::string& path, int width, const Rcpp::NumericMat
                       const Rcpp::NumericMatrix& span);
 
 // The part files of the tiles joined into one binary PLY with labels at
-// `out`, written as `tmp` first (ply_parts.cpp).
+// `out`, written whole or not at all (ply_parts.cpp); `interrupt_after`
+// as for write_mesh_file().
 Rcpp::List join_ply_parts(const std::vector<std::string>& parts, const std::string& out,
-                          const std::string& tmp);
+                          double interrupt_after);
 // The same parts as the corners of one R result (`vertices`, 3 x 3m, and
 // `vertex_labels`): every part's regular triangles, then its singular ones.
 Rcpp::List join_parts(const std::vector<std::string>& parts);
@@ -194,5 +195,26 @@ Rcpp::List write_group_store(const std::string& path, const std::string& label_n
                              const double* labels, double nlabels, const std::string& by,
                              const int* codes, double ncodes, const Rcpp::NumericVector& values,
                              const Rcpp::NumericVector& sizes, const std::string& store);
+
+// Mesh files (mesh_files.cpp). read_ply_mesh(): a PLY file's vertices (vb,
+// 4 x n, a row of ones last), triangles (it, 3 x m, 1-based; polygons
+// fanned out from their first corner) and other scalar vertex properties
+// (a named list of double vectors). write_mesh_file(): the triangles of
+// `it` (3 x m, 1-based; NULL for the columns of `xyz` in threes) over the
+// vertices `xyz` (3 x n, finite) to `path`, written whole or not at all,
+// as `format` "ply" (with `labels` and `group`, NULL or one double per
+// vertex, and the header `comments`), "stl" or "obj". `interrupt_after`
+// > 0: the tests' interrupt after that many writes (checked_writes.h).
+Rcpp::List read_ply_mesh(const std::string& path);
+void write_mesh_file(const std::string& path, const std::string& format,
+                     const Rcpp::NumericMatrix& xyz, SEXP it, SEXP labels, SEXP group,
+                     const std::vector<std::string>& comments, double interrupt_after);
+
+// Paths (paths.cpp). path_info(): for each path, its `kind` ("none",
+// "file", "folder", "fifo", "device", "socket", "other", following links),
+// `device` and `inode`. probe_output(): refuses a target that is not a
+// regular file, or whose folder does not take a new file.
+Rcpp::List path_info(const std::vector<std::string>& paths);
+void probe_output(const std::string& path);
 
 #endif

@@ -400,13 +400,14 @@ extern "C" SEXP _TarnwickGeometry_store_tile(SEXP pathSEXP, SEXP widthSEXP, SEXP
   END_RCPP
 }
 
-extern "C" SEXP _TarnwickGeometry_join_ply_parts(SEXP partsSEXP, SEXP outSEXP, SEXP tmpSEXP) {
+extern "C" SEXP _TarnwickGeometry_join_ply_parts(SEXP partsSEXP, SEXP outSEXP,
+                                                 SEXP interruptSEXP) {
   BEGIN_RCPP
   Rcpp::RObject result;
-  const std::string tmp = arguments::text(tmpSEXP, "tmp");
+  const double interrupt_after = arguments::number(interruptSEXP, "interrupt_after");
   const std::string out = arguments::text(outSEXP, "file");
   const std::vector<std::string> parts = arguments::texts(partsSEXP, "parts");
-  result = Rcpp::wrap(join_ply_parts(parts, out, tmp));
+  result = Rcpp::wrap(join_ply_parts(parts, out, interrupt_after));
   return result;
   END_RCPP
 }
@@ -417,6 +418,71 @@ extern "C" SEXP _TarnwickGeometry_join_parts(SEXP partsSEXP) {
   const std::vector<std::string> parts = arguments::texts(partsSEXP, "parts");
   result = Rcpp::wrap(join_parts(parts));
   return result;
+  END_RCPP
+}
+
+// Mesh files and paths (mesh_files.cpp, paths.cpp).
+
+extern "C" SEXP _TarnwickGeometry_read_ply_mesh(SEXP pathSEXP) {
+  BEGIN_RCPP
+  Rcpp::RObject result;
+  const std::string path = arguments::text(pathSEXP, "file");
+  result = Rcpp::wrap(read_ply_mesh(path));
+  return result;
+  END_RCPP
+}
+
+extern "C" SEXP _TarnwickGeometry_write_mesh_file(SEXP pathSEXP, SEXP formatSEXP, SEXP xyzSEXP,
+                                                  SEXP itSEXP, SEXP labelsSEXP, SEXP groupSEXP,
+                                                  SEXP commentsSEXP, SEXP interruptSEXP) {
+  BEGIN_RCPP
+  const double interrupt_after = arguments::number(interruptSEXP, "interrupt_after");
+  if (TYPEOF(commentsSEXP) != STRSXP) arguments::refuse("comments", "a character vector");
+  std::vector<std::string> comments;
+  for (R_xlen_t j = 0; j < XLENGTH(commentsSEXP); ++j) {
+    if (STRING_ELT(commentsSEXP, j) == NA_STRING) arguments::refuse("comments", "a character vector without NA");
+    comments.push_back(Rf_translateCharUTF8(STRING_ELT(commentsSEXP, j)));
+  }
+  const Rcpp::NumericMatrix xyz = arguments::matrix(xyzSEXP, "xyz");
+  if (!Rf_isNull(groupSEXP)) arguments::doubles_of(groupSEXP, "group", xyz.ncol());
+  if (!Rf_isNull(labelsSEXP)) arguments::doubles_of(labelsSEXP, "labels", xyz.ncol());
+  if (Rf_isNull(itSEXP)) {
+    if (xyz.ncol() % 3 != 0) arguments::refuse("xyz", "a triangle soup, three columns per triangle");
+  } else {
+    if (TYPEOF(itSEXP) != INTSXP || !Rf_isMatrix(itSEXP) || Rf_nrows(itSEXP) != 3) {
+      arguments::refuse("it", "NULL or an integer matrix with 3 rows");
+    }
+    const int* it = INTEGER(itSEXP);
+    for (R_xlen_t j = 0; j < XLENGTH(itSEXP); ++j) {
+      if (it[j] < 1 || it[j] > xyz.ncol()) arguments::refuse("it", "vertex numbers from 1 to ncol(xyz)");
+    }
+  }
+  const std::string format = arguments::text(formatSEXP, "format");
+  const std::string path = arguments::text(pathSEXP, "file");
+  write_mesh_file(path, format, xyz, itSEXP, labelsSEXP, groupSEXP, comments, interrupt_after);
+  return R_NilValue;
+  END_RCPP
+}
+
+extern "C" SEXP _TarnwickGeometry_path_info(SEXP pathsSEXP) {
+  BEGIN_RCPP
+  Rcpp::RObject result;
+  if (TYPEOF(pathsSEXP) != STRSXP) arguments::refuse("paths", "a character vector");
+  std::vector<std::string> paths;
+  for (R_xlen_t j = 0; j < XLENGTH(pathsSEXP); ++j) {
+    paths.push_back(STRING_ELT(pathsSEXP, j) == NA_STRING ? std::string()
+                                                          : Rf_translateChar(STRING_ELT(pathsSEXP, j)));
+  }
+  result = Rcpp::wrap(path_info(paths));
+  return result;
+  END_RCPP
+}
+
+extern "C" SEXP _TarnwickGeometry_probe_output(SEXP pathSEXP) {
+  BEGIN_RCPP
+  const std::string path = arguments::text(pathSEXP, "file");
+  probe_output(path);
+  return R_NilValue;
   END_RCPP
 }
 
@@ -450,6 +516,10 @@ static const R_CallMethodDef CallEntries[] = {
     {"_TarnwickGeometry_store_tile", (DL_FUNC)&_TarnwickGeometry_store_tile, 6},
     {"_TarnwickGeometry_join_ply_parts", (DL_FUNC)&_TarnwickGeometry_join_ply_parts, 3},
     {"_TarnwickGeometry_join_parts", (DL_FUNC)&_TarnwickGeometry_join_parts, 1},
+    {"_TarnwickGeometry_read_ply_mesh", (DL_FUNC)&_TarnwickGeometry_read_ply_mesh, 1},
+    {"_TarnwickGeometry_write_mesh_file", (DL_FUNC)&_TarnwickGeometry_write_mesh_file, 8},
+    {"_TarnwickGeometry_path_info", (DL_FUNC)&_TarnwickGeometry_path_info, 1},
+    {"_TarnwickGeometry_probe_output", (DL_FUNC)&_TarnwickGeometry_probe_output, 1},
     {NULL, NULL, 0}};
 
 extern "C" void R_init_TarnwickGeometry(DllInfo* dll) {

@@ -8,8 +8,8 @@
 // the same points, with the same labels, and the join writes each once.
 // Passes: the seam vertices of all parts into the table (so the vertex
 // count is known for the header); the vertices, part by part; the faces,
-// part by part, their corners renumbered. The output is written under a
-// temporary name beside it and renamed only when complete.
+// part by part, their corners renumbered. The output is written whole or
+// not at all (file_io.h), by the one PLY writer (ply.h).
 #include "geometry.h"
 
 #include <cerrno>
@@ -24,7 +24,9 @@
 #include <unordered_map>
 #include <vector>
 
+#include "checked_writes.h"
 #include "part_file.h"
+#include "ply.h"
 #include "point_source.h"
 
 namespace {
@@ -97,45 +99,10 @@ void seek(std::FILE* f, double at, const std::string& path) {
   if (std::fseek(f, static_cast<long>(at), SEEK_SET) != 0) cannot("seek in", path);
 }
 
-bool little_endian_host() {
-  const std::uint16_t one = 1;
-  unsigned char c;
-  std::memcpy(&c, &one, 1);
-  return c == 1;
-}
-
-// Values written little-endian whatever the host.
-template <class T>
-void to_little(T* v, std::size_t n) {
-  if (little_endian_host()) return;
-  for (std::size_t j = 0; j < n; ++j) {
-    unsigned char b[sizeof(T)];
-    std::memcpy(b, &v[j], sizeof(T));
-    for (std::size_t k = 0; k < sizeof(T) / 2; ++k) std::swap(b[k], b[sizeof(T) - 1 - k]);
-    std::memcpy(&v[j], b, sizeof(T));
-  }
-}
-
-class Output {
- public:
-  Output(const std::string& path) : path_(path), f_(tarnwick::files::open_file(path, "wb")) {}
-  void write(const void* data, std::size_t size, std::size_t count) {
-    if (count > 0 && std::fwrite(data, size, count, f_.get()) != count) cannot("write", path_);
-  }
-  void close() {
-    if (std::fflush(f_.get()) != 0 || std::ferror(f_.get())) cannot("write", path_);
-    if (std::fclose(f_.release()) != 0) cannot("write", path_);
-  }
-
- private:
-  std::string path_;
-  File f_;
-};
-
 }  // namespace
 
 Rcpp::List join_ply_parts(const std::vector<std::string>& parts, const std::string& out,
-                          const std::string& tmp) {
+                          double interrupt_after) {
   const std::size_t k = parts.size();
   std::vector<std::string> path(k);
   std::vector<PartHead> head(k);
@@ -160,90 +127,74 @@ Rcpp::List join_ply_parts(const std::vector<std::string>& parts, const std::stri
     Rcpp::checkUserInterrupt();
   }
   const double vertices = plain + static_cast<double>(seam.size());
-  if (vertices > 4294967295.0) throw std::length_error("too many vertices for a PLY file's indices");
-  const bool wide = vertices > 2147483647.0;
-  try {
-    Output o(tmp);
-    const std::string header = tfm::format(
-        "ply\nformat binary_little_endian 1.0\ncomment written by Tarnwick\nelement vertex %.0f\n"
-        "property double x\nproperty double y\nproperty double z\nproperty double label\n"
-        "element face %.0f\nproperty list uchar %s vertex_indices\nend_header\n",
-        vertices, faces, wide ? "uint" : "int");
-    o.write(header.data(), 1, header.size());
-    // Pass 2: the vertices, each part's own first, then its seam vertices
-    // not written before.
-    std::vector<double> base(k);
-    std::uint64_t next = 0;
-    const std::size_t chunk = 1 << 16;
-    for (std::size_t t = 0; t < k; ++t) {
-      File f = tarnwick::files::open_file(path[t], "rb");
-      seek(f.get(), kHead, path[t]);
-      base[t] = static_cast<double>(next);
-      for (std::uint64_t left = head[t].plain; left > 0;) {
-        const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(left, chunk));
-        rec.resize(4 * n);
-        read_exact(f.get(), rec.data(), 32, n, path[t]);
-        to_little(rec.data(), rec.size());
-        o.write(rec.data(), 32, n);
-        left -= n;
-      }
-      next += head[t].plain;
-      rec.resize(4 * head[t].seam);
-      read_exact(f.get(), rec.data(), 32, head[t].seam, path[t]);
-      for (std::uint64_t j = 0; j < head[t].seam; ++j) {
-        const Key key = {rec[4 * j], rec[4 * j + 1], rec[4 * j + 2]};
-        std::uint64_t& id = seam[key];
-        if (id != unset) continue;
-        id = next++;
-        double r[4] = {rec[4 * j], rec[4 * j + 1], rec[4 * j + 2], rec[4 * j + 3]};
-        to_little(r, 4);
-        o.write(r, 8, 4);
-      }
-      Rcpp::checkUserInterrupt();
+  tarnwick::files::AtomicFile o(out);
+  check_writes(o, interrupt_after);
+  tarnwick::ply::MeshWriter::Layout layout;
+  layout.vertices = vertices;
+  layout.triangles = faces;
+  layout.labels = true;
+  tarnwick::ply::MeshWriter ply(o, layout);
+  // Pass 2: the vertices, each part's own first, then its seam vertices
+  // not written before.
+  std::vector<double> base(k);
+  std::uint64_t next = 0;
+  const std::size_t chunk = 1 << 16;
+  std::vector<double> fresh;
+  for (std::size_t t = 0; t < k; ++t) {
+    File f = tarnwick::files::open_file(path[t], "rb");
+    seek(f.get(), kHead, path[t]);
+    base[t] = static_cast<double>(next);
+    for (std::uint64_t left = head[t].plain; left > 0;) {
+      const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(left, chunk));
+      rec.resize(4 * n);
+      read_exact(f.get(), rec.data(), 32, n, path[t]);
+      ply.vertices(rec.data(), n);
+      left -= n;
     }
-    // Pass 3: the faces, corners renumbered.
-    std::vector<std::uint64_t> seam_id;
-    std::vector<std::uint32_t> corner;
-    std::vector<unsigned char> face;
-    for (std::size_t t = 0; t < k; ++t) {
-      File f = tarnwick::files::open_file(path[t], "rb");
-      seek(f.get(), kHead + 32.0 * head[t].plain, path[t]);
-      rec.resize(4 * head[t].seam);
-      read_exact(f.get(), rec.data(), 32, head[t].seam, path[t]);
-      seam_id.resize(head[t].seam);
-      for (std::uint64_t j = 0; j < head[t].seam; ++j) {
-        const Key key = {rec[4 * j], rec[4 * j + 1], rec[4 * j + 2]};
-        seam_id[j] = seam[key];
-      }
-      const std::uint64_t local = head[t].plain + head[t].seam;
-      for (std::uint64_t left = head[t].triangles; left > 0;) {
-        const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(left, chunk));
-        corner.resize(3 * n);
-        read_exact(f.get(), corner.data(), 4, 3 * n, path[t]);
-        face.resize(13 * n);
-        for (std::size_t j = 0; j < n; ++j) {
-          unsigned char* r = &face[13 * j];
-          r[0] = 3;
-          for (int c = 0; c < 3; ++c) {
-            const std::uint64_t v = corner[3 * j + c];
-            if (v >= local) throw std::runtime_error(tfm::format("the part file \"%s\" is malformed", path[t]));
-            std::uint32_t id = static_cast<std::uint32_t>(
-                v < head[t].plain ? static_cast<std::uint64_t>(base[t]) + v : seam_id[v - head[t].plain]);
-            to_little(&id, 1);
-            std::memcpy(r + 1 + 4 * c, &id, 4);
-          }
-        }
-        o.write(face.data(), 13, n);
-        left -= n;
-      }
-      Rcpp::checkUserInterrupt();
+    next += head[t].plain;
+    rec.resize(4 * head[t].seam);
+    read_exact(f.get(), rec.data(), 32, head[t].seam, path[t]);
+    fresh.clear();
+    for (std::uint64_t j = 0; j < head[t].seam; ++j) {
+      const Key key = {rec[4 * j], rec[4 * j + 1], rec[4 * j + 2]};
+      std::uint64_t& id = seam[key];
+      if (id != unset) continue;
+      id = next++;
+      fresh.insert(fresh.end(), &rec[4 * j], &rec[4 * j] + 4);
     }
-    o.close();
-    if (std::rename(tmp.c_str(), out.c_str()) != 0) cannot("write", out);
-  } catch (...) {
-    std::remove(tmp.c_str());
-    throw;
+    ply.vertices(fresh.data(), fresh.size() / 4);
+    Rcpp::checkUserInterrupt();
   }
+  // Pass 3: the faces, corners renumbered.
+  std::vector<std::uint64_t> seam_id;
+  std::vector<std::uint32_t> corner;
+  for (std::size_t t = 0; t < k; ++t) {
+    File f = tarnwick::files::open_file(path[t], "rb");
+    seek(f.get(), kHead + 32.0 * head[t].plain, path[t]);
+    rec.resize(4 * head[t].seam);
+    read_exact(f.get(), rec.data(), 32, head[t].seam, path[t]);
+    seam_id.resize(head[t].seam);
+    for (std::uint64_t j = 0; j < head[t].seam; ++j) {
+      const Key key = {rec[4 * j], rec[4 * j + 1], rec[4 * j + 2]};
+      seam_id[j] = seam[key];
+    }
+    const std::uint64_t local = head[t].plain + head[t].seam;
+    for (std::uint64_t left = head[t].triangles; left > 0;) {
+      const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(left, chunk));
+      corner.resize(3 * n);
+      read_exact(f.get(), corner.data(), 4, 3 * n, path[t]);
+      for (std::size_t j = 0; j < 3 * n; ++j) {
+        const std::uint64_t v = corner[j];
+        if (v >= local) throw std::runtime_error(tfm::format("the part file \"%s\" is malformed", path[t]));
+        corner[j] = static_cast<std::uint32_t>(
+            v < head[t].plain ? static_cast<std::uint64_t>(base[t]) + v : seam_id[v - head[t].plain]);
+      }
+      ply.triangles(corner.data(), n);
+      left -= n;
+    }
+    Rcpp::checkUserInterrupt();
+  }
+  ply.finish();
   return Rcpp::List::create(Rcpp::Named("path") = out, Rcpp::Named("vertices") = vertices,
                             Rcpp::Named("triangles") = faces);
 }

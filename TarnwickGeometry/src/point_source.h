@@ -8,10 +8,11 @@
 
 #include <cmath>
 #include <cstddef>
-#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "file_io.h"
 
 namespace tarnwick {
 namespace files {
@@ -53,16 +54,6 @@ void not_finite(const double* c, double point);
 inline void check_point(const double* c, double point) {
   if (!std::isfinite(c[0]) || !std::isfinite(c[1]) || !std::isfinite(c[2])) not_finite(c, point);
 }
-
-// A FILE* that closes itself.
-struct FileCloser {
-  void operator()(std::FILE* f) const {
-    if (f != nullptr) std::fclose(f);
-  }
-};
-typedef std::unique_ptr<std::FILE, FileCloser> File;
-
-File open_file(const std::string& path, const char* mode);
 
 }  // namespace files
 }  // namespace tarnwick

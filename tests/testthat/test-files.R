@@ -121,7 +121,7 @@ test_that("malformed point files are clear errors", {
          "no \"vertex\" element"),
     list(put("c.ply", c(hdr[1:5], "end_header", "1 2", "3 4")), "no property z"),
     list(put("d.ply", c(hdr[1:6])), "no \"end_header\" line"),
-    list(put("e.ply", c(hdr, "1 2 3", "1 x 3")), "line 2 of its body has \"x\" where a number is due"),
+    list(put("e.ply", c(hdr, "1 2 3", "1 x 3")), "line 9 has \"x\" where a number is due"),
     list(put("f.ply", c(hdr, "1 2 3")), "ends inside element \"vertex\" \\(2 records announced\\)"),
     list(truncated, "ends inside element \"vertex\" \\(10 records announced\\)"),
     list(put("g.ply", c(hdr, "1 2 3", "1 inf 3")), "point 2 .*non-finite y coordinate"),
@@ -307,5 +307,130 @@ test_that("a file of random bytes named .ply, NUL bytes and all, is a file error
                    function() TarnwickGeometry::scan_points(f),
                    function() alpha_hull(f, alpha = 1))) {
     expect_error(fun(), "not a PLY file", class = "tarnwick_error_file")
+  }
+})
+
+test_that("points that are not a regular file are refused before they are opened", {
+  dir <- scratch_dir()
+  fifo <- make_fifo(file.path(dir, "pipe.ply"))
+  cases <- list(folder = list(dir, "it is a folder, not a file"),
+                fifo = list(fifo, "it is a FIFO (a named pipe), not a regular file"),
+                device = list(a_device(), "it is a device, not a regular file"))
+  for (nm in names(cases)) {
+    path <- cases[[nm]][[1]]
+    for (fun in list(function() alpha_hull(path, alpha = 1),
+                     function() alpha_hull(path, alpha = 1, tiles = 2),
+                     function() TarnwickGeometry::scan_points(path),
+                     function() TarnwickGeometry::read_point_file(path))) {
+      err <- expect_error(fun(), cases[[nm]][[2]], fixed = TRUE, class = "tarnwick_error_file",
+                          label = nm)
+      expect_match(conditionMessage(err), sprintf("cannot read \"%s\"", path), fixed = TRUE)
+    }
+  }
+  expect_identical(listing(dir), "pipe.ply")
+})
+
+test_that("an output that is the input is refused before any work, by any path to it", {
+  old <- future::plan(future::sequential)
+  on.exit(future::plan(old))
+  dir <- scratch_dir()
+  f <- write_ascii_ply(cloud()[1:300, ], file.path(dir, "in.ply"))
+  before <- readBin(f, "raw", file.size(f))
+  file.symlink(f, file.path(dir, "link.ply"))
+  file.link(f, file.path(dir, "hard.ply"))
+  owd <- setwd(dir)
+  on.exit(setwd(owd), add = TRUE)
+  outputs <- c(same = f, dot = "./in.ply", up = file.path("..", basename(dir), "in.ply"),
+               symlink = file.path(dir, "link.ply"), hard_link = file.path(dir, "hard.ply"))
+  for (nm in names(outputs)) {
+    for (tiles in list(NULL, 2)) {
+      err <- expect_error(alpha_hull(f, radius = 0.2, tiles = tiles, filename = outputs[[nm]]),
+                          "it is the input file", class = "tarnwick_error_file", label = nm)
+      expect_match(conditionMessage(err), outputs[[nm]], fixed = TRUE)
+    }
+  }
+  expect_identical(readBin(f, "raw", file.size(f)), before)
+  expect_identical(listing(dir), c("hard.ply", "in.ply", "link.ply"))
+  # Refused before the input is read: a broken input does not get that far.
+  broken <- file.path(dir, "broken.ply")
+  writeLines(c("ply", "format ascii 1.0", "element vertex 9", "property float x", "end_header"),
+             broken)
+  expect_error(alpha_hull(broken, alpha = 1, filename = broken), "it is the input file",
+               class = "tarnwick_error_file")
+})
+
+test_that("filename = in a folder that takes no file, or at a path that is no file, is refused before any work", {
+  dir <- scratch_dir()
+  p <- cloud()[1:300, ]
+  ro <- read_only_dir(c(old.ply = "an earlier file"))
+  fifo <- make_fifo(file.path(dir, "pipe.ply"))
+  dotted <- file.path(dir, "a.ply")
+  dir.create(dotted)
+  # A point file that cannot be read: refusing the output comes first.
+  broken <- file.path(dir, "broken.ply")
+  writeLines(c("ply", "format ascii 1.0", "element vertex 9", "property float x", "end_header"),
+             broken)
+  targets <- list(read_only = list(file.path(ro, "out.ply"), "Permission denied|Read-only file system"),
+                  read_only_replace = list(file.path(ro, "old.ply"), "Permission denied|Read-only file system"),
+                  folder = list(dotted, "it is a folder"),
+                  fifo = list(fifo, "it is a FIFO"))
+  for (nm in names(targets)) {
+    for (points in list(p, broken)) {
+      expect_error(alpha_hull(points, alpha = 1e-3, filename = targets[[nm]][[1]]),
+                   targets[[nm]][[2]], class = "tarnwick_error_file", label = nm)
+    }
+  }
+  expect_identical(listing(ro), "old.ply")
+  expect_identical(readLines(file.path(ro, "old.ply")), "an earlier file")
+  expect_identical(listing(dir), c("a.ply", "broken.ply", "pipe.ply"))
+})
+
+test_that("a full disk: filename = fails as a file error, on one call and on tiles, and leaves the earlier file as it was", {
+  old <- future::plan(future::sequential)
+  on.exit(future::plan(old))
+  p <- cloud()
+  alpha <- 0.09^2
+  page <- function(bytes) 4096 * ceiling(bytes / 4096)
+  # What the tiles write on their way: the store, the parts, the output.
+  scratch <- scratch_dir()
+  pts <- Tarnwick:::point_matrix(p)
+  lab <- as.double(seq_len(ncol(pts)))
+  choice <- Tarnwick:::plan_tiles(pts, lab, alpha, 3, "file")
+  expect_gte(ncol(choice$tree$core), 2)
+  parts <- 0
+  measure <- function(job, alpha, volume, progress) {
+    res <- Tarnwick:::run_tile(job, alpha, volume, progress)
+    parts <<- parts + page(file.size(res$part))
+    res
+  }
+  out <- file.path(scratch, "out.ply")
+  Tarnwick:::tiled_alpha_hull(pts, lab, alpha, FALSE, choice, out, fun = measure)
+  store <- page(ncol(pts) * 5 * 8)
+  output <- page(file.size(out))
+  earlier <- page(1)
+  # Disks on which the store, a part or the joined file is the first to
+  # find no room; the single call writes only its file.
+  runs <- list(one_call = list(tiles = NULL, kb = (earlier + output / 2) / 1024),
+               tiles_store = list(tiles = 3, kb = (earlier + store / 2) / 1024),
+               tiles_parts = list(tiles = 3, kb = (earlier + store + parts / 2) / 1024),
+               tiles_join = list(tiles = 3, kb = (earlier + store + parts + output / 2) / 1024))
+  # The file named in the message: the output itself, or one in the tiles'
+  # folder beside it.
+  where <- list(one_call = "/out.ply\": No space", tiles_store = "/points.store\": No space",
+                tiles_parts = "/part-[0-9]+.tmp\": No space", tiles_join = "/out.ply\": No space")
+  for (nm in names(runs)) {
+    disk <- small_disk(ceiling(runs[[nm]]$kb))
+    target <- file.path(disk, "out.ply")
+    writeLines("an earlier file", target)
+    err <- expect_error(alpha_hull(p, alpha = alpha, tiles = runs[[nm]]$tiles, filename = target),
+                        "No space left on device", class = "tarnwick_error_file", label = nm)
+    expect_match(conditionMessage(err), where[[nm]], label = nm)
+    expect_identical(listing(disk), "out.ply", label = nm)
+    expect_identical(readLines(target), "an earlier file", label = nm)
+    # Without an earlier file, nothing at all.
+    unlink(target)
+    expect_error(alpha_hull(p, alpha = alpha, tiles = runs[[nm]]$tiles, filename = target),
+                 class = "tarnwick_error_file", label = nm)
+    expect_identical(listing(disk), character(), label = nm)
   }
 })

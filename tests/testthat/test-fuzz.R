@@ -1259,6 +1259,54 @@ fuzz_exports <- function(lib, calls, seed, progress, first = 1L, keep = integer(
           if (ncol(m$vb) != v$vertices) "vertices in the file",
           corners_of(m$vb[1:3, , drop = FALSE], parts_xyz))
       }),
+    check_input_file = list(
+      fun = TarnwickGeometry::check_input_file,
+      args = list(path = function(a) if (chance(0.5)) a_ply() else a_point_file(),
+                  arg = function(a) pick(omit, "points")),
+      check = function(v, a) if (!file.exists(v) || dir.exists(v)) "not a file"),
+    check_output_file = list(
+      fun = TarnwickGeometry::check_output_file,
+      args = list(path = function(a) a_file(pick(".ply", ".stl", "")),
+                  inputs = function(a) either(list(omit, NULL, a_ply(), character()),
+                                              list(a$path, 1, junk)),
+                  ext = function(a) either(list(omit, NULL, "ply"), list(c("a", "b"), NA, 1)),
+                  arg = function(a) pick(omit, "filename")),
+      check = function(v, a) {
+        c(if (!is.character(v) || length(v) != 1L) "not one path",
+          if (dir.exists(v)) "a folder",
+          if (!dir.exists(dirname(v))) "no folder",
+          if (length(list.files(dirname(v), pattern = "[.]tmp-", all.files = TRUE))) "a temporary file left")
+      }),
+    read_ply_mesh = list(
+      fun = TarnwickGeometry::read_ply_mesh, args = list(file = function(a) a_ply()),
+      check = function(v, a) {
+        c(in_range(v$it, 1, ncol(v$vb), "it"),
+          if (!all(lengths(v$properties) == ncol(v$vb))) "one property value per vertex")
+      }),
+    write_mesh_file = list(
+      fun = TarnwickGeometry::write_mesh_file,
+      args = list(file = function(a) a_file(".mesh"),
+                  xyz = function(a) {
+                    m <- a_mesh()
+                    if (is.matrix(m$vb) && is.numeric(m$vb) && nrow(m$vb) >= 3L) m$vb[1:3, , drop = FALSE]
+                    else junk
+                  },
+                  it = function(a) if (chance(0.3)) NULL else an_it(if (is.matrix(a$xyz)) max(1L, ncol(a$xyz)) else 6L),
+                  format = function(a) either(list(omit, "ply", "stl", "obj"), list("xyz", NA, 1)),
+                  labels = function(a) {
+                    n <- if (is.matrix(a$xyz)) ncol(a$xyz) else 0
+                    either(list(omit, NULL, as.double(seq_len(n))), list(seq_len(n + 1), junk))
+                  },
+                  comments = function(a) either(list(omit, "a comment"), list("two\nlines", NA_character_))),
+      check = function(v, a) {
+        if (!file.exists(v)) return("no file")
+        if (!identical(a$format, "stl") && !identical(a$format, "obj")) {
+          m <- read_ply_mesh(v)
+          return(c(if (!identical(m$vb[1:3, , drop = FALSE], unname(a$xyz) + 0)) "vertices read back",
+                   in_range(m$it, 1, ncol(m$vb), "it read back")))
+        }
+        character()
+      }),
     join_parts = list(
       fun = TarnwickGeometry::join_parts,
       args = list(parts = function(a) some_parts()),

@@ -1,5 +1,7 @@
 # PLY files read back: what write_ply() wrote, bit for bit, and files of
-# other writers in every encoding, checked against a hand-made cube.
+# other writers in every encoding, checked against a hand-made cube; and
+# read_ply() and alpha_hull()'s point intake giving every file the same
+# verdict.
 
 ply_file <- function(header, body = raw()) {
   f <- tempfile("tarnwick-", fileext = ".ply")
@@ -176,11 +178,12 @@ test_that("malformed files are refused with what is wrong, never a crash", {
     no_vertex = list(c("ply", le, "element thing 0", "property float x", "end_header"), raw(),
                      "no \"vertex\" element"),
     ascii_word = list(c("ply", "format ascii 1.0", vhead, "end_header"), c("0 0 0", "1 zero 0"),
-                      "not a number"),
+                      "line 9 has \"zero\" where a number is due"),
     ascii_half_count = list(c("ply", "format ascii 1.0", vhead, fhead, "end_header"),
                             c("0 0 0", "1 0 0", "2.5 0 1 1"), "whole number of type uint8"),
     ascii_short = list(c("ply", "format ascii 1.0", vhead, fhead, "end_header"),
-                       c("0 0 0", "1 0 0", "3 0 1"), "ends inside element \"face\"")
+                       c("0 0 0", "1 0 0", "3 0 1"),
+                       "line 12 has 3 values, too few for a record of element \"face\"")
   )
   for (nm in names(cases)) {
     case <- cases[[nm]]
@@ -204,4 +207,186 @@ test_that("malformed files are refused with what is wrong, never a crash", {
                class = "tarnwick_error_file")
   expect_error(read_ply(tempdir()), "it is a folder", class = "tarnwick_error_file")
   expect_error(read_ply(c("a", "b")), "single file path", class = "tarnwick_error_argument")
+})
+
+# The bytes of a PLY file: header lines ended by `eol`, then the body (raw,
+# or text lines ended by `eol`).
+ply_bytes <- function(header, body = raw(), eol = "\n") {
+  text <- function(lines) charToRaw(paste0(paste(lines, collapse = eol), eol))
+  c(text(header), if (is.character(body)) text(body) else body)
+}
+f64 <- function(v, endian = "little") writeBin(as.double(v), raw(), size = 8, endian = endian)
+f32 <- function(v, endian = "little") writeBin(as.double(v), raw(), size = 4, endian = endian)
+i32 <- function(v, endian = "little") writeBin(as.integer(v), raw(), size = 4, endian = endian)
+u8 <- function(v) as.raw(v)
+
+test_that("read_ply() and the point intake give every PLY file the same verdict", {
+  # Four points (a tetrahedron), with coordinates exact in single precision.
+  p <- rbind(c(0, 0, 0), c(1, 0, 0), c(0, 1, 0), c(0.5, 0.25, 1))
+  xyz <- c("property double x", "property double y", "property double z")
+  hdr <- function(format, ..., n = 4) {
+    c("ply", paste("format", format, "1.0"), sprintf("element vertex %d", n), ...)
+  }
+  ascii_rows <- sprintf("%g %g %g", p[, 1], p[, 2], p[, 3])
+  le_rows <- f64(t(p))
+  one <- function(i, extra = raw()) c(f64(p[i, ]), extra)
+  cases <- list(
+    # name = list(header, body, eol, NA (accepted: the four points) or the refusal)
+    ascii = list(c(hdr("ascii", xyz), "end_header"), ascii_rows, "\n", NA),
+    blanks_after_ply = list(c("ply  ", hdr("ascii", xyz)[-1], "end_header"), ascii_rows, "\n", NA),
+    blanks_after_every_line = list(paste0(c(hdr("ascii", xyz), "end_header"), " \t "),
+                                   paste0(ascii_rows, "  "), "\n", NA),
+    crlf_ascii = list(c(hdr("ascii", xyz), "end_header"), ascii_rows, "\r\n", NA),
+    crlf_binary = list(c(hdr("binary_little_endian", xyz), "end_header"), le_rows, "\r\n", NA),
+    comments = list(c("ply", "comment made by hand", "format ascii 1.0", "obj_info a scanner",
+                      "element vertex 4", "comment between", xyz, "end_header"),
+                    ascii_rows, "\n", NA),
+    extra_properties = list(c(hdr("ascii", "property uchar red", xyz[c(2, 1, 3)],
+                                  "property float nx"), "end_header"),
+                            sprintf("%d %g %g %g 0.5", 1:4, p[, 2], p[, 1], p[, 3]), "\n", NA),
+    list_in_vertex_binary = list(
+      c(hdr("binary_little_endian", xyz, "property list uchar int near"), "end_header"),
+      c(one(1, u8(0)), one(2, c(u8(2), i32(c(2, 3)))), one(3, c(u8(1), i32(0))), one(4, u8(0))),
+      "\n", NA),
+    list_in_vertex_ascii = list(c(hdr("ascii", "property list uchar int near", xyz), "end_header"),
+                                paste(c("0", "2 2 3", "1 0", "0"), ascii_rows), "\n", NA),
+    element_before = list(c("ply", "format binary_little_endian 1.0", "element camera 2",
+                            "property list uchar float view", "property uchar id",
+                            "element vertex 4", xyz, "end_header"),
+                          c(u8(2), f32(1:2), u8(1), u8(0), u8(2), le_rows), "\n", NA),
+    element_after = list(c(hdr("ascii", xyz), "element edge 1", "property int a",
+                           "property int b", "end_header"), c(ascii_rows, "0 1"), "\n", NA),
+    big_endian_float = list(c(hdr("binary_big_endian", sub("double", "float", xyz)), "end_header"),
+                            f32(t(p), "big"), "\n", NA),
+    fewer_announced = list(c(hdr("ascii", xyz), "end_header"), c(ascii_rows, "9 9 9"), "\n", NA),
+    # Refused, alike by both.
+    empty = list(character(), raw(), "", "not a PLY file"),
+    not_ply = list(c("plyx", "format ascii 1.0", "end_header"), raw(), "\n", "not a PLY file"),
+    only_ply = list("ply", raw(), "\n", "no \"end_header\" line"),
+    no_format = list(c("ply", "element vertex 4", xyz, "end_header"), ascii_rows, "\n",
+                     "no \"format\" line"),
+    unknown_format = list(c(hdr("binary_middle_endian", xyz), "end_header"), le_rows, "\n",
+                          "line 2 of its header .* names no known format"),
+    property_first = list(c("ply", "format ascii 1.0", xyz[1], "element vertex 4", xyz,
+                            "end_header"), ascii_rows, "\n", "line 3 .* comes before any element"),
+    unknown_type = list(c(hdr("ascii", "property quad x", xyz[-1]), "end_header"), ascii_rows, "\n",
+                        "line 4 of its header \\(\"property quad x\"\\)"),
+    float_list_count = list(c(hdr("ascii", xyz, "property list float int near"), "end_header"),
+                            paste(ascii_rows, "0"), "\n", "property list <integer type>"),
+    named_twice = list(c(hdr("ascii", xyz, xyz[1]), "end_header"), ascii_rows, "\n",
+                       "names a property of its element a second time"),
+    fractional_count = list(c("ply", "format ascii 1.0", "element vertex 2.5", xyz, "end_header"),
+                            ascii_rows, "\n", "with a whole count"),
+    stray_line = list(c(hdr("ascii", xyz), "points follow", "end_header"), ascii_rows, "\n",
+                      "\\(\"points follow\"\\) is not a PLY header line"),
+    no_vertex = list(c("ply", "format ascii 1.0", "element point 4", xyz, "end_header"),
+                     ascii_rows, "\n", "no \"vertex\" element"),
+    no_z = list(c(hdr("ascii", xyz[1:2]), "end_header"), sprintf("%g %g", p[, 1], p[, 2]), "\n",
+                "no property z \\(they have: x, y\\)"),
+    list_x = list(c(hdr("ascii", "property list uchar float x", xyz[2:3]), "end_header"),
+                  paste("1", ascii_rows), "\n", "no property x"),
+    truncated_binary = list(c(hdr("binary_little_endian", xyz), "end_header"), le_rows[1:90],
+                            "\n", "ends inside element \"vertex\" \\(4 records announced\\)"),
+    more_announced = list(c(hdr("ascii", xyz, n = 5), "end_header"), ascii_rows, "\n",
+                          "ends inside element \"vertex\" \\(5 records announced\\)"),
+    count_that_lies = list(c(hdr("binary_little_endian", xyz, n = 2e9), "end_header"), le_rows,
+                           "\n", "ends inside element \"vertex\" \\(2000000000 records"),
+    list_past_the_end = list(c(hdr("binary_little_endian", xyz, "property list uint int near"),
+                               "end_header"), c(one(1, i32(1e9)), raw(40)), "\n",
+                             "ends inside element \"vertex\""),
+    negative_list = list(c(hdr("binary_little_endian", xyz, "property list char int near"),
+                           "end_header"), c(one(1, as.raw(255)), one(2, u8(0)), one(3, u8(0)), one(4, u8(0))),
+                         "\n",
+                         "record 1 of element \"vertex\" has a list of -1 items"),
+    too_few_values = list(c(hdr("ascii", xyz), "end_header"), c("1 2", ascii_rows[2:4]), "\n",
+                          "line 8 has 2 values, too few for a record of element \"vertex\""),
+    too_many_values = list(c(hdr("ascii", xyz), "end_header"), c(ascii_rows[1:3], "1 2 3 4"),
+                           "\n", "line 11 has 4 values where a record of element \"vertex\" has 3"),
+    half_a_uchar = list(c(hdr("ascii", xyz, "property uchar red"), "end_header"),
+                        paste(ascii_rows, c(1, 2, 2.5, 3)), "\n",
+                        "line 11 has 2.5 where a whole number of type uint8 is due"),
+    uchar_too_big = list(c(hdr("ascii", xyz, "property uchar red"), "end_header"),
+                         paste(ascii_rows, c(1, 2, 256, 3)), "\n", "whole number of type uint8")
+  )
+  # NUL bytes: in the header, not text; in an ASCII body, not a number.
+  with_nul <- function(bytes, before) {
+    at <- grepRaw(before, bytes, fixed = TRUE)
+    c(bytes[seq_len(at - 1)], as.raw(0), bytes[-seq_len(at - 1)])
+  }
+  cases$nul_in_header <- list(with_nul(ply_bytes(c(hdr("ascii", xyz), "end_header"), ascii_rows),
+                                       "end_header"), NULL, "", "its header is not text")
+  cases$nul_in_body <- list(with_nul(ply_bytes(c(hdr("ascii", xyz), "end_header"), ascii_rows),
+                                     " 0.25"), NULL, "", "line 11 has \"0.5\\?\" where a number is due")
+  dir <- scratch_dir()
+  for (nm in names(cases)) {
+    cs <- cases[[nm]]
+    f <- file.path(dir, paste0(nm, ".ply"))
+    bytes <- if (is.null(cs[[2]])) cs[[1]] else if (!length(cs[[1]])) raw() else
+      ply_bytes(cs[[1]], cs[[2]], cs[[3]])
+    writeBin(bytes, f)
+    mesh <- tryCatch(read_ply(f), error = function(e) e)
+    points <- tryCatch(TarnwickGeometry::read_point_file(f), error = function(e) e)
+    if (is.na(cs[[4]])) {
+      expect_false(inherits(mesh, "error"), label = paste(nm, "by read_ply()"))
+      expect_false(inherits(points, "error"), label = paste(nm, "by the point intake"))
+      if (inherits(mesh, "error") || inherits(points, "error")) next
+      expect_identical(mesh$vb[1:3, ], t(p), label = nm)
+      expect_identical(points$points, t(p), label = nm)
+      expect_identical(points$labels, as.double(1:4), label = nm)
+      expect_identical(alpha_hull(f, alpha = 100)$n_points, 4, label = nm)
+    } else {
+      for (res in list(mesh, points)) {
+        expect_s3_class(res, "tarnwick_error_file")
+        expect_match(conditionMessage(res), cs[[4]], label = nm)
+        expect_match(conditionMessage(res), sprintf("cannot read \"%s\": ", f), fixed = TRUE,
+                     label = nm)
+      }
+      expect_identical(conditionMessage(mesh), conditionMessage(points), label = nm)
+      expect_error(alpha_hull(f, alpha = 1), conditionMessage(mesh), fixed = TRUE,
+                   class = "tarnwick_error_file", label = nm)
+    }
+  }
+})
+
+test_that("what only a mesh needs is checked by read_ply() alone: the faces and finite points", {
+  dir <- scratch_dir()
+  vhead <- c("ply", "format ascii 1.0", "element vertex 4", "property float x",
+             "property float y", "property float z")
+  rows <- c("0 0 0", "1 0 0", "0 1 0", "0 0 1")
+  cut_faces <- file.path(dir, "cut.ply")
+  writeBin(ply_bytes(c(vhead, "element face 2", "property list uchar int vertex_indices",
+                       "end_header"), c(rows, "3 0 1 2")), cut_faces)
+  expect_error(read_ply(cut_faces), "ends inside element \"face\" \\(2 records announced\\)",
+               class = "tarnwick_error_file")
+  # The points are all there: the intake, which reads no faces, takes them.
+  expect_identical(ncol(TarnwickGeometry::read_point_file(cut_faces)$points), 4L)
+  # Faces before the vertices: read after them, from the start of the body
+  # again, and a fault among them named by its line in the file.
+  faces_first <- file.path(dir, "faces_first.ply")
+  writeBin(ply_bytes(c("ply", "format ascii 1.0", "element face 2",
+                       "property list uchar int vertex_indices", vhead[-(1:2)], "end_header"),
+                     c("3 0 1 2", "3 0 x 3", rows)), faces_first)
+  expect_error(read_ply(faces_first), "line 11 has \"x\" where a number is due",
+               class = "tarnwick_error_file")
+  writeBin(ply_bytes(c("ply", "format ascii 1.0", "element face 2",
+                       "property list uchar int vertex_indices", vhead[-(1:2)], "end_header"),
+                     c("3 0 1 2", "4 0 2 3 1", rows)), faces_first)
+  expect_identical(read_ply(faces_first)$it, matrix(c(1L, 2L, 3L, 1L, 3L, 4L, 1L, 4L, 2L), 3))
+  # A point that is not finite makes a mesh vertex, but no point of a cloud.
+  nan_point <- file.path(dir, "nan.ply")
+  writeBin(ply_bytes(c(vhead, "end_header"), c(rows[1:3], "0 nan 1")), nan_point)
+  expect_identical(read_ply(nan_point)$vb[2, 4], NaN)
+  expect_error(alpha_hull(nan_point, alpha = 1), "point 4 \\(vertex 4 of .*\\) has a non-finite y",
+               class = "tarnwick_error_file")
+})
+
+test_that("a path that is not a regular file is refused before it is opened", {
+  dir <- scratch_dir()
+  expect_error(read_ply(dir), "it is a folder, not a file", class = "tarnwick_error_file")
+  expect_error(read_ply(a_device()), "it is a device, not a regular file",
+               class = "tarnwick_error_file")
+  # A FIFO with no writer: opening it would wait for ever.
+  fifo <- make_fifo(file.path(dir, "pipe.ply"))
+  expect_error(read_ply(fifo), sprintf("cannot read \"%s\": it is a FIFO", fifo), fixed = TRUE,
+               class = "tarnwick_error_file")
 })

@@ -89,7 +89,7 @@ test_that("each bad argument gets one class and one message on every entry, befo
     by_raw = list(args = list(by = as.raw(1:3)), class = "tarnwick_error_by",
                   message = "`by` must be a vector with the group of each point (a factor, character, logical, integer or numeric vector), or the name of a column of `points`, not raw of length 3."),
     filename_stl = list(args = list(filename = stl),
-                        message = sprintf("`filename` must end in .ply (the result is a binary PLY file), not \"%s\".", stl)),
+                        message = sprintf("`filename` must end in .ply, not \"%s\".", stl)),
     # Checked before "auto" would compute the radius, and before the tiles.
     auto_then_volume = list(args = list(radius = "auto", volume = "yes"),
                             message = "`volume` must be TRUE or FALSE, not \"yes\"."),

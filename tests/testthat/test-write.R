@@ -116,3 +116,155 @@ test_that("writers name the path that cannot be written, and why", {
     expect_no_match(conditionMessage(err), "cannot open the connection", fixed = TRUE)
   }
 })
+
+# A closed surface whose files pass 64 KB in every format: the convex hull
+# of 3000 points on a sphere (about 6000 triangles), and the same as two
+# groups.
+big_hull <- function() {
+  set.seed(5)
+  p <- matrix(rnorm(9000), ncol = 3)
+  p <- p / sqrt(rowSums(p^2))
+  list(hull = alpha_hull(p, radius = 10),
+       groups = alpha_hull(rbind(p, p + 3), radius = 10, by = rep(1:2, each = 3000)))
+}
+
+test_that("a full disk: every writer fails as a file error and leaves the earlier file as it was", {
+  big <- big_hull()
+  writers <- list(
+    write_ply = function(f) write_ply(big$hull, f),
+    write_stl = function(f) write_stl(big$hull, f),
+    write_obj = function(f) write_obj(big$hull, f),
+    write_ply_groups = function(f) write_ply(big$groups, f),
+    write_ply_mesh = function(f) write_ply(as.mesh3d(big$hull), f, labels = FALSE))
+  disk <- small_disk(64)
+  for (nm in names(writers)) {
+    f <- file.path(disk, "out")
+    writeLines("an earlier file", f)
+    before <- snapshot(disk)
+    err <- expect_error(writers[[nm]](f), sprintf("cannot write \"%s\": No space left on device",
+                                                  normalizePath(f)),
+                        fixed = TRUE, class = "tarnwick_error_file", label = nm)
+    expect_null(conditionCall(err))
+    expect_identical(snapshot(disk), before, label = nm)
+    unlink(f)
+    expect_error(writers[[nm]](f), class = "tarnwick_error_file", label = nm)
+    expect_identical(listing(disk), character(), label = nm)
+  }
+  # The same files where there is room: as large as they must be.
+  dir <- scratch_dir()
+  m <- ncol(big$hull$vertices) / 3
+  for (nm in c("write_stl", "write_ply")) writers[[nm]](file.path(dir, nm))
+  expect_identical(file.size(file.path(dir, "write_stl")), 84 + 50 * m)
+  expect_gt(file.size(file.path(dir, "write_ply")), 64 * 1024)
+})
+
+test_that("writers refuse, before any work, a path that is no file, a folder that takes none, and the file x stands for", {
+  fx <- write_fixture()
+  dir <- scratch_dir()
+  fifo <- make_fifo(file.path(dir, "pipe"))
+  ro <- read_only_dir(c(old = "an earlier file"))
+  hf <- alpha_hull(fx$points, radius = 0.7, filename = file.path(dir, "h.ply"))
+  # An alpha_hull_file whose file is not PLY: reading it would fail
+  # otherwise, so the refusal comes before any reading.
+  broken <- structure(list(path = file.path(dir, "broken.ply")), class = "alpha_hull_file")
+  writeLines("not a mesh", broken$path)
+  file.symlink(hf$path, file.path(dir, "link.ply"))
+  cases <- list(
+    folder = list(fx$hull, dir, "it is a folder, not a file"),
+    fifo = list(fx$hull, fifo, "it is a FIFO \\(a named pipe\\), not a regular file"),
+    device = list(fx$hull, a_device(), "it is a device, not a regular file"),
+    read_only = list(fx$hull, file.path(ro, "new"), "Permission denied|Read-only file system"),
+    read_only_old = list(fx$hull, file.path(ro, "old"), "Permission denied|Read-only file system"),
+    its_own_file = list(hf, hf$path, "it is the input file"),
+    through_a_link = list(hf, file.path(dir, "link.ply"), "it is the input file"),
+    broken_own_file = list(broken, broken$path, "it is the input file"))
+  writers <- list(write_ply = write_ply, write_stl = write_stl, write_obj = write_obj)
+  before <- snapshot(dir)
+  for (nm in names(cases)) {
+    for (w in names(writers)) {
+      cs <- cases[[nm]]
+      expect_error(writers[[w]](cs[[1]], cs[[2]]), cs[[3]], class = "tarnwick_error_file",
+                   label = paste(w, nm))
+    }
+  }
+  expect_identical(snapshot(dir), before)
+  expect_identical(snapshot(ro), list(old = charToRaw("an earlier file\n")))
+  # The groups' writer too.
+  g <- alpha_hull(fx$points, radius = 0.7, by = rep(1:2, 60))
+  expect_error(write_ply(g, fifo), "FIFO", class = "tarnwick_error_file")
+  expect_error(write_ply(g, file.path(ro, "g.ply")), class = "tarnwick_error_file")
+})
+
+test_that("an interrupt during a write leaves no file, and an earlier one as it was", {
+  skip_if_not_installed("callr")
+  skip_if_not_installed("future")
+  skip_on_os("windows")
+  dir <- scratch_dir()
+  # In a child process: the tests' hook sends the interrupt after the
+  # writer's second write, as a Ctrl-C in the middle of the file would.
+  got <- callr::r(function(dir) {
+    library(Tarnwick)
+    set.seed(1)
+    p <- matrix(runif(3 * 2000), ncol = 3)
+    h <- alpha_hull(p, radius = 0.15)
+    g <- alpha_hull(p, radius = 0.15, by = rep(1:2, 1000))
+    future::plan(future::sequential)
+    writers <- list(
+      write_ply = function(f) write_ply(h, f),
+      write_stl = function(f) write_stl(h, f),
+      write_obj = function(f) write_obj(h, f),
+      write_ply_groups = function(f) write_ply(g, f),
+      one_call = function(f) alpha_hull(p, radius = 0.15, filename = f),
+      tiles = function(f) alpha_hull(p, radius = 0.15, tiles = 3, filename = f))
+    files <- function() sort(list.files(dir, all.files = TRUE, no.. = TRUE))
+    run <- function(fun, f) {
+      tryCatch({
+        fun(f)
+        "written"
+      }, interrupt = function(i) "interrupted", error = function(e) conditionMessage(e))
+    }
+    options(tarnwick.interrupt_write_after = 2)
+    out <- lapply(writers, function(fun) {
+      f <- file.path(dir, "out.ply")
+      writeLines("an earlier file", f)
+      with_earlier <- run(fun, f)
+      list(with_earlier = with_earlier, files = files(), earlier = readLines(f),
+           without = {
+             unlink(f)
+             run(fun, f)
+           }, files_without = files())
+    })
+    options(tarnwick.interrupt_write_after = NULL)
+    out$after <- list(written = run(writers$write_ply, file.path(dir, "out.ply")), files = files())
+    out
+  }, args = list(dir = dir), libpath = .libPaths())
+  after <- got$after
+  got$after <- NULL
+  expect_named(got, c("write_ply", "write_stl", "write_obj", "write_ply_groups", "one_call", "tiles"))
+  for (nm in names(got)) {
+    expect_identical(got[[nm]]$with_earlier, "interrupted", label = nm)
+    expect_identical(got[[nm]]$files, "out.ply", label = nm)
+    expect_identical(got[[nm]]$earlier, "an earlier file", label = nm)
+    expect_identical(got[[nm]]$without, "interrupted", label = nm)
+    expect_identical(got[[nm]]$files_without, character(), label = nm)
+  }
+  # Without the hook the same write goes through.
+  expect_identical(after, list(written = "written", files = "out.ply"))
+})
+
+test_that("a plain list with vb and it is written as the mesh it describes", {
+  tet <- make_mesh(unit_tet(), c(1, 3, 2, 1, 2, 4, 1, 4, 3, 2, 3, 4))
+  plain <- list(vb = tet$vb[1:3, ], it = tet$it + 0, labels = c(5, 6, 7, 8))
+  dir <- scratch_dir()
+  m <- read_ply(write_ply(plain, file.path(dir, "p.ply")))
+  expect_identical(m$vb, tet$vb)
+  expect_identical(m$it, tet$it)
+  expect_identical(m$labels, c(5, 6, 7, 8))
+  write_stl(plain, file.path(dir, "p.stl"))
+  expect_identical(file.size(file.path(dir, "p.stl")), 84 + 50 * 4)
+  write_obj(plain, file.path(dir, "p.obj"))
+  expect_identical(readLines(file.path(dir, "p.obj"))[2], "v 0 0 0")
+  expect_error(write_ply(list(vb = tet$vb, it = tet$it + 9L), file.path(dir, "q.ply")),
+               class = "tarnwick_error_argument")
+  expect_identical(listing(dir), c("p.obj", "p.ply", "p.stl"))
+})
