@@ -272,29 +272,6 @@ name_list <- function(nms, max = 10L) {
   if (length(nms) > max) paste0(shown, ", ... (", length(nms), " in all)") else shown
 }
 
-# A connection for writing `file`, or an error that names the path and why:
-# R's own is a bare "cannot open the connection".
-open_output <- function(file, mode) {
-  dir <- dirname(path.expand(file))
-  if (!dir.exists(dir)) {
-    stop_arg(sprintf(
-      "cannot write \"%s\": the folder \"%s\" does not exist. Create it first, e.g. dir.create(\"%s\", recursive = TRUE), or give another `file`.",
-      file, dir, dir), class = "tarnwick_error_file")
-  }
-  reason <- NULL
-  con <- withCallingHandlers(
-    tryCatch(file(file, mode), error = function(e) NULL),
-    warning = function(w) {
-      reason <<- conditionMessage(w)
-      invokeRestart("muffleWarning")
-    })
-  if (is.null(con)) {
-    why <- if (length(reason)) sub("^.*': ", "", reason[1]) else "it cannot be opened"
-    stop_arg(sprintf("cannot write \"%s\": %s.", file, why), class = "tarnwick_error_file")
-  }
-  con
-}
-
 # A criterion of critical_alpha().
 check_criterion <- function(criterion) {
   choices <- c("all_points", "one_piece", "closed")

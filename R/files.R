@@ -2,21 +2,6 @@
 # whole or not at all, and the session keeps a small "alpha_hull_file"
 # object. Tiles and groups write it in parts, joined by streaming.
 
-# A file written by `write(tmp)` under a temporary name beside it, and
-# renamed only when whole: a failed write (R's connections only warn when
-# the disk is full, which is made an error here) or an interrupt leaves no
-# partial file and an existing one untouched.
-write_whole <- function(filename, write) {
-  tmp <- file.path(dirname(filename), sprintf(".%s.%d.tmp", basename(filename), Sys.getpid()))
-  on.exit(unlink(tmp), add = TRUE)
-  failed <- function(why) {
-    stop_arg(sprintf("cannot write \"%s\": %s.", filename, why), class = "tarnwick_error_file")
-  }
-  withCallingHandlers(write(tmp), warning = function(w) failed(conditionMessage(w)))
-  if (!file.rename(tmp, filename)) failed("it could not be put in place")
-  invisible(filename)
-}
-
 # A single call's result, written whole or not at all as every writer is.
 write_hull_file <- function(hull, filename) {
   write_ply(hull, filename)

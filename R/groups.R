@@ -350,8 +350,8 @@ group_alpha <- function(p, value, name, group) {
 
 # A batch's hulls as a part of a PLY file of groups: their shared-vertex
 # meshes, each vertex with its group's value (as write_ply() writes a set of
-# groups), saved whole; the join reads it twice, its vertices and then its
-# faces. Comes back as one line per group.
+# groups), written whole by the companion, which joins the parts. Comes
+# back as one line per group.
 write_group_part <- function(res, job, volume) {
   hulls <- lapply(res, new_hull_of)
   b <- lapply(hulls, bookkeeping)
@@ -359,11 +359,7 @@ write_group_part <- function(res, job, volume) {
   part <- list(vertices = rbind(gm$mesh$vb[1:3, , drop = FALSE], gm$mesh$labels,
                                 job$values[gm$group], deparse.level = 0),
                faces = gm$mesh$it - 1L)
-  # A full disk is the file error the join would raise.
-  tryCatch(saveRDS(part, job$part, compress = FALSE), error = function(e) {
-    stop_arg(sprintf("cannot write the part file \"%s\": %s.", job$part, conditionMessage(e)),
-             class = "tarnwick_error_file")
-  })
+  TarnwickGeometry::write_group_part(job$part, part$vertices, part$faces)
   lines <- data.frame(
     part = job$part, group = job$names, points = vapply(hulls, `[[`, 0L, "n_points"),
     triangles = vapply(hulls, function(h) ncol(h$vertices) %/% 3L, 0L),
@@ -422,40 +418,6 @@ warn_groups <- function(out, names, call) {
       sum(empty), length(empty), if (one) "has" else "have", if (one) "its hull is" else "their hulls are",
       name_list(names[empty])), call))
   }
-}
-
-# The parts of a grouped call joined into one binary PLY file, by streaming:
-# the header (from the counts the parts gave), every part's vertices, then
-# every part's faces, their corners moved past the vertices before them.
-# Written beside `filename` under a temporary name, renamed when whole.
-join_group_parts <- function(lines, filename, comments) {
-  parts <- unique(lines$part)
-  nv <- sum(as.double(lines$vertices))
-  nf <- sum(as.double(lines$triangles))
-  header <- c("ply", "format binary_little_endian 1.0", "comment written by Tarnwick",
-              paste("comment", comments), sprintf("element vertex %.0f", nv),
-              paste("property double", c("x", "y", "z", "label", "group")),
-              sprintf("element face %.0f", nf), "property list uchar int vertex_indices",
-              "end_header")
-  if (nv > .Machine$integer.max) {
-    stop_arg("the groups' surfaces have more vertices than a PLY file's int indices reach.",
-             class = "tarnwick_error_file")
-  }
-  write_whole(filename, function(tmp) {
-    con <- open_output(tmp, "wb")
-    on.exit(close(con))
-    writeBin(charToRaw(paste0(paste(header, collapse = "\n"), "\n")), con)
-    for (p in parts) writeBin(as.double(readRDS(p)$vertices), con, size = 8L, endian = "little")
-    offset <- 0L
-    for (p in parts) {
-      part <- readRDS(p)
-      if (length(part$faces)) {
-        idx <- writeBin(as.integer(part$faces) + offset, raw(), size = 4L, endian = "little")
-        writeBin(as.vector(rbind(as.raw(3L), matrix(idx, nrow = 12L))), con)
-      }
-      offset <- offset + ncol(part$vertices)
-    }
-  })
 }
 
 #' @export

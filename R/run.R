@@ -269,6 +269,7 @@ groups_result <- function(plan, out) {
     return(new_groups(out$hulls, grp, ungrouped))
   }
   lines <- do.call(rbind, lapply(out$hulls, as.data.frame, stringsAsFactors = FALSE))
-  join_group_parts(lines, req$filename, group_comments(grp$values, grp$names))
+  TarnwickGeometry::join_group_parts(unique(lines$part), req$filename,
+                                     group_comments(grp$values, grp$names))
   groups_file(req$filename, lines, grp, ungrouped, req$volume, out$alphas)
 }

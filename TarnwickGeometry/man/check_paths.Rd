@@ -16,7 +16,7 @@ check_output_file(path, inputs = character(), ext = NULL, arg = "file")
 \item{arg}{The argument's name, for messages.}
 
 \item{inputs}{Paths of the files the call reads, which the output must
-not be (those that do not exist are passed over).}
+not be (\code{NULL} for none; those that do not exist are passed over).}
 
 \item{ext}{\code{NULL}, or the extension the output must have (e.g. \code{"ply"},
 in any case).}

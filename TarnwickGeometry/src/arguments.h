@@ -90,6 +90,17 @@ inline std::vector<std::string> texts(SEXP x, const char* name) {
   return out;
 }
 
+// Lines of text (header comments), none NA, in UTF-8.
+inline std::vector<std::string> lines(SEXP x, const char* name) {
+  if (TYPEOF(x) != STRSXP) refuse(name, "a character vector");
+  std::vector<std::string> out;
+  for (R_xlen_t j = 0; j < XLENGTH(x); ++j) {
+    if (STRING_ELT(x, j) == NA_STRING) refuse(name, "a character vector without NA");
+    out.push_back(Rf_translateCharUTF8(STRING_ELT(x, j)));
+  }
+  return out;
+}
+
 // A double vector of exactly `n` values.
 inline const double* doubles_of(SEXP x, const char* name, R_xlen_t n) {
   if (TYPEOF(x) != REALSXP || XLENGTH(x) != n) {

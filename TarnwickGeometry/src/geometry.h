@@ -196,6 +196,15 @@ Rcpp::List write_group_store(const std::string& path, const std::string& label_n
                              const int* codes, double ncodes, const Rcpp::NumericVector& values,
                              const Rcpp::NumericVector& sizes, const std::string& store);
 
+// Part files of a grouped call (group_parts.cpp). write_group_part(): the
+// vertex records (5 x n: x, y, z, label, group) and 0-based triangles (3 x
+// m) of a batch of groups, written whole. join_group_parts(): the parts as
+// one binary PLY file with label and group properties, by streaming.
+void write_group_part(const std::string& path, const Rcpp::NumericMatrix& records,
+                      const Rcpp::IntegerMatrix& faces);
+Rcpp::List join_group_parts(const std::vector<std::string>& parts, const std::string& out,
+                            const std::vector<std::string>& comments, double interrupt_after);
+
 // Mesh files (mesh_files.cpp). read_ply_mesh(): a PLY file's vertices (vb,
 // 4 x n, a row of ones last), triangles (it, 3 x m, 1-based; polygons
 // fanned out from their first corner) and other scalar vertex properties

@@ -421,6 +421,34 @@ extern "C" SEXP _TarnwickGeometry_join_parts(SEXP partsSEXP) {
   END_RCPP
 }
 
+// Part files of a grouped call (group_parts.cpp).
+
+extern "C" SEXP _TarnwickGeometry_write_group_part(SEXP pathSEXP, SEXP recordsSEXP,
+                                                   SEXP facesSEXP) {
+  BEGIN_RCPP
+  const std::string path = arguments::text(pathSEXP, "path");
+  const Rcpp::NumericMatrix records = arguments::matrix(recordsSEXP, "records", 5);
+  if (TYPEOF(facesSEXP) != INTSXP || !Rf_isMatrix(facesSEXP) || Rf_nrows(facesSEXP) != 3) {
+    arguments::refuse("faces", "an integer matrix with 3 rows");
+  }
+  write_group_part(path, records, Rcpp::IntegerMatrix(facesSEXP));
+  return R_NilValue;
+  END_RCPP
+}
+
+extern "C" SEXP _TarnwickGeometry_join_group_parts(SEXP partsSEXP, SEXP outSEXP,
+                                                   SEXP commentsSEXP, SEXP interruptSEXP) {
+  BEGIN_RCPP
+  Rcpp::RObject result;
+  const double interrupt_after = arguments::number(interruptSEXP, "interrupt_after");
+  const std::string out = arguments::text(outSEXP, "file");
+  const std::vector<std::string> parts = arguments::texts(partsSEXP, "parts");
+  const std::vector<std::string> comments = arguments::lines(commentsSEXP, "comments");
+  result = Rcpp::wrap(join_group_parts(parts, out, comments, interrupt_after));
+  return result;
+  END_RCPP
+}
+
 // Mesh files and paths (mesh_files.cpp, paths.cpp).
 
 extern "C" SEXP _TarnwickGeometry_read_ply_mesh(SEXP pathSEXP) {
@@ -437,12 +465,7 @@ extern "C" SEXP _TarnwickGeometry_write_mesh_file(SEXP pathSEXP, SEXP formatSEXP
                                                   SEXP commentsSEXP, SEXP interruptSEXP) {
   BEGIN_RCPP
   const double interrupt_after = arguments::number(interruptSEXP, "interrupt_after");
-  if (TYPEOF(commentsSEXP) != STRSXP) arguments::refuse("comments", "a character vector");
-  std::vector<std::string> comments;
-  for (R_xlen_t j = 0; j < XLENGTH(commentsSEXP); ++j) {
-    if (STRING_ELT(commentsSEXP, j) == NA_STRING) arguments::refuse("comments", "a character vector without NA");
-    comments.push_back(Rf_translateCharUTF8(STRING_ELT(commentsSEXP, j)));
-  }
+  const std::vector<std::string> comments = arguments::lines(commentsSEXP, "comments");
   const Rcpp::NumericMatrix xyz = arguments::matrix(xyzSEXP, "xyz");
   if (!Rf_isNull(groupSEXP)) arguments::doubles_of(groupSEXP, "group", xyz.ncol());
   if (!Rf_isNull(labelsSEXP)) arguments::doubles_of(labelsSEXP, "labels", xyz.ncol());
@@ -516,6 +539,8 @@ static const R_CallMethodDef CallEntries[] = {
     {"_TarnwickGeometry_store_tile", (DL_FUNC)&_TarnwickGeometry_store_tile, 6},
     {"_TarnwickGeometry_join_ply_parts", (DL_FUNC)&_TarnwickGeometry_join_ply_parts, 3},
     {"_TarnwickGeometry_join_parts", (DL_FUNC)&_TarnwickGeometry_join_parts, 1},
+    {"_TarnwickGeometry_write_group_part", (DL_FUNC)&_TarnwickGeometry_write_group_part, 3},
+    {"_TarnwickGeometry_join_group_parts", (DL_FUNC)&_TarnwickGeometry_join_group_parts, 4},
     {"_TarnwickGeometry_read_ply_mesh", (DL_FUNC)&_TarnwickGeometry_read_ply_mesh, 1},
     {"_TarnwickGeometry_write_mesh_file", (DL_FUNC)&_TarnwickGeometry_write_mesh_file, 8},
     {"_TarnwickGeometry_path_info", (DL_FUNC)&_TarnwickGeometry_path_info, 1},

@@ -1259,6 +1259,36 @@ fuzz_exports <- function(lib, calls, seed, progress, first = 1L, keep = integer(
           if (ncol(m$vb) != v$vertices) "vertices in the file",
           corners_of(m$vb[1:3, , drop = FALSE], parts_xyz))
       }),
+    write_group_part = list(
+      fun = TarnwickGeometry::write_group_part,
+      args = list(path = function(a) a_file(".part"),
+                  records = function(a) {
+                    xyz <- matrix(stats::runif(3 * 6), 3)
+                    either(list(rbind(xyz, 1, 2)),
+                           list(xyz, junk, rbind(xyz, NaN, 1), function() rbind(xyz * NaN, 1, 2)))
+                  },
+                  faces = function(a) {
+                    n <- if (is.matrix(a$records)) ncol(a$records) else 6L
+                    it <- an_it(n)
+                    if (is.numeric(it) && !anyNA(it)) it - 1 else it
+                  }),
+      check = function(v, a) if (!file.exists(v)) "no part file"),
+    join_group_parts = list(
+      fun = TarnwickGeometry::join_group_parts,
+      args = list(parts = function(a) {
+                    if (chance(0.3)) return(some_parts())
+                    f <- file.path(dir, paste0(sample.int(1e6, 1), ".part"))
+                    TarnwickGeometry::write_group_part(f, rbind(matrix(stats::runif(9), 3), 1, 2),
+                                                       matrix(0:2, 3))
+                    f
+                  },
+                  file = function(a) a_file(".ply"),
+                  comments = function(a) either(list(omit, "group 1 a"), list(NA_character_, 1))),
+      check = function(v, a) {
+        m <- read_ply(v$path)
+        c(if (ncol(m$it) != v$triangles) "triangles in the file",
+          if (ncol(m$vb) != v$vertices) "vertices in the file")
+      }),
     check_input_file = list(
       fun = TarnwickGeometry::check_input_file,
       args = list(path = function(a) if (chance(0.5)) a_ply() else a_point_file(),
