@@ -402,7 +402,9 @@ print.alpha_hull <- function(x, ...) {
 #'   triangles, singular ones included), `components`,
 #'   `cavities` (for a closed, oriented surface: the pieces that face inward,
 #'   walls of cavities; `NA` otherwise) and `piece_volumes` (the signed
-#'   volume each piece encloses, negative for a cavity's wall). Printing
+#'   volume each piece encloses, negative for a cavity's wall, in the order
+#'   of the pieces' first triangles; each measured against a corner of its
+#'   own piece, so it does not depend on where the cloud sits). Printing
 #'   notes a surface that closes as nested shells: an inward piece, and a
 #'   solid of less than half the volume its outer piece encloses.
 #' @examples

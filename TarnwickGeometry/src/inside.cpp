@@ -40,6 +40,10 @@ typedef Triangulation::Locate_type Locate_type;
 
 const std::uint32_t kNone = point_hash::PointTable::kNone;
 
+// The rank of an interior cell whose region has been flooded. rank_cells()
+// at one alpha ranks cells 0 (interior), 1 or kNever (infinite).
+const std::uint8_t kFlooded = 2;
+
 // A triangle's three corners as they are written: three columns of a soup.
 inline const double* corner(const double* soup, std::size_t f, int k) {
   return soup + 3 * (3 * f + k);
@@ -74,10 +78,11 @@ class Shape {
   bool solid() const { return solid_; }
   const tarnwick::ranked::Boundary& boundary() const { return boundary_; }
 
-  // The cell's class, as rank_cells() ranked it; infinite cells are
-  // exterior.
+  // The cell's class, as rank_cells() ranked it (0: interior; region()
+  // marks the interior cells it has flooded); infinite cells are exterior.
   bool interior(const Cell_handle& c) const {
-    return !tri_.is_infinite(c) && tarnwick::rank(*c) == 0;
+    const std::uint8_t r = tarnwick::rank(*c);
+    return (r == 0 || r == kFlooded) && !tri_.is_infinite(c);
   }
 
   // A facet's class by the alpha shape's rule: interior between two
@@ -102,20 +107,21 @@ class Shape {
   // flooded.
   int region(const Cell_handle& start) {
     if (region_.empty()) region_.assign(tri_.tds().number_of_cells(), 0);
-    int& known = region_[tarnwick::place(*start)];
-    if (known) return known;
+    if (tarnwick::rank(*start) == kFlooded) return region_[tarnwick::place(*start)];
     const int r = ++regions_;
-    known = r;
+    // A flooded cell is marked in its own rank, which the walk reads anyway,
+    // and numbered in region_.
+    tarnwick::set_rank(*start, kFlooded);
+    region_[tarnwick::place(*start)] = r;
     std::vector<Cell_handle> stack(1, start);
     while (!stack.empty()) {
       const Cell_handle c = stack.back();
       stack.pop_back();
       for (int i = 0; i < 4; ++i) {
         const Cell_handle n = c->neighbor(i);
-        if (!interior(n)) continue;
-        int& seen = region_[tarnwick::place(*n)];
-        if (seen) continue;
-        seen = r;
+        if (tarnwick::rank(*n) != 0 || tri_.is_infinite(n)) continue;
+        tarnwick::set_rank(*n, kFlooded);
+        region_[tarnwick::place(*n)] = r;
         stack.push_back(n);
       }
     }
@@ -126,7 +132,7 @@ class Shape {
   // when c is in none).
   int regions() const { return regions_; }
   int flooded(const Cell_handle& c) const {
-    return region_.empty() ? 0 : region_[tarnwick::place(*c)];
+    return tarnwick::rank(*c) == kFlooded ? region_[tarnwick::place(*c)] : 0;
   }
 
   // The first interior cell whose closure holds a located point (null

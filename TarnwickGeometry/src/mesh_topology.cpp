@@ -398,55 +398,52 @@ Rcpp::List mesh_topology(Rcpp::NumericMatrix xyz, SEXP it_sexp, bool vertices, b
   topology = topology || pieces;
   Rcpp::List out;
 
+  // The triangles' corners, and their vertices: merged from a soup's
+  // corners (three columns per triangle), or given by `it`.
+  std::size_t m, nv = 0;
+  Corners corners = {coords, nullptr};
+  point_hash::MergedCorners merged;
+  std::vector<std::uint32_t> index;
+  const std::uint32_t* vertex = nullptr;
   if (Rf_isNull(it_sexp)) {
-    // A triangle soup: three columns per triangle.
     if (k % 3 != 0) {
       throw std::invalid_argument(tfm::format(
           "a triangle soup has three columns per triangle; %d is not a multiple of 3", k));
     }
-    const std::size_t m = k / 3;
-    const Corners soup = {coords, nullptr};
+    m = k / 3;
     if (vertices || topology) {
       // A closed surface of triangles has about half as many vertices as
       // triangles, a sixth of the corners.
       InterruptCheck tick;
-      const point_hash::MergedCorners merged =
-          point_hash::merge_corners(coords, static_cast<std::size_t>(k), m / 2, tick);
-      out["n_vertices"] = static_cast<int>(merged.size());
+      merged = point_hash::merge_corners(coords, static_cast<std::size_t>(k), m / 2, tick);
+      vertex = merged.vertex.data();
+      nv = merged.size();
+      out["n_vertices"] = static_cast<int>(nv);
       if (vertices) add_vertices(coords, merged, out);
-      if (topology) {
-        const Topology t = edge_topology(merged.vertex.data(), m, merged.size());
-        add_topology(out, t);
-        if (pieces) {
-          const double total = add_pieces(soup, m, t, out);
-          if (area) out["area"] = total;
-          return out;
-        }
-      }
     }
-    if (area) out["area"] = triangle_area(soup, m);
-    return out;
+  } else {
+    const Rcpp::IntegerMatrix it(it_sexp);
+    if (it.nrow() != 3) {
+      throw std::invalid_argument(
+          tfm::format("it must have 3 rows (one column per triangle), not %d", it.nrow()));
+    }
+    check_index(it, k);
+    m = it.ncol();
+    index.resize(3 * m);
+    for (std::size_t j = 0; j < 3 * m; ++j) index[j] = static_cast<std::uint32_t>(INTEGER(it)[j] - 1);
+    corners.it = vertex = index.data();
+    nv = k;
   }
 
-  const Rcpp::IntegerMatrix it(it_sexp);
-  if (it.nrow() != 3) {
-    throw std::invalid_argument(
-        tfm::format("it must have 3 rows (one column per triangle), not %d", it.nrow()));
-  }
-  check_index(it, k);
-  const std::size_t m = it.ncol();
-  std::vector<std::uint32_t> index(3 * m);
-  for (std::size_t j = 0; j < 3 * m; ++j) index[j] = static_cast<std::uint32_t>(INTEGER(it)[j] - 1);
-  const Corners mesh = {coords, index.data()};
   if (topology) {
-    const Topology t = edge_topology(index.data(), m, static_cast<std::size_t>(k));
+    const Topology t = edge_topology(vertex, m, nv);
     add_topology(out, t);
     if (pieces) {
-      const double total = add_pieces(mesh, m, t, out);
+      const double total = add_pieces(corners, m, t, out);
       if (area) out["area"] = total;
       return out;
     }
   }
-  if (area) out["area"] = triangle_area(mesh, m);
+  if (area) out["area"] = triangle_area(corners, m);
   return out;
 }

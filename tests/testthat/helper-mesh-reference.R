@@ -70,16 +70,21 @@ reference_components <- function(m, a, b) {
   match(parent, unique(parent))
 }
 
-reference_area <- function(v) {
-  m <- ncol(v) %/% 3L
-  if (m == 0L) return(0)
-  i <- 3L * seq_len(m)
+# The first corner a and the normal (b - a) x (c - a) of each triangle of a
+# soup.
+reference_normals <- function(v) {
+  i <- 3L * seq_len(ncol(v) %/% 3L)
   a <- v[, i - 2L, drop = FALSE]
   u <- v[, i - 1L, drop = FALSE] - a
   w <- v[, i, drop = FALSE] - a
-  nrm <- rbind(u[2L, ] * w[3L, ] - u[3L, ] * w[2L, ],
-               u[3L, ] * w[1L, ] - u[1L, ] * w[3L, ],
-               u[1L, ] * w[2L, ] - u[2L, ] * w[1L, ])
+  list(a = a, n = rbind(u[2L, ] * w[3L, ] - u[3L, ] * w[2L, ],
+                        u[3L, ] * w[1L, ] - u[1L, ] * w[3L, ],
+                        u[1L, ] * w[2L, ] - u[2L, ] * w[1L, ]))
+}
+
+reference_area <- function(v) {
+  if (ncol(v) == 0L) return(0)
+  nrm <- reference_normals(v)$n
   sum(sqrt(colSums(nrm^2))) / 2
 }
 
@@ -99,13 +104,9 @@ reference_triangle_pieces <- function(hull) {
   it <- matrix(idx$id, nrow = 3L)
   comp <- reference_mesh_check(it, length(idx$first))$component
   k <- if (m) max(comp) else 0L
-  i <- 3L * seq_len(m)
-  a <- v[, i - 2L, drop = FALSE]
-  u <- v[, i - 1L, drop = FALSE] - a
-  w <- v[, i, drop = FALSE] - a
-  nrm <- rbind(u[2L, ] * w[3L, ] - u[3L, ] * w[2L, ],
-               u[3L, ] * w[1L, ] - u[1L, ] * w[3L, ],
-               u[1L, ] * w[2L, ] - u[2L, ] * w[1L, ])
+  tri <- reference_normals(v)
+  a <- tri$a
+  nrm <- tri$n
   comp_area <- as.vector(rowsum(sqrt(colSums(nrm * nrm)) / 2, comp, reorder = TRUE))
   corner_comp <- rep(comp, each = 3L)
   o <- order(idx$id)
