@@ -1,8 +1,8 @@
 # The questions asked of a hull after the call, against the call itself, on
 # two builds of the packages: summary(), pieces(), singular_triangles(),
-# inside() of the input points and of as many uniform queries,
-# as.mesh3d() and mesh_check(), each as a multiple of the alpha_hull()
-# call that made the hull, in the same process. Uniform points in the unit
+# inside() of the input points (inside_own) and of as many uniform queries
+# (inside_queries), as.mesh3d() and mesh_check(), each as a multiple of the
+# alpha_hull() call that made the hull, in the same process. Uniform points in the unit
 # cube at the small radius (0.9 point spacings: about 3 triangles per
 # point), as in the goals of the parallel-floor issue.
 #
@@ -25,7 +25,8 @@ bench_dir <- normalizePath(dirname(sub("^--file=", "", grep("^--file=", commandA
 rscript <- file.path(R.home("bin"), "Rscript")
 
 # One child: the call, then each question of its hull. One line per
-# routine: name, seconds, fingerprint.
+# routine: name, seconds, MB added (peak RSS above the RSS before it, from
+# /proc/self/status after resetting the peak; Linux only), fingerprint.
 child <- '
 args <- commandArgs(trailingOnly = TRUE)
 source(file.path(Sys.getenv("BENCH_DIR"), "inputs.R"))
@@ -35,11 +36,18 @@ pts <- t(gen_cube(n))
 set.seed(7)
 q <- matrix(runif(3 * n), ncol = 3)
 fp <- function(x) format(x, digits = 15)
+status <- function(field) {
+  line <- grep(paste0("^", field, ":"), readLines("/proc/self/status"), value = TRUE)
+  as.numeric(sub("[^0-9]*([0-9]+).*", "\\\\1", line)) / 1024
+}
 time_of <- function(what, expr, print) {
   invisible(gc())
+  writeLines("5", "/proc/self/clear_refs")  # resets the peak (VmHWM) to the current RSS
+  before <- status("VmRSS")
   t0 <- proc.time()[["elapsed"]]
   res <- force(expr)
-  cat(sprintf("%s %.3f %s\\n", what, proc.time()[["elapsed"]] - t0, print(res)))
+  s <- proc.time()[["elapsed"]] - t0
+  cat(sprintf("%s %.3f %.1f %s\\n", what, s, status("VmHWM") - before, print(res)))
   res
 }
 h <- time_of("alpha_hull", alpha_hull(pts, radius = 0.9 * n^(-1 / 3)),
@@ -51,8 +59,8 @@ invisible(time_of("pieces", pieces(h), function(p) {
   paste(nrow(p), fp(sum(p$area)), sum(p$singular), sum(attr(p, "point"), na.rm = TRUE))
 }))
 invisible(time_of("singular_triangles", singular_triangles(h), function(s) sum(s)))
-invisible(time_of("inside(h)", inside(h), function(x) sum(x)))
-invisible(time_of("inside(h, q)", inside(h, q), function(x) sum(x)))
+invisible(time_of("inside_own", inside(h), function(x) sum(x)))
+invisible(time_of("inside_queries", inside(h, q), function(x) sum(x)))
 invisible(time_of("as.mesh3d", as.mesh3d(h), function(m) paste(ncol(m$vb), sum(m$it[1, ]))))
 invisible(time_of("mesh_check", mesh_check(h), function(m) paste(m$edges, m$components)))
 '
@@ -65,7 +73,8 @@ run_child <- function(lib, n) {
   parts <- strsplit(out, " ")
   data.frame(routine = vapply(parts, `[`, "", 1),
              seconds = as.numeric(vapply(parts, `[`, "", 2)),
-             fingerprint = vapply(parts, function(p) paste(p[-(1:2)], collapse = " "), ""))
+             mb = as.numeric(vapply(parts, `[`, "", 3)),
+             fingerprint = vapply(parts, function(p) paste(p[-(1:3)], collapse = " "), ""))
 }
 
 rows <- character()
@@ -75,6 +84,7 @@ for (n in sizes) {
   first <- runs[[1]][[1]]
   for (x in first$routine) {
     secs <- function(b) vapply(runs[[b]], function(d) d$seconds[d$routine == x], 0)
+    mb <- function(b) vapply(runs[[b]], function(d) d$mb[d$routine == x], 0)
     ratio <- function(b) {
       vapply(runs[[b]], function(d) d$seconds[d$routine == x] / d$seconds[d$routine == "alpha_hull"], 0)
     }
@@ -82,7 +92,8 @@ for (n in sizes) {
       vapply(runs[[b]], function(d) d$fingerprint[d$routine == x], "")
     })))
     cells <- unlist(lapply(names(libs), function(b) {
-      sprintf("%.3f | %.3f", stats::median(secs(b)), stats::median(ratio(b)))
+      sprintf("%.3f | %.3f | %.0f", stats::median(secs(b)), stats::median(ratio(b)),
+              stats::median(mb(b)))
     }))
     rows <- c(rows, sprintf("| %s | %s | %s | %s |", format(n, big.mark = ",", scientific = FALSE),
                             x, paste(cells, collapse = " | "),
@@ -92,7 +103,7 @@ for (n in sizes) {
 }
 cat(sprintf("\n%d run(s) per build and size, interleaved; load average at the end: %s\n\n", reps,
             readLines("/proc/loadavg")))
-head <- unlist(lapply(names(libs), function(b) c(paste(b, "s"), paste(b, "/ call"))))
+head <- unlist(lapply(names(libs), function(b) c(paste(b, "s"), paste(b, "/ call"), paste(b, "MB"))))
 cat("| n | routine |", paste(head, collapse = " | "), "| same result |\n")
 cat("|", paste(rep("---", 3 + length(head)), collapse = " | "), "|\n")
 cat(rows, sep = "\n")
