@@ -439,10 +439,13 @@ std::size_t soup_triangles(int k) {
 
 // Whether each query lies in the closed region of the interior cells (NA
 // when not finite), and with `regions` the region of the first interior
-// cell around it. A query at a vertex is answered from the cells around
-// that vertex; the others are located, in spatial order so that each walk
-// starts next to the previous answer.
-void answer_queries(Shape& shape, const double* queries, int q, bool regions, Rcpp::List& out) {
+// cell around it. With `at_vertices` (the queries are the points the
+// shape was built from), a query at a vertex is answered from the cells
+// around that vertex; the others are located, in spatial order so that
+// each walk starts next to the previous answer. (Looking up queries
+// anywhere else among the vertices costs more than the few it spares.)
+void answer_queries(Shape& shape, const double* queries, int q, bool at_vertices, bool regions,
+                    Rcpp::List& out) {
   Rcpp::LogicalVector inside(q, 0);
   Rcpp::IntegerVector region(regions ? q : 0, NA_INTEGER);
   std::vector<std::size_t> order;
@@ -461,17 +464,22 @@ void answer_queries(Shape& shape, const double* queries, int q, bool regions, Rc
       if (regions) region[j] = shape.region(in);
     };
     InterruptCheck interrupt;
-    point_hash::in_order(shape.vertices(), queries, static_cast<std::size_t>(q),
-                         [&](std::size_t j, std::uint64_t h) {
-                           if (inside[j] == NA_LOGICAL) return;
-                           const std::uint32_t v = shape.vertex_at(queries + 3 * j, h);
-                           if (v == kNone) {
-                             order.push_back(j);
-                           } else {
-                             answer(j, shape.interior_cell(shape.handle(v), scratch));
-                           }
-                           interrupt();
-                         });
+    if (at_vertices) {
+      point_hash::in_order(shape.vertices(), queries, static_cast<std::size_t>(q),
+                           [&](std::size_t j, std::uint64_t h) {
+                             const std::uint32_t v = shape.vertex_at(queries + 3 * j, h);
+                             if (v == kNone) {
+                               order.push_back(j);
+                             } else {
+                               answer(j, shape.interior_cell(shape.handle(v), scratch));
+                             }
+                             interrupt();
+                           });
+    } else {
+      for (int j = 0; j < q; ++j) {
+        if (inside[j] != NA_LOGICAL) order.push_back(j);
+      }
+    }
     if (!order.empty()) {
       std::vector<Point> qp;
       qp.reserve(order.size());
@@ -523,7 +531,10 @@ Rcpp::List inside_shape(Rcpp::NumericMatrix points, double alpha, SEXP queries_s
     out["regular"] = counts ? static_cast<double>(b.regular) : NA_REAL;
     out["singular"] = counts ? static_cast<double>(b.facets.size() - b.regular) : NA_REAL;
   }
-  if (queries != nullptr) answer_queries(shape, queries, q, regions, out);
+  if (queries != nullptr) {
+    answer_queries(shape, queries, q, queries == columns.data() && q == static_cast<int>(columns.size()),
+                   regions, out);
+  }
 
   if (corners != nullptr) {
     Rcpp::IntegerVector classification(m, NA_INTEGER);
