@@ -1,12 +1,16 @@
 #' Point-in-shape queries against an alpha shape
 #'
-#' A building block of 'Tarnwick''s `inside()`, `pieces()` and
+#' A building block of 'Tarnwick''s `inside()`, `singular_triangles()` and
 #' `drop_singular()`. Builds the alpha shape of `points` at `alpha` exactly
 #' as 'Tarnwick''s `alpha_hull()` does and answers, with exact predicates,
 #' whether each query lies in the closed region of its interior cells: a
 #' query on a boundary triangle, edge or vertex is inside when any cell
 #' around it is interior. Queries are located in spatial order, each walk
-#' starting where the previous one ended.
+#' starting where the previous one ended; `query` given as the very matrix
+#' `points` is answered from the cells around each point's vertex instead.
+#' The triangles are matched to the shape's boundary facets in step where
+#' they are listed as `alpha_hull()` lists them (a part of such a list kept
+#' in order included), and looked up by their corners otherwise.
 #'
 #' @param points A double matrix with 3 rows (x, y, z), one point per
 #'   column; every coordinate finite.
