@@ -8,9 +8,10 @@
 #' around it is interior. Queries are located in spatial order, each walk
 #' starting where the previous one ended; `query` given as the very matrix
 #' `points` is answered from the cells around each point's vertex instead.
-#' The triangles are matched to the shape's boundary facets in step where
-#' they are listed as `alpha_hull()` lists them (a part of such a list kept
-#' in order included), and looked up by their corners otherwise.
+#' The triangles are matched to the shape's boundary facets in step as long
+#' as they are listed as `alpha_hull()` lists them (so a whole hull, or its
+#' regular triangles alone, needs no look-ups), and looked up by their
+#' corners from the first that is not.
 #'
 #' @param points A double matrix with 3 rows (x, y, z), one point per
 #'   column; every coordinate finite.

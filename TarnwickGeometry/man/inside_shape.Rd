@@ -50,9 +50,10 @@ query on a boundary triangle, edge or vertex is inside when any cell
 around it is interior. Queries are located in spatial order, each walk
 starting where the previous one ended; \code{query} given as the very matrix
 \code{points} is answered from the cells around each point's vertex instead.
-The triangles are matched to the shape's boundary facets in step where
-they are listed as \code{alpha_hull()} lists them (a part of such a list kept
-in order included), and looked up by their corners otherwise.
+The triangles are matched to the shape's boundary facets in step as long
+as they are listed as \code{alpha_hull()} lists them (so a whole hull, or its
+regular triangles alone, needs no look-ups), and looked up by their
+corners from the first that is not.
 }
 \examples{
 cube <- t(as.matrix(expand.grid(0:1, 0:1, 0:1)))
