@@ -22,65 +22,43 @@ reps <- as.integer(Sys.getenv("BENCH_REPS", "3"))
 libs <- c(before = Sys.getenv("BEFORE_LIB"), after = Sys.getenv("AFTER_LIB", Sys.getenv("R_LIBS")))
 libs <- libs[nzchar(libs)]
 bench_dir <- normalizePath(dirname(sub("^--file=", "", grep("^--file=", commandArgs(), value = TRUE))))
-rscript <- file.path(R.home("bin"), "Rscript")
+source(file.path(bench_dir, "measure.R"))
 
-# One child: the call, then each question of its hull. One line per
-# routine: name, seconds, MB added (peak RSS above the RSS before it, from
-# /proc/self/status after resetting the peak; Linux only), fingerprint.
+# One child: the call, then each question of its hull, each measure()d
+# (bench/measure.R: seconds, MB added, fingerprint).
 child <- '
 args <- commandArgs(trailingOnly = TRUE)
 source(file.path(Sys.getenv("BENCH_DIR"), "inputs.R"))
+source(file.path(Sys.getenv("BENCH_DIR"), "measure.R"))
 n <- as.numeric(args[1])
 suppressPackageStartupMessages(library(Tarnwick))
 pts <- t(gen_cube(n))
 set.seed(7)
 q <- matrix(runif(3 * n), ncol = 3)
 fp <- function(x) format(x, digits = 15)
-status <- function(field) {
-  line <- grep(paste0("^", field, ":"), readLines("/proc/self/status"), value = TRUE)
-  as.numeric(sub("[^0-9]*([0-9]+).*", "\\\\1", line)) / 1024
-}
-time_of <- function(what, expr, print) {
-  invisible(gc())
-  writeLines("5", "/proc/self/clear_refs")  # resets the peak (VmHWM) to the current RSS
-  before <- status("VmRSS")
-  t0 <- proc.time()[["elapsed"]]
-  res <- force(expr)
-  s <- proc.time()[["elapsed"]] - t0
-  cat(sprintf("%s %.3f %.1f %s\\n", what, s, status("VmHWM") - before, print(res)))
-  res
-}
-h <- time_of("alpha_hull", alpha_hull(pts, radius = 0.9 * n^(-1 / 3)),
+h <- measure("alpha_hull", alpha_hull(pts, radius = 0.9 * n^(-1 / 3)),
              function(x) ncol(x$vertices) / 3)
-invisible(time_of("summary", summary(h), function(s) {
+invisible(measure("summary", summary(h), function(s) {
   paste(s$vertices, fp(s$area), s$closed, s$boundary_edges, s$nonmanifold_edges, s$components)
 }))
-invisible(time_of("pieces", pieces(h), function(p) {
+invisible(measure("pieces", pieces(h), function(p) {
   paste(nrow(p), fp(sum(p$area)), sum(p$singular), sum(attr(p, "point"), na.rm = TRUE))
 }))
-invisible(time_of("singular_triangles", singular_triangles(h), function(s) sum(s)))
-invisible(time_of("inside_own", inside(h), function(x) sum(x)))
-invisible(time_of("inside_queries", inside(h, q), function(x) sum(x)))
-invisible(time_of("as.mesh3d", as.mesh3d(h), function(m) paste(ncol(m$vb), sum(m$it[1, ]))))
-invisible(time_of("mesh_check", mesh_check(h), function(m) paste(m$edges, m$components)))
+invisible(measure("singular_triangles", singular_triangles(h), function(s) sum(s)))
+invisible(measure("inside_own", inside(h), function(x) sum(x)))
+invisible(measure("inside_queries", inside(h, q), function(x) sum(x)))
+invisible(measure("as.mesh3d", as.mesh3d(h), function(m) paste(ncol(m$vb), sum(m$it[1, ]))))
+invisible(measure("mesh_check", mesh_check(h), function(m) paste(m$edges, m$components)))
 '
 child_file <- tempfile(fileext = ".R")
 writeLines(child, child_file)
 
-run_child <- function(lib, n) {
-  out <- system2(rscript, c("--vanilla", child_file, format(n, scientific = FALSE)),
-                 stdout = TRUE, env = c(paste0("R_LIBS=", lib), paste0("BENCH_DIR=", bench_dir)))
-  parts <- strsplit(out, " ")
-  data.frame(routine = vapply(parts, `[`, "", 1),
-             seconds = as.numeric(vapply(parts, `[`, "", 2)),
-             mb = as.numeric(vapply(parts, `[`, "", 3)),
-             fingerprint = vapply(parts, function(p) paste(p[-(1:3)], collapse = " "), ""))
-}
-
 rows <- character()
 for (n in sizes) {
   runs <- setNames(rep(list(list()), length(libs)), names(libs))
-  for (r in seq_len(reps)) for (b in names(libs)) runs[[b]][[r]] <- run_child(libs[[b]], n)
+  for (r in seq_len(reps)) for (b in names(libs)) {
+    runs[[b]][[r]] <- run_child(child_file, libs[[b]], format(n, scientific = FALSE), bench_dir)
+  }
   first <- runs[[1]][[1]]
   for (x in first$routine) {
     secs <- function(b) vapply(runs[[b]], function(d) d$seconds[d$routine == x], 0)
