@@ -417,7 +417,9 @@ print.alpha_hull <- function(x, ...) {
 #'   triangles, singular ones included), `components`,
 #'   `cavities` (for a closed, oriented surface: the pieces that face inward,
 #'   walls of cavities; `NA` otherwise) and `piece_volumes` (the signed
-#'   volume each piece encloses, negative for a cavity's wall). Printing
+#'   volume each piece encloses, negative for a cavity's wall, in the order
+#'   of the pieces' first triangles; each measured against a corner of its
+#'   own piece, so it does not depend on where the cloud sits). Printing
 #'   notes a surface that closes as nested shells: an inward piece, and a
 #'   solid of less than half the volume its outer piece encloses.
 #' @examples
@@ -427,27 +429,29 @@ print.alpha_hull <- function(x, ...) {
 #' s
 #' @export
 summary.alpha_hull <- function(object, ...) {
-  b <- bookkeeping(object, arg = "object")
+  b <- bookkeeping(object, pieces = TRUE, arg = "object")
   structure(
     c(list(
       n_points = object$n_points,
       alpha = object$alpha,
       triangles = ncol(object$vertices) %/% 3L,
-      vertices = length(b$first),
+      vertices = b$n_vertices,
       area = b$area,
       volume = object$volume
     ), b[c("closed", "oriented", "boundary_edges", "nonmanifold_edges", "components")],
-    shells(object, b)),
+    shells(b)),
     class = "summary.alpha_hull"
   )
 }
 
-# The pieces of a closed, oriented boundary by the volume each encloses:
-# an inward-facing piece is the wall of a cavity, and a solid far smaller
-# than its outer piece encloses is a pair of nested shells.
-shells <- function(object, b) {
+# The pieces of a closed, oriented boundary by the volume each encloses
+# (outward triangles: positive around a solid, negative around a cavity;
+# each against a corner of its own, so wherever the cloud sits): an
+# inward-facing piece is the wall of a cavity, and a solid far smaller than
+# its outer piece encloses is a pair of nested shells.
+shells <- function(b) {
   if (!(b$closed && b$oriented)) return(list(cavities = NA_integer_, piece_volumes = NULL))
-  v <- piece_volumes(object, b$component, b$components)
+  v <- b$piece_volume
   list(cavities = sum(v < 0), piece_volumes = v)
 }
 
@@ -591,21 +595,3 @@ print.summary.alpha_hull_sweep <- function(x, ...) {
 
 #' @export
 `[.alpha_hull_sweep` <- function(x, i) structure(unclass(x)[i], class = "alpha_hull_sweep")
-
-# Signed volume enclosed by each boundary piece of a closed, oriented
-# surface (outward triangles: positive around a solid, negative around a
-# cavity).
-piece_volumes <- function(x, component, pieces) {
-  volumes <- function(tri) {
-    a <- tri$a; b <- tri$b; c <- tri$c
-    det <- a[1L, ] * (b[2L, ] * c[3L, ] - b[3L, ] * c[2L, ]) -
-      a[2L, ] * (b[1L, ] * c[3L, ] - b[3L, ] * c[1L, ]) +
-      a[3L, ] * (b[1L, ] * c[2L, ] - b[2L, ] * c[1L, ])
-    v <- numeric(pieces)
-    s <- rowsum(det / 6, component, reorder = TRUE)
-    v[as.integer(rownames(s))] <- s[, 1L]
-    v
-  }
-  tri <- triangle_corners(x)
-  without_overflow(volumes(tri), volumes, tri, 3)
-}

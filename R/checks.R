@@ -129,6 +129,9 @@ as_mesh <- function(x, arg = "x") {
   if (!is.matrix(it) || !is.matrix(vb) || !is.numeric(vb) || nrow(vb) < 3L) {
     stop_arg(sprintf("`%s` is a mesh3d without triangles (`it`) or vertices (`vb`).", arg))
   }
+  if (nrow(vb) > 4L) {
+    stop_arg(sprintf("`%s$vb` must have 3 rows (x, y, z) or 4 (and w), not %d.", arg, nrow(vb)))
+  }
   nv <- ncol(vb)
   if (nrow(vb) >= 4L) {
     w <- vb[4L, ]

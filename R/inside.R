@@ -5,7 +5,8 @@
 #' whose volume [alpha_hull()] reports as interior. The solid is a closed
 #' set: a point exactly on a boundary triangle, edge or corner counts as
 #' inside. That decision is exact (no rounding tolerance): the shape is
-#' built again from the hull's input points, the queries are sorted along a
+#' built again from the hull's input points; a query at one of them is
+#' answered from the cells around it, and the others are sorted along a
 #' space-filling curve and each is located from the previous one with exact
 #' predicates.
 #'

@@ -14,7 +14,11 @@
 #' order of the columns of `it` still does.
 #'
 #' @param x An `"alpha_hull"` object, or an `"alpha_hull_file"` (its PLY
-#'   file is read with [read_ply()]); other objects are handed to rgl's
+#'   file is read with [read_ply()]). A `mesh3d` is returned as it is once
+#'   it is checked (`vb` a numeric matrix of 3 or 4 rows, finite vertices,
+#'   positive finite weights; `it` whole vertex numbers in range, returned
+#'   as integers; `labels`, if any, one number per vertex), and refused
+#'   with a classed error otherwise; other objects are handed to rgl's
 #'   generic when rgl is installed.
 #' @param ... Passed on by the default method; unused otherwise.
 #' @return A list of class `c("mesh3d", "shape3d")` with `vb` (4 x n
@@ -52,7 +56,7 @@ hull_mesh3d <- function(x) {
 #' @rdname as.mesh3d
 #' @export
 as.mesh3d.default <- function(x, ...) {
-  if (inherits(x, "mesh3d")) return(x)
+  if (inherits(x, "mesh3d")) return(as_mesh(x, "x"))
   if (!requireNamespace("rgl", quietly = TRUE)) {
     stop_arg(sprintf(
       "as.mesh3d() has no method for an object of class %s here; rgl (not installed) may have one.",
@@ -158,42 +162,15 @@ mesh_check <- function(x) {
 
 # The companion's native bookkeeping of an alpha_hull's triangle soup
 # (corners merged into vertices by exact coordinates) or of a mesh3d's
-# index matrix: vertices, edge uses, orientation, components, area.
-bookkeeping <- function(x, topology = TRUE, area = TRUE, arg = "x") {
+# index matrix: vertices, edge uses, orientation, components, area, and
+# with `pieces` what each component encloses.
+bookkeeping <- function(x, topology = TRUE, area = TRUE, pieces = FALSE, arg = "x") {
   if (inherits(x, "alpha_hull")) {
     check_hull(x, arg)
-    return(TarnwickGeometry::mesh_topology(x$vertices, vertices = topology,
-                                           topology = topology, area = area))
+    return(TarnwickGeometry::mesh_topology(x$vertices, vertices = FALSE, topology = topology,
+                                           area = area, pieces = pieces))
   }
   mesh <- as_mesh(x, arg)
-  TarnwickGeometry::mesh_topology(mesh_xyz(mesh), mesh$it, topology = topology, area = area)
-}
-
-# Where products of coordinates overflow (coordinates around 1e150 and
-# beyond), areas and volumes come out Inf, or NaN from Inf - Inf. Such
-# values are measured again by `measure` on the corners (a list of 3-row
-# matrices) divided by a power of two, which is exact, and multiplied back
-# (`degree`: 2 for areas, 3 for volumes): Inf only where the value itself
-# does not fit a double.
-without_overflow <- function(value, measure, corners, degree) {
-  bad <- !is.finite(value)
-  if (!any(bad)) return(value)
-  s <- overflow_scale(corners)
-  again <- measure(lapply(corners, `/`, s))
-  for (k in seq_len(degree)) again <- again * s
-  value[bad] <- again[bad]
-  value
-}
-
-# The power of two at or below the largest magnitude among the corners.
-overflow_scale <- function(corners) {
-  big <- max(vapply(corners, function(m) if (length(m)) max(abs(m)) else 0, 0))
-  if (!is.finite(big) || big == 0) return(1)
-  2^floor(log2(big))
-}
-
-# The area of each triangle (corners as in triangle_corners()).
-triangle_areas <- function(tri) {
-  nrm <- triangle_normals(tri)
-  sqrt(colSums(nrm * nrm)) / 2
+  TarnwickGeometry::mesh_topology(mesh_xyz(mesh), mesh$it, topology = topology, area = area,
+                                  pieces = pieces)
 }

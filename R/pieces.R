@@ -69,130 +69,39 @@ pieces <- function(hull) {
   check_hull(hull, points = TRUE)
   tp <- triangle_pieces(hull)
   k <- tp$n
-  piece <- tp$piece
-
-  # The piece of each input point on the boundary, through its coordinates:
-  # points and corners merged into vertices together.
-  n <- ncol(hull$points)
-  m <- length(piece)
-  point_piece <- rep(NA_integer_, n)
-  if (m > 0L && n > 0L) {
-    pad <- (3L - n %% 3L) %% 3L
-    all_xyz <- cbind(hull$vertices, hull$points,
-                     hull$points[, rep(1L, pad), drop = FALSE], deparse.level = 0)
-    id <- TarnwickGeometry::mesh_topology(all_xyz, topology = FALSE, area = FALSE)$vertex
-    corner_id <- id[seq_len(3L * m)]
-    corner_piece <- rep(piece, each = 3L)
-    by_vertex <- rep(NA_integer_, max(id))
-    o <- order(corner_piece, decreasing = TRUE)
-    by_vertex[corner_id[o]] <- corner_piece[o]  # the last, lowest piece wins
-    point_piece <- by_vertex[id[3L * m + seq_len(n)]]
-    # A copy of every corner and point: not kept while the shape is built
-    # again below.
-    rm(all_xyz, id, corner_id, corner_piece, by_vertex, o)
-  }
-
-  # One more build of the shape classifies the triangles and finds the
-  # connected solid holding each remaining point.
-  rest <- which(is.na(point_piece))
-  r <- TarnwickGeometry::inside_shape(
-    hull$points, hull$alpha, query = if (length(rest)) hull$points[, rest, drop = FALSE],
-    triangles = hull$vertices, regions = length(rest) > 0L)
-  singular <- !is.na(r$classification) & r$classification == 1L
-  regular <- which(r$classification == 2L)
-  if (length(rest) && length(regular)) {
-    # A solid goes to the piece enclosing most volume among the pieces on its
-    # boundary: its outer skin (the skins of cavities enclose negative volume).
-    skin <- rowsum(tp$signed[regular], piece[regular], reorder = TRUE)
-    skin_volume <- rep(-Inf, k)
-    skin_volume[as.integer(rownames(skin))] <- skin[, 1]
-    reg <- r$triangle_region[regular]
-    cand_piece <- piece[regular]
-    o <- order(reg, -skin_volume[cand_piece], na.last = NA)
-    o <- o[!duplicated(reg[o])]
-    point_piece[rest] <- cand_piece[o][match(r$region, reg[o])]
-  }
-
-  tri_count <- tabulate(piece, k)
+  # One more build of the shape classifies the triangles and places every
+  # point: on a corner, or inside the solid.
+  r <- TarnwickGeometry::shape_pieces(hull$points, hull$alpha, hull$vertices, tp$piece, tp$signed)
   out <- data.frame(
     piece = seq_len(k),
-    triangles = tri_count,
-    singular = if (k) as.integer(rowsum(as.integer(singular), piece, reorder = TRUE)[, 1]) else integer(0),
+    triangles = tabulate(tp$piece, k),
+    singular = r$singular,
     area = tp$area,
     closed = tp$closed,
     volume = ifelse(tp$closed, tp$volume, NA_real_)
   )
-  attr(out, "triangle") <- piece
-  attr(out, "point") <- point_piece
+  attr(out, "triangle") <- tp$piece
+  attr(out, "point") <- r$point
   out
 }
 
 # The piece of each triangle (joined through shared edges), numbered by
-# decreasing area, with each piece's area, closedness and enclosed volume,
-# and each triangle's signed contribution to it. Vectorised over all
-# triangles at once.
+# decreasing area, with each piece's area, closedness and enclosed volume
+# (against a corner of the piece, so that it does not depend on where the
+# cloud sits), and each triangle's signed share of it: the companion's one
+# pass over the triangles, numbered here.
 triangle_pieces <- function(hull) {
   v <- hull$vertices
-  m <- ncol(v) %/% 3L
-  if (m == 0L) {
-    return(list(piece = integer(0), n = 0L, area = numeric(0), closed = logical(0),
-                volume = numeric(0), signed = numeric(0)))
-  }
-  topo <- TarnwickGeometry::mesh_topology(v, topology = TRUE, area = FALSE)
-  comp <- topo$component
+  topo <- TarnwickGeometry::mesh_topology(v, vertices = FALSE, area = FALSE, pieces = TRUE)
   k <- topo$components
-  tri <- triangle_corners(hull)
-  nrm <- triangle_normals(tri)
-  tri_area <- without_overflow(sqrt(colSums(nrm * nrm)) / 2, triangle_areas, tri, 2)
-  comp_area <- rowsum(tri_area, comp, reorder = TRUE)[, 1]
   # Ties (to 12 digits: the sums' rounding follows the triangles' order,
-  # which carries no meaning) go to the piece with the lowest vertex;
-  # vertices are numbered in coordinate order.
-  corner_comp <- rep(comp, each = 3L)
-  o <- order(topo$vertex)
-  first_corner <- o[!duplicated(corner_comp[o])]
-  lowest <- integer(k)
-  lowest[corner_comp[first_corner]] <- topo$vertex[first_corner]
+  # which carries no meaning) go to the piece with the lowest vertex.
+  low <- v[, topo$piece_lowest, drop = FALSE]
+  rank <- order(-signif(topo$piece_area, 12), low[1L, ], low[2L, ], low[3L, ])
   number <- integer(k)
-  number[order(-signif(comp_area, 12), lowest)] <- seq_len(k)
-  piece <- number[comp]
-
-  # Signed volume of the tetrahedron each triangle spans with the first
-  # corner of its piece's first triangle: (a - o) . ((b - a) x (c - a)) / 6.
-  # A corner of the piece, not the origin, keeps the terms small when the
-  # cloud is far from it.
-  first <- match(seq_len(k), piece)
-  corners <- c(tri, list(o = v[, 3L * first[piece] - 2L, drop = FALSE]))
-  signed <- colSums((corners$a - corners$o) * nrm) / 6
-  volume <- rowsum(signed, piece, reorder = TRUE)[, 1]
-  if (!all(is.finite(volume))) {
-    # Products of coordinates overflowed: measured again as in
-    # without_overflow(). `signed` is then in units of s^3, which the
-    # comparisons of pieces() do not mind.
-    s <- overflow_scale(corners)
-    scaled <- lapply(corners, `/`, s)
-    signed <- colSums((scaled$a - scaled$o) * triangle_normals(scaled)) / 6
-    again <- rowsum(signed, piece, reorder = TRUE)[, 1] * s * s * s
-    volume[!is.finite(volume)] <- again[!is.finite(volume)]
-  }
-  # Copies of the corners (three, and the normals): not kept through what
-  # follows.
-  rm(corners, tri, nrm)
-
-  # Closed: every undirected edge crossed equally often in both directions.
-  vid <- matrix(topo$vertex, nrow = 3L)
-  from <- as.vector(vid)
-  to <- as.vector(vid[c(2L, 3L, 1L), , drop = FALSE])
-  nv <- as.double(length(topo$first))
-  key <- (pmin(from, to) - 1) * nv + pmax(from, to)
-  g <- match(key, unique(key))
-  ne <- max(g)
-  balanced <- tabulate(g[from < to], ne) == tabulate(g[from > to], ne)
-  open <- unique(rep(piece, each = 3L)[!balanced[g]])
-  closed <- !(seq_len(k) %in% open)
-
-  list(piece = piece, n = k, area = as.vector(comp_area[order(number)]), closed = closed,
-       volume = as.vector(volume), signed = signed)
+  number[rank] <- seq_len(k)
+  list(piece = number[topo$component], n = k, area = topo$piece_area[rank],
+       closed = topo$piece_closed[rank], volume = topo$piece_volume[rank], signed = topo$signed)
 }
 
 #' Cut an alpha-shape boundary into pieces

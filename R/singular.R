@@ -8,7 +8,7 @@
 #'
 #' [alpha_hull()] lists all regular triangles before all singular ones, but
 #' does not say where the one list ends: `singular_triangles()` finds out by
-#' building the shape again from the hull's input points (a third or so of the time
+#' building the shape again from the hull's input points (about as long as
 #' [alpha_hull()] took), and for a hull cut down with `[` classifies each
 #' kept triangle. `drop_singular()` keeps the regular triangles only; its
 #' result records the classification, so it is not computed again.

@@ -19,13 +19,14 @@ libs <- c(before = Sys.getenv("BEFORE_LIB"), after = Sys.getenv("AFTER_LIB"))
 if (any(!nzchar(libs))) stop("set BEFORE_LIB and AFTER_LIB to the two libraries")
 inputs <- strsplit(Sys.getenv("BENCH_INPUTS", "cube,shell"), ",")[[1]]
 bench_dir <- normalizePath(dirname(sub("^--file=", "", grep("^--file=", commandArgs(), value = TRUE))))
-rscript <- file.path(R.home("bin"), "Rscript")
+source(file.path(bench_dir, "measure.R"))
 
-# One child: the input, then each routine in turn. Prints one line per
-# routine: name, seconds, MB added, fingerprint.
+# One child: the input, then each routine in turn, each measure()d
+# (bench/measure.R: seconds, MB added, fingerprint).
 child <- '
 args <- commandArgs(trailingOnly = TRUE)
 source(file.path(Sys.getenv("BENCH_DIR"), "inputs.R"))
+source(file.path(Sys.getenv("BENCH_DIR"), "measure.R"))
 name <- args[1]; n <- as.numeric(args[2])
 suppressPackageStartupMessages(library(Tarnwick))
 pts <- t(if (name == "cube") gen_cube(n) else gen_shell(n))
@@ -34,20 +35,6 @@ k <- if (name == "cube") c(closed = 10, small = 0.9) else c(closed = 10, small =
 set.seed(7)
 lo <- apply(pts, 2, min); hi <- apply(pts, 2, max)
 q <- matrix(runif(3 * n), ncol = 3) * rep(hi - lo, each = n) + rep(lo, each = n)
-status <- function(field) {
-  line <- grep(paste0("^", field, ":"), readLines("/proc/self/status"), value = TRUE)
-  as.numeric(sub("[^0-9]*([0-9]+).*", "\\\\1", line)) / 1024
-}
-measure <- function(what, expr, print = function(x) "") {
-  invisible(gc())
-  writeLines("5", "/proc/self/clear_refs")  # resets the peak (VmHWM) to the current RSS
-  before <- status("VmRSS")
-  t0 <- proc.time()[["elapsed"]]
-  res <- force(expr)
-  s <- proc.time()[["elapsed"]] - t0
-  cat(sprintf("%s %.3f %.1f %s\\n", what, s, status("VmHWM") - before, print(res)))
-  res
-}
 fp <- function(x) format(x, digits = 15)
 small <- measure("alpha_hull", alpha_hull(pts, alpha = (k[["small"]] * h)^2),
                  function(x) ncol(x$vertices) / 3)
@@ -66,22 +53,14 @@ invisible(measure("critical_alpha", critical_alpha(pts, "closed"), function(x) f
 child_file <- tempfile(fileext = ".R")
 writeLines(child, child_file)
 
-run_child <- function(lib, name) {
-  out <- system2(rscript, c("--vanilla", child_file, name, format(n, scientific = FALSE)),
-                 stdout = TRUE, env = c(paste0("R_LIBS=", lib), paste0("BENCH_DIR=", bench_dir),
-                                        "OMP_NUM_THREADS=1"))
-  parts <- strsplit(out, " ")
-  data.frame(routine = vapply(parts, `[`, "", 1),
-             seconds = as.numeric(vapply(parts, `[`, "", 2)),
-             mb = as.numeric(vapply(parts, `[`, "", 3)),
-             fingerprint = vapply(parts, function(p) paste(p[-(1:3)], collapse = " "), ""))
-}
-
 rows <- character()
 for (name in inputs) {
   runs <- list(before = list(), after = list())
   for (r in seq_len(reps)) {
-    for (b in names(libs)) runs[[b]][[r]] <- run_child(libs[[b]], name)
+    for (b in names(libs)) {
+      runs[[b]][[r]] <- run_child(child_file, libs[[b]], c(name, format(n, scientific = FALSE)),
+                                  bench_dir, "OMP_NUM_THREADS=1")
+    }
   }
   routines <- runs$before[[1]]$routine
   for (x in routines) {

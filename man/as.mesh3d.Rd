@@ -20,7 +20,11 @@ as.mesh3d(x, ...)
 }
 \arguments{
 \item{x}{An \code{"alpha_hull"} object, or an \code{"alpha_hull_file"} (its PLY
-file is read with \code{\link[=read_ply]{read_ply()}}); other objects are handed to rgl's
+file is read with \code{\link[=read_ply]{read_ply()}}). A \code{mesh3d} is returned as it is once
+it is checked (\code{vb} a numeric matrix of 3 or 4 rows, finite vertices,
+positive finite weights; \code{it} whole vertex numbers in range, returned
+as integers; \code{labels}, if any, one number per vertex), and refused
+with a classed error otherwise; other objects are handed to rgl's
 generic when rgl is installed.}
 
 \item{...}{Passed on by the default method; unused otherwise.}

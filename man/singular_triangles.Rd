@@ -29,7 +29,7 @@ sparse patches of a scan give many of them.
 \details{
 \code{\link[=alpha_hull]{alpha_hull()}} lists all regular triangles before all singular ones, but
 does not say where the one list ends: \code{singular_triangles()} finds out by
-building the shape again from the hull's input points (a third or so of the time
+building the shape again from the hull's input points (about as long as
 \code{\link[=alpha_hull]{alpha_hull()}} took), and for a hull cut down with \code{[} classifies each
 kept triangle. \code{drop_singular()} keeps the regular triangles only; its
 result records the classification, so it is not computed again.

@@ -24,7 +24,9 @@ one triangle only), \code{nonmanifold_edges} (used by more than two
 triangles, singular ones included), \code{components},
 \code{cavities} (for a closed, oriented surface: the pieces that face inward,
 walls of cavities; \code{NA} otherwise) and \code{piece_volumes} (the signed
-volume each piece encloses, negative for a cavity's wall). Printing
+volume each piece encloses, negative for a cavity's wall, in the order
+of the pieces' first triangles; each measured against a corner of its
+own piece, so it does not depend on where the cloud sits). Printing
 notes a surface that closes as nested shells: an inward piece, and a
 solid of less than half the volume its outer piece encloses.
 }

@@ -1,7 +1,7 @@
 #' Bookkeeping of a triangle mesh
 #'
-#' A building block of 'Tarnwick''s `summary()`, `as.mesh3d()` and
-#' `mesh_check()`, in linear time on meshes of millions of triangles.
+#' A building block of 'Tarnwick''s `summary()`, `pieces()`, `as.mesh3d()`
+#' and `mesh_check()`, in linear time on meshes of millions of triangles.
 #'
 #' @param xyz A numeric matrix with 3 rows (x, y, z), every coordinate
 #'   finite. Without `it`, a triangle soup: columns `3f - 2`, `3f - 1`, `3f`
@@ -9,12 +9,17 @@
 #' @param it `NULL`, or a numeric matrix with 3 rows: the 1-based vertex
 #'   indices (columns of `xyz`) of each triangle, whole numbers.
 #' @param vertices For a soup: merge the corners into vertices by exact
-#'   coordinates (0 and -0 are one value).
+#'   coordinates (0 and -0 are one value) and number them in coordinate
+#'   order.
 #' @param topology Count edge uses, check orientation and label components
 #'   (triangles joined through shared edges). For a soup this merges the
 #'   corners first.
 #' @param area Sum the triangle areas.
+#' @param pieces Measure each component (implies `topology`): its area,
+#'   lowest corner, whether it is closed, and the volume it encloses.
 #' @return A list with, as asked for:
+#'   * `n_vertices`: for a soup whose corners were merged, the number of
+#'     distinct points among them;
 #'   * `vertex`: for each corner of a soup, its vertex (1-based), vertices
 #'     being numbered in coordinate order (x, then y, then z);
 #'     `first`: for each vertex, its first corner;
@@ -24,7 +29,20 @@
 #'     than twice), `components` and `component` (of each triangle, numbered
 #'     in order of their first triangle);
 #'   * `area`: `Inf` only when the area does not fit a double (products of
-#'     coordinates that overflow are taken care of).
+#'     coordinates that overflow are taken care of);
+#'   * with `pieces`, per component: `piece_area` (its triangles' areas
+#'     added up in their order), `piece_lowest` (the column of `xyz` of its
+#'     lowest corner, by x, then y, then z), `piece_closed` (every edge of
+#'     the component crossed as often in one direction as in the other by
+#'     its triangles, edges from a vertex to itself aside, so that they
+#'     bound a solid) and `piece_volume`: the signed volume the component
+#'     encloses (positive when its triangles wind counter-clockwise seen
+#'     from outside; meaningful when it is closed), summed over its
+#'     triangles as the tetrahedra each spans with the first corner of the
+#'     component's first triangle, so that it does not depend on where the
+#'     mesh sits; and per triangle `signed`, its term of that sum (in units
+#'     of a power of two cubed where a volume overflowed and was measured
+#'     again on scaled coordinates).
 #' @examples
 #' tet <- cbind(c(0, 0, 0), c(1, 0, 0), c(0, 1, 0), c(0, 0, 1))
 #' it <- matrix(c(1L, 3L, 2L, 1L, 2L, 4L, 1L, 4L, 3L, 2L, 3L, 4L), 3)
@@ -32,7 +50,8 @@
 #' soup <- tet[, it]
 #' mesh_topology(soup, topology = FALSE)$vertex
 #' @export
-mesh_topology <- function(xyz, it = NULL, vertices = TRUE, topology = TRUE, area = TRUE) {
+mesh_topology <- function(xyz, it = NULL, vertices = TRUE, topology = TRUE, area = TRUE,
+                          pieces = FALSE) {
   xyz <- check_xyz(xyz, "xyz", soup = is.null(it))
   if (!is.null(it)) {
     if (!is.matrix(it) || !is.numeric(it) || nrow(it) != 3L) {
@@ -45,5 +64,6 @@ mesh_topology <- function(xyz, it = NULL, vertices = TRUE, topology = TRUE, area
   check_flag(vertices, "vertices")
   check_flag(topology, "topology")
   check_flag(area, "area")
-  .Call(`_TarnwickGeometry_mesh_topology`, xyz, it, vertices, topology, area)
+  check_flag(pieces, "pieces")
+  .Call(`_TarnwickGeometry_mesh_topology`, xyz, it, vertices, topology, area, pieces)
 }

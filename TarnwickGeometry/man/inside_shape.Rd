@@ -42,13 +42,18 @@ three corners are not a facet of the shape), and with \code{regions},
 Regions are numbered 1, 2, ... in the order they are first met.
 }
 \description{
-A building block of 'Tarnwick''s \code{inside()}, \code{pieces()} and
+A building block of 'Tarnwick''s \code{inside()}, \code{singular_triangles()} and
 \code{drop_singular()}. Builds the alpha shape of \code{points} at \code{alpha} exactly
 as 'Tarnwick''s \code{alpha_hull()} does and answers, with exact predicates,
 whether each query lies in the closed region of its interior cells: a
 query on a boundary triangle, edge or vertex is inside when any cell
 around it is interior. Queries are located in spatial order, each walk
-starting where the previous one ended.
+starting where the previous one ended; \code{query} given as the very matrix
+\code{points} is answered from the cells around each point's vertex instead.
+The triangles are matched to the shape's boundary facets in step as long
+as they are listed as \code{alpha_hull()} lists them (so a whole hull, or its
+regular triangles alone, needs no look-ups), and looked up by their
+corners from the first that is not.
 }
 \examples{
 cube <- t(as.matrix(expand.grid(0:1, 0:1, 0:1)))

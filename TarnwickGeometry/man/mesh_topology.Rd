@@ -4,7 +4,14 @@
 \alias{mesh_topology}
 \title{Bookkeeping of a triangle mesh}
 \usage{
-mesh_topology(xyz, it = NULL, vertices = TRUE, topology = TRUE, area = TRUE)
+mesh_topology(
+  xyz,
+  it = NULL,
+  vertices = TRUE,
+  topology = TRUE,
+  area = TRUE,
+  pieces = FALSE
+)
 }
 \arguments{
 \item{xyz}{A numeric matrix with 3 rows (x, y, z), every coordinate
@@ -15,17 +22,23 @@ are the corners of triangle \code{f}. With \code{it}, the vertices.}
 indices (columns of \code{xyz}) of each triangle, whole numbers.}
 
 \item{vertices}{For a soup: merge the corners into vertices by exact
-coordinates (0 and -0 are one value).}
+coordinates (0 and -0 are one value) and number them in coordinate
+order.}
 
 \item{topology}{Count edge uses, check orientation and label components
 (triangles joined through shared edges). For a soup this merges the
 corners first.}
 
 \item{area}{Sum the triangle areas.}
+
+\item{pieces}{Measure each component (implies \code{topology}): its area,
+lowest corner, whether it is closed, and the volume it encloses.}
 }
 \value{
 A list with, as asked for:
 \itemize{
+\item \code{n_vertices}: for a soup whose corners were merged, the number of
+distinct points among them;
 \item \code{vertex}: for each corner of a soup, its vertex (1-based), vertices
 being numbered in coordinate order (x, then y, then z);
 \code{first}: for each vertex, its first corner;
@@ -35,12 +48,25 @@ triangle), \code{oriented} (no edge traversed twice in the same direction),
 than twice), \code{components} and \code{component} (of each triangle, numbered
 in order of their first triangle);
 \item \code{area}: \code{Inf} only when the area does not fit a double (products of
-coordinates that overflow are taken care of).
+coordinates that overflow are taken care of);
+\item with \code{pieces}, per component: \code{piece_area} (its triangles' areas
+added up in their order), \code{piece_lowest} (the column of \code{xyz} of its
+lowest corner, by x, then y, then z), \code{piece_closed} (every edge of
+the component crossed as often in one direction as in the other by
+its triangles, edges from a vertex to itself aside, so that they
+bound a solid) and \code{piece_volume}: the signed volume the component
+encloses (positive when its triangles wind counter-clockwise seen
+from outside; meaningful when it is closed), summed over its
+triangles as the tetrahedra each spans with the first corner of the
+component's first triangle, so that it does not depend on where the
+mesh sits; and per triangle \code{signed}, its term of that sum (in units
+of a power of two cubed where a volume overflowed and was measured
+again on scaled coordinates).
 }
 }
 \description{
-A building block of 'Tarnwick''s \code{summary()}, \code{as.mesh3d()} and
-\code{mesh_check()}, in linear time on meshes of millions of triangles.
+A building block of 'Tarnwick''s \code{summary()}, \code{pieces()}, \code{as.mesh3d()}
+and \code{mesh_check()}, in linear time on meshes of millions of triangles.
 }
 \examples{
 tet <- cbind(c(0, 0, 0), c(1, 0, 0), c(0, 1, 0), c(0, 0, 1))

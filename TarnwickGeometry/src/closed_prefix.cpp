@@ -16,32 +16,6 @@
 
 namespace {
 
-// Vertex numbers (0-based, in order of first appearance) of the k corners
-// of a soup, merged by exact coordinates. Neighbouring triangles of a list
-// share corners, so first appearance keeps the numbers of nearby vertices
-// close, which the edge pass below profits from.
-std::vector<std::uint32_t> soup_vertices(const double* xyz, std::size_t k, std::uint32_t& nv) {
-  for (std::size_t j = 0; j < 3 * k; ++j) {
-    if (std::isnan(xyz[j])) {
-      throw std::invalid_argument(tfm::format(
-          "corner %d has a coordinate that is not a number; vertices cannot be merged",
-          static_cast<int>(j / 3) + 1));
-    }
-  }
-  // About six corners a vertex on a closed surface; more vertices grow the
-  // table.
-  point_hash::CornerTable table(xyz, k / 6);
-  std::vector<std::uint32_t> id(k);
-  InterruptCheck interrupt;
-  nv = 0;
-  for (std::size_t a = 0; a < k; ++a) {
-    const std::size_t rep = table.find_or_add(static_cast<int>(a));
-    id[a] = rep == a ? nv++ : id[rep];
-    interrupt();
-  }
-  return id;
-}
-
 // Vertex numbers 0, 1, ... for the distinct values of `id`, in their order:
 // numbers far beyond the count of corners would size the edge pass's
 // buckets by the largest number, not by the mesh.
@@ -135,9 +109,11 @@ int closed_prefix(SEXP soup, SEXP it) {
           xyz.ncol()));
     }
     const std::size_t k = xyz.ncol();
-    std::uint32_t nv = 0;
-    const std::vector<std::uint32_t> id = soup_vertices(REAL(xyz), k, nv);
-    return balanced_prefix(id.data(), k / 3, nv);
+    // About six corners a vertex on a closed surface.
+    InterruptCheck tick;
+    const point_hash::MergedCorners merged = point_hash::merge_corners(REAL(xyz), k, k / 6, tick);
+    return balanced_prefix(merged.vertex.data(), k / 3,
+                           static_cast<std::uint32_t>(merged.size()));
   }
   const Rcpp::IntegerVector index(it);
   const R_xlen_t h = index.size();

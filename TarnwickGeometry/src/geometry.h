@@ -11,11 +11,13 @@
 
 // Mesh bookkeeping (mesh_topology.cpp). With `it` NULL, `xyz` is a triangle
 // soup (3 x 3m corners): `vertices` merges corners into vertices by exact
-// coordinates. Otherwise `it` (3 x m, 1-based) indexes the columns of `xyz`.
-// `topology` adds edge uses, orientation and components; `area` the summed
-// triangle area.
+// coordinates (numbered in coordinate order). Otherwise `it` (3 x m,
+// 1-based) indexes the columns of `xyz`. `topology` adds edge uses,
+// orientation and components; `area` the summed triangle area; `pieces`
+// (with the topology) each component's area, lowest corner, closedness and
+// enclosed volume against a corner of its own, and each triangle's share.
 Rcpp::List mesh_topology(Rcpp::NumericMatrix xyz, SEXP it, bool vertices, bool topology,
-                         bool area);
+                         bool area, bool pieces);
 
 // Nearest-neighbour distance of each point (point_spacing.cpp); `points` is
 // 3 x n. Repeated points are at distance 0.
@@ -58,6 +60,16 @@ Rcpp::IntegerVector pixel_owners(Rcpp::NumericMatrix screen, Rcpp::NumericVector
 // triangle's interior side. Always the counts of regular and singular facets.
 Rcpp::List inside_shape(Rcpp::NumericMatrix points, double alpha, SEXP queries, SEXP triangles,
                         bool regions);
+
+// The piece of each input point (inside.cpp), for Tarnwick's pieces():
+// `triangles` (a 3 x 3m soup) cut into pieces numbered 1, 2, ... (`piece`,
+// one per triangle), with `term` each triangle's signed volume against a
+// corner of its piece. A point at a corner goes to the lowest piece there;
+// a point inside the solid to the piece whose regular triangles enclose the
+// most volume around its connected interior region. Also the number of
+// singular triangles of each piece.
+Rcpp::List shape_pieces(Rcpp::NumericMatrix points, double alpha, Rcpp::NumericMatrix triangles,
+                        Rcpp::IntegerVector piece, Rcpp::NumericVector term);
 
 // Tiles (tiles.cpp). One tile's share of the alpha-shape boundary: the
 // computation of Tarnwick's routine on the tile's points (3 x n), keeping

@@ -13,9 +13,11 @@
 #include "geometry.h"
 
 extern "C" SEXP _TarnwickGeometry_mesh_topology(SEXP xyzSEXP, SEXP itSEXP, SEXP verticesSEXP,
-                                                SEXP topologySEXP, SEXP areaSEXP) {
+                                                SEXP topologySEXP, SEXP areaSEXP,
+                                                SEXP piecesSEXP) {
   BEGIN_RCPP
   Rcpp::RObject result;
+  const bool pieces = arguments::flag(piecesSEXP, "pieces");
   const bool area = arguments::flag(areaSEXP, "area");
   const bool topology = arguments::flag(topologySEXP, "topology");
   const bool vertices = arguments::flag(verticesSEXP, "vertices");
@@ -23,7 +25,7 @@ extern "C" SEXP _TarnwickGeometry_mesh_topology(SEXP xyzSEXP, SEXP itSEXP, SEXP 
     arguments::refuse("it", "NULL or an integer matrix");
   }
   const Rcpp::NumericMatrix xyz = arguments::matrix(xyzSEXP, "xyz");
-  result = Rcpp::wrap(mesh_topology(xyz, itSEXP, vertices, topology, area));
+  result = Rcpp::wrap(mesh_topology(xyz, itSEXP, vertices, topology, area, pieces));
   return result;
   END_RCPP
 }
@@ -93,6 +95,20 @@ extern "C" SEXP _TarnwickGeometry_inside_shape(SEXP pointsSEXP, SEXP alphaSEXP, 
   const double alpha = arguments::number(alphaSEXP, "alpha");
   const Rcpp::NumericMatrix points = arguments::matrix(pointsSEXP, "points");
   result = Rcpp::wrap(inside_shape(points, alpha, queriesSEXP, trianglesSEXP, regions));
+  return result;
+  END_RCPP
+}
+
+extern "C" SEXP _TarnwickGeometry_shape_pieces(SEXP pointsSEXP, SEXP alphaSEXP, SEXP trianglesSEXP,
+                                               SEXP pieceSEXP, SEXP signedSEXP) {
+  BEGIN_RCPP
+  Rcpp::RObject result;
+  const Rcpp::NumericVector term(arguments::doubles(signedSEXP, "signed"));
+  const Rcpp::IntegerVector piece(arguments::integers(pieceSEXP, "piece"));
+  const Rcpp::NumericMatrix triangles = arguments::matrix(trianglesSEXP, "triangles");
+  const double alpha = arguments::number(alphaSEXP, "alpha");
+  const Rcpp::NumericMatrix points = arguments::matrix(pointsSEXP, "points");
+  result = Rcpp::wrap(shape_pieces(points, alpha, triangles, piece, term));
   return result;
   END_RCPP
 }
@@ -510,13 +526,14 @@ extern "C" SEXP _TarnwickGeometry_probe_output(SEXP pathSEXP) {
 }
 
 static const R_CallMethodDef CallEntries[] = {
-    {"_TarnwickGeometry_mesh_topology", (DL_FUNC)&_TarnwickGeometry_mesh_topology, 5},
+    {"_TarnwickGeometry_mesh_topology", (DL_FUNC)&_TarnwickGeometry_mesh_topology, 6},
     {"_TarnwickGeometry_point_spacing", (DL_FUNC)&_TarnwickGeometry_point_spacing, 1},
     {"_TarnwickGeometry_alpha_spectrum", (DL_FUNC)&_TarnwickGeometry_alpha_spectrum, 2},
     {"_TarnwickGeometry_alpha_sweep", (DL_FUNC)&_TarnwickGeometry_alpha_sweep, 5},
     {"_TarnwickGeometry_closed_prefix", (DL_FUNC)&_TarnwickGeometry_closed_prefix, 2},
     {"_TarnwickGeometry_pixel_owners", (DL_FUNC)&_TarnwickGeometry_pixel_owners, 3},
     {"_TarnwickGeometry_inside_shape", (DL_FUNC)&_TarnwickGeometry_inside_shape, 5},
+    {"_TarnwickGeometry_shape_pieces", (DL_FUNC)&_TarnwickGeometry_shape_pieces, 5},
     {"_TarnwickGeometry_alpha_tile", (DL_FUNC)&_TarnwickGeometry_alpha_tile, 5},
     {"_TarnwickGeometry_split_tiles", (DL_FUNC)&_TarnwickGeometry_split_tiles, 4},
     {"_TarnwickGeometry_hull_volume", (DL_FUNC)&_TarnwickGeometry_hull_volume, 1},

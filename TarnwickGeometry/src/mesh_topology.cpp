@@ -1,6 +1,6 @@
 // Bookkeeping of triangle meshes with millions of triangles: corners merged
-// into vertices by exact coordinates, edge uses, orientation, components
-// and surface area, each in one or two linear passes.
+// into vertices by exact coordinates, edge uses, orientation, components,
+// surface area and what each component encloses, in a few linear passes.
 #include "geometry.h"
 #include "tarnwick/interrupt.h"
 #include "point_hash.h"
@@ -8,78 +8,37 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <limits>
+#include <memory>
 #include <numeric>
+#include <utility>
 #include <stdexcept>
 #include <vector>
 
 namespace {
 
-// Lexicographic order of corners (x, then y, then z); no NaN here, so a
+// Lexicographic order of points (x, then y, then z); no NaN here, so a
 // strict weak order.
-struct Corners {
-  const double* xyz;  // 3 x k, column-major
-  bool before(int a, int b) const {
-    const double* p = xyz + 3 * static_cast<std::size_t>(a);
-    const double* q = xyz + 3 * static_cast<std::size_t>(b);
-    if (p[0] != q[0]) return p[0] < q[0];
-    if (p[1] != q[1]) return p[1] < q[1];
-    return p[2] < q[2];
-  }
-};
-
-// Vertex ids (1-based, in coordinate order) of the k corners of a triangle
-// soup, and for each vertex its first corner (1-based).
-void merge_corners(const double* xyz, int k, Rcpp::IntegerVector& vertex,
-                   Rcpp::IntegerVector& first) {
-  for (std::size_t j = 0; j < 3 * static_cast<std::size_t>(k); ++j) {
-    if (std::isnan(xyz[j])) {
-      throw std::invalid_argument(tfm::format(
-          "corner %d has a coordinate that is not a number; vertices cannot be merged",
-          static_cast<int>(j / 3) + 1));
-    }
-  }
-  const Corners corners = {xyz};
-  // A closed surface of triangles has about half as many vertices as
-  // triangles, a sixth of the corners; a soup of distinct corners grows
-  // the table.
-  point_hash::CornerTable table(xyz, static_cast<std::size_t>(k) / 6);
-  std::vector<int> rep(k);
-  std::vector<int> reps;
-  InterruptCheck interrupt;
-  for (int a = 0; a < k; ++a) {
-    rep[a] = table.find_or_add(a);
-    if (rep[a] == a) reps.push_back(a);
-    interrupt();
-  }
-  std::sort(reps.begin(), reps.end(),
-            [&corners](int a, int b) { return corners.before(a, b); });
-  Rcpp::checkUserInterrupt();
-  // Vertex number of each representative corner, through a scratch array
-  // indexed by corner (only representatives are read).
-  std::vector<int> id(k);
-  first = Rcpp::IntegerVector(reps.size());
-  for (std::size_t v = 0; v < reps.size(); ++v) {
-    id[reps[v]] = static_cast<int>(v) + 1;
-    first[v] = reps[v] + 1;
-  }
-  vertex = Rcpp::IntegerVector(k);
-  for (int a = 0; a < k; ++a) vertex[a] = id[rep[a]];
+inline bool lower(const double* p, const double* q) {
+  if (p[0] != q[0]) return p[0] < q[0];
+  if (p[1] != q[1]) return p[1] < q[1];
+  return p[2] < q[2];
 }
 
 // Union-find over triangles.
 class Components {
  public:
-  explicit Components(int m) : parent_(m) { std::iota(parent_.begin(), parent_.end(), 0); }
-  int root(int a) {
+  explicit Components(std::size_t m) : parent_(m) {
+    std::iota(parent_.begin(), parent_.end(), std::uint32_t(0));
+  }
+  std::uint32_t root(std::uint32_t a) {
     while (parent_[a] != a) {
       parent_[a] = parent_[parent_[a]];
       a = parent_[a];
     }
     return a;
   }
-  void join(int a, int b) {
+  void join(std::uint32_t a, std::uint32_t b) {
     a = root(a);
     b = root(b);
     if (a == b) return;
@@ -88,94 +47,114 @@ class Components {
   }
 
  private:
-  std::vector<int> parent_;
+  std::vector<std::uint32_t> parent_;
 };
 
-struct HalfEdge {
-  int hi;         // the larger end vertex
-  int tri;        // the triangle it belongs to
-  bool forward;   // traversed from the smaller end to the larger
+// What the edge pass finds. `component`: of each triangle, 1, 2, ... in
+// order of their first triangle. `open`: per triangle, whether one of its
+// edges is crossed more often in one direction than in the other (edges
+// with both ends on one vertex have no direction).
+struct Topology {
+  bool closed = false, oriented = true;
+  int edges = 0, boundary = 0, nonmanifold = 0, components = 0;
+  std::vector<int> component;
+  std::vector<unsigned char> open;
 };
 
-void add_topology(Rcpp::List& out, bool closed, bool oriented, int edges, int boundary,
-                  int nonmanifold, int components, const Rcpp::IntegerVector& component) {
-  out["closed"] = closed;
-  out["oriented"] = oriented;
-  out["edges"] = edges;
-  out["boundary_edges"] = boundary;
-  out["nonmanifold_edges"] = nonmanifold;
-  out["components"] = components;
-  out["component"] = component;
-}
+// One use of an edge, filed under its smaller end vertex.
+struct Use {
+  std::uint32_t hi;   // the larger end vertex
+  std::uint32_t tri;  // the triangle, times 2, plus 1 when traversed upwards
+};
 
-// Edge uses, orientation and components of m triangles over nv vertices
-// (`it`: 3 x m, 1-based, already checked), added to `out`. Half-edges are
-// bucketed by their smaller end vertex, and each bucket (a vertex's few
-// edges) sorted alone.
-void edge_topology(const int* it, int m, int nv, Rcpp::List& out) {
-  if (m == 0) {
-    add_topology(out, false, true, 0, 0, 0, 0, Rcpp::IntegerVector(0));
-    return;
-  }
-  const std::size_t h = 3 * static_cast<std::size_t>(m);
+// The uses of one edge met so far among a vertex's uses.
+struct Edge {
+  std::uint32_t tri;  // its first triangle
+  std::uint32_t uses, forward;
+};
+
+// Edge uses, orientation and components of m triangles whose corners are
+// the vertices v[3f], v[3f + 1], v[3f + 2] (0-based, below nv). Uses are
+// bucketed by their smaller end vertex; within a bucket (a vertex's few
+// edges) the uses of one edge are found through a mark on the other end,
+// stamped with the bucket, so that no bucket is sorted.
+Topology edge_topology(const std::uint32_t* v, std::size_t m, std::size_t nv) {
+  Topology t;
+  t.component.assign(m, 0);
+  t.open.assign(m, 0);
+  if (m == 0) return t;
+  const std::size_t h = 3 * m;
   InterruptCheck interrupt;
-  std::vector<std::size_t> start(static_cast<std::size_t>(nv) + 2, 0);
+  std::vector<std::uint32_t> start(nv + 1, 0);
   for (std::size_t e = 0; e < h; ++e) {
-    const int a = it[e];
-    const int b = it[e % 3 == 2 ? e - 2 : e + 1];
+    const std::uint32_t a = v[e], b = v[e % 3 == 2 ? e - 2 : e + 1];
     ++start[std::min(a, b) + 1];
     interrupt();
   }
-  for (std::size_t v = 1; v < start.size(); ++v) start[v] += start[v - 1];
-  std::vector<HalfEdge> edges(h);
+  for (std::size_t j = 1; j <= nv; ++j) start[j] += start[j - 1];
+  // Every element is written before it is read: no zero fill first.
+  std::unique_ptr<Use[]> uses(new Use[h]);
   {
-    std::vector<std::size_t> fill(start.begin(), start.end() - 1);
+    std::vector<std::uint32_t> fill(start.begin(), start.end() - 1);
     for (std::size_t e = 0; e < h; ++e) {
-      const int a = it[e];
-      const int b = it[e % 3 == 2 ? e - 2 : e + 1];
-      const HalfEdge he = {std::max(a, b), static_cast<int>(e / 3), a < b};
-      edges[fill[std::min(a, b)]++] = he;
+      const std::uint32_t a = v[e], b = v[e % 3 == 2 ? e - 2 : e + 1];
+      const Use u = {std::max(a, b), static_cast<std::uint32_t>(2 * (e / 3) + (a < b))};
+      uses[fill[std::min(a, b)]++] = u;
       interrupt();
     }
   }
 
   Components comp(m);
-  bool closed = true;
-  bool oriented = true;
-  int n_edges = 0, boundary = 0, nonmanifold = 0;
-  for (int v = 1; v <= nv; ++v) {
-    HalfEdge* b = edges.data() + start[v];
-    HalfEdge* e = edges.data() + start[v + 1];
-    std::sort(b, e, [](const HalfEdge& p, const HalfEdge& q) { return p.hi < q.hi; });
-    while (b != e) {
-      HalfEdge* g = b;
-      int forward = 0;
-      while (g != e && g->hi == b->hi) {
-        forward += g->forward;
-        comp.join(b->tri, g->tri);
-        ++g;
+  // mark[w]: the bucket that last met an edge to w (+ 1), and that edge's
+  // place in `edges`.
+  std::vector<std::pair<std::uint32_t, std::uint32_t> > mark(nv, std::make_pair(0u, 0u));
+  std::vector<Edge> edges;
+  t.closed = true;
+  for (std::size_t j = 0; j < nv; ++j) {
+    const Use* b = uses.get() + start[j];
+    const Use* e = uses.get() + start[j + 1];
+    const std::uint32_t stamp = static_cast<std::uint32_t>(j) + 1;
+    edges.clear();
+    for (const Use* u = b; u != e; ++u) {
+      std::pair<std::uint32_t, std::uint32_t>& at = mark[u->hi];
+      if (at.first != stamp) {
+        at = std::make_pair(stamp, static_cast<std::uint32_t>(edges.size()));
+        const Edge x = {u->tri >> 1, 1, u->tri & 1};
+        edges.push_back(x);
+      } else {
+        Edge& x = edges[at.second];
+        ++x.uses;
+        x.forward += u->tri & 1;
+        comp.join(x.tri, u->tri >> 1);
       }
-      const int uses = static_cast<int>(g - b);
-      ++n_edges;
-      if (uses != 2) closed = false;
-      if (uses == 1) ++boundary;
-      if (uses > 2) ++nonmanifold;
-      if (forward > 1 || uses - forward > 1) oriented = false;
-      b = g;
     }
-    interrupt(start[v + 1] - start[v] + 1);
+    bool unbalanced = false;
+    for (const Edge& x : edges) {
+      const std::uint32_t n = x.uses;
+      ++t.edges;
+      if (n != 2) t.closed = false;
+      if (n == 1) ++t.boundary;
+      if (n > 2) ++t.nonmanifold;
+      // (A use from a vertex to itself counts as traversed downwards.)
+      if (x.forward > 1 || n - x.forward > 1) t.oriented = false;
+      unbalanced = unbalanced || 2 * x.forward != n;
+    }
+    if (unbalanced) {
+      for (const Use* u = b; u != e; ++u) {
+        const Edge& x = edges[mark[u->hi].second];
+        if (u->hi != j && 2 * x.forward != x.uses) t.open[u->tri >> 1] = 1;
+      }
+    }
+    interrupt(start[j + 1] - start[j] + 1);
   }
 
-  // Components numbered 1, 2, ... in order of their first triangle.
-  Rcpp::IntegerVector component(m);
   std::vector<int> number(m, 0);
-  int n_comp = 0;
-  for (int t = 0; t < m; ++t) {
-    const int r = comp.root(t);
-    if (number[r] == 0) number[r] = ++n_comp;
-    component[t] = number[r];
+  for (std::size_t f = 0; f < m; ++f) {
+    const std::uint32_t r = comp.root(static_cast<std::uint32_t>(f));
+    if (number[r] == 0) number[r] = ++t.components;
+    t.component[f] = number[r];
   }
-  add_topology(out, closed, oriented, n_edges, boundary, nonmanifold, n_comp, component);
+  return t;
 }
 
 // |(b - a) x (c - a)| where the plain formula overflows (coordinates
@@ -213,37 +192,184 @@ double scaled_cross_length(const double* a, const double* b, const double* c) {
   return std::ldexp(std::sqrt(n0 * n0 + n1 * n1 + n2 * n2), 2 * e) * halved;
 }
 
-// Summed triangle area: half the length of (b - a) x (c - a), with each
-// squared length and the total accumulated in long double, in the order R's
-// colSums() and sum() use, so the figure is the one R computes (where no
-// product overflows). Lengths are never negative, so an overflowing total
-// is Inf, never Inf - Inf.
-double triangle_area(const double* xyz, const int* it, int m) {
+// The corners of triangle f: from a soup (corners 3f, 3f + 1, 3f + 2) or
+// through 0-based vertex numbers.
+struct Corners {
+  const double* xyz;
+  const std::uint32_t* it;  // null for a soup
+  std::size_t column(std::size_t f, int k) const { return it ? it[3 * f + k] : 3 * f + k; }
+  const double* at(std::size_t f, int k) const { return xyz + 3 * column(f, k); }
+};
+
+// (b - a) x (c - a), the outward normal at twice the area.
+inline void normal(const double* a, const double* b, const double* c, double* n) {
+  const double u0 = b[0] - a[0], u1 = b[1] - a[1], u2 = b[2] - a[2];
+  const double w0 = c[0] - a[0], w1 = c[1] - a[1], w2 = c[2] - a[2];
+  n[0] = u1 * w2 - u2 * w1;
+  n[1] = u2 * w0 - u0 * w2;
+  n[2] = u0 * w1 - u1 * w0;
+}
+
+// Three products summed in long double and rounded once, as R's
+// colSums() sums a column of three.
+inline double sum3(double x, double y, double z) {
+  long double s = 0.0L;
+  s += x;
+  s += y;
+  s += z;
+  return static_cast<double>(s);
+}
+
+// Twice the triangle's area: the length of its normal, measured again
+// where the plain formula overflows.
+inline double cross_length(const double* a, const double* b, const double* c, const double* n) {
+  const double len = std::sqrt(sum3(n[0] * n[0], n[1] * n[1], n[2] * n[2]));
+  return std::isfinite(len) ? len : scaled_cross_length(a, b, c);
+}
+
+// Summed triangle area: each triangle's half-length of (b - a) x (c - a),
+// the total accumulated in long double, in the order R's colSums() and
+// sum() use, so the figure is the one R computes (where no product
+// overflows). Lengths are never negative, so an overflowing total is Inf,
+// never Inf - Inf.
+double triangle_area(const Corners& tri, std::size_t m) {
   long double total = 0.0L;
   InterruptCheck interrupt;
-  for (int f = 0; f < m; ++f) {
-    const double* p[3];
-    for (int k = 0; k < 3; ++k) {
-      const std::size_t col = it ? static_cast<std::size_t>(it[3 * f + k] - 1)
-                                 : 3 * static_cast<std::size_t>(f) + k;
-      p[k] = xyz + 3 * col;
-    }
-    const double u0 = p[1][0] - p[0][0], u1 = p[1][1] - p[0][1], u2 = p[1][2] - p[0][2];
-    const double w0 = p[2][0] - p[0][0], w1 = p[2][1] - p[0][1], w2 = p[2][2] - p[0][2];
-    const double n0 = u1 * w2 - u2 * w1;
-    const double n1 = u2 * w0 - u0 * w2;
-    const double n2 = u0 * w1 - u1 * w0;
-    const double s0 = n0 * n0, s1 = n1 * n1, s2 = n2 * n2;
-    long double len2 = 0.0L;
-    len2 += s0;
-    len2 += s1;
-    len2 += s2;
-    double len = std::sqrt(static_cast<double>(len2));
-    if (!std::isfinite(len)) len = scaled_cross_length(p[0], p[1], p[2]);
-    total += len;
+  for (std::size_t f = 0; f < m; ++f) {
+    const double *a = tri.at(f, 0), *b = tri.at(f, 1), *c = tri.at(f, 2);
+    double n[3];
+    normal(a, b, c, n);
+    total += cross_length(a, b, c, n);
     interrupt();
   }
   return static_cast<double>(total) / 2;
+}
+
+// The signed volume of the tetrahedron a triangle (a, b, c, normal n)
+// spans with o: (a - o) . n / 6. Against a corner of its own piece, not
+// the origin, the terms stay as small as the piece, wherever it sits.
+inline double signed_volume(const double* a, const double* o, const double* n) {
+  return sum3((a[0] - o[0]) * n[0], (a[1] - o[1]) * n[1], (a[2] - o[2]) * n[2]) / 6;
+}
+
+// Per component: the summed area of its triangles (each added in turn, in
+// double), the column of its lowest corner (x, then y, then z), whether
+// every edge is crossed as often one way as the other, and the signed
+// volume it encloses against the first corner of its first triangle; per
+// triangle that signed volume. Where a volume overflows (coordinates
+// around 1e100 and beyond), every triangle's term is measured again on
+// coordinates divided by the power of two at or below the largest, which
+// is exact, and those components' sums are scaled back; the triangles'
+// terms are then in units of that power cubed. Returns the summed area,
+// as triangle_area() gives it.
+double add_pieces(const Corners& tri, std::size_t m, const Topology& t, Rcpp::List& out) {
+  const int k = t.components;
+  Rcpp::NumericVector area(k), volume(k), term(m);
+  Rcpp::IntegerVector lowest(k);
+  Rcpp::LogicalVector closed(k);
+  std::vector<std::size_t> origin(k, SIZE_MAX);
+  std::vector<char> open(k, 0);
+  long double total = 0.0L;
+  InterruptCheck interrupt;
+  for (std::size_t f = 0; f < m; ++f) {
+    const int c = t.component[f] - 1;
+    const double *a = tri.at(f, 0), *b = tri.at(f, 1), *d = tri.at(f, 2);
+    double n[3];
+    normal(a, b, d, n);
+    const double len = cross_length(a, b, d, n);
+    total += len;
+    area[c] += len / 2;
+    if (origin[c] == SIZE_MAX) {
+      origin[c] = tri.column(f, 0);
+      lowest[c] = static_cast<int>(origin[c]);
+    }
+    for (int j = 0; j < 3; ++j) {
+      const std::size_t col = tri.column(f, j);
+      if (lower(tri.xyz + 3 * col, tri.xyz + 3 * static_cast<std::size_t>(lowest[c]))) {
+        lowest[c] = static_cast<int>(col);
+      }
+    }
+    term[f] = signed_volume(a, tri.xyz + 3 * origin[c], n);
+    volume[c] += term[f];
+    open[c] |= t.open[f];
+    interrupt();
+  }
+  bool overflow = false;
+  for (int c = 0; c < k; ++c) overflow = overflow || !std::isfinite(volume[c]);
+  if (overflow) {
+    double big = 0;
+    for (std::size_t f = 0; f < m; ++f) {
+      for (int j = 0; j < 3; ++j) {
+        const double* p = tri.at(f, j);
+        big = std::fmax(big, std::fmax(std::fabs(p[0]), std::fmax(std::fabs(p[1]), std::fabs(p[2]))));
+      }
+    }
+    int e = 1;
+    if (std::isfinite(big) && big > 0) std::frexp(big, &e);
+    const int shift = e - 1;
+    std::vector<double> again(k, 0.0);
+    for (std::size_t f = 0; f < m; ++f) {
+      double p[4][3];
+      const double* from[4] = {tri.at(f, 0), tri.at(f, 1), tri.at(f, 2),
+                               tri.xyz + 3 * origin[t.component[f] - 1]};
+      for (int j = 0; j < 4; ++j) {
+        for (int d = 0; d < 3; ++d) p[j][d] = std::ldexp(from[j][d], -shift);
+      }
+      double n[3];
+      normal(p[0], p[1], p[2], n);
+      term[f] = signed_volume(p[0], p[3], n);
+      again[t.component[f] - 1] += term[f];
+    }
+    for (int c = 0; c < k; ++c) {
+      if (!std::isfinite(volume[c])) {
+        volume[c] = std::ldexp(std::ldexp(std::ldexp(again[c], shift), shift), shift);
+      }
+    }
+  }
+  for (int c = 0; c < k; ++c) {
+    closed[c] = !open[c];
+    ++lowest[c];
+  }
+  out["piece_area"] = area;
+  out["piece_lowest"] = lowest;
+  out["piece_closed"] = closed;
+  out["piece_volume"] = volume;
+  out["signed"] = term;
+  return static_cast<double>(total) / 2;
+}
+
+void add_topology(Rcpp::List& out, const Topology& t) {
+  out["closed"] = t.closed;
+  out["oriented"] = t.oriented;
+  out["edges"] = t.edges;
+  out["boundary_edges"] = t.boundary;
+  out["nonmanifold_edges"] = t.nonmanifold;
+  out["components"] = t.components;
+  out["component"] = Rcpp::IntegerVector(t.component.begin(), t.component.end());
+}
+
+// Vertex numbers (1-based) in coordinate order for merged corners, and
+// each vertex's first corner (1-based).
+void add_vertices(const double* xyz, const point_hash::MergedCorners& merged, Rcpp::List& out) {
+  const std::size_t nv = merged.size();
+  std::vector<std::uint32_t> order(nv);
+  std::iota(order.begin(), order.end(), std::uint32_t(0));
+  std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+    return lower(xyz + 3 * static_cast<std::size_t>(merged.first[a]),
+                 xyz + 3 * static_cast<std::size_t>(merged.first[b]));
+  });
+  Rcpp::checkUserInterrupt();
+  std::vector<std::uint32_t> rank(nv);
+  Rcpp::IntegerVector first(nv);
+  for (std::size_t r = 0; r < nv; ++r) {
+    rank[order[r]] = static_cast<std::uint32_t>(r);
+    first[r] = static_cast<int>(merged.first[order[r]]) + 1;
+  }
+  const std::size_t k = merged.vertex.size();
+  Rcpp::IntegerVector vertex(k);
+  for (std::size_t a = 0; a < k; ++a) vertex[a] = static_cast<int>(rank[merged.vertex[a]]) + 1;
+  out["vertex"] = vertex;
+  out["first"] = first;
 }
 
 void check_index(const Rcpp::IntegerMatrix& it, int nv) {
@@ -262,41 +388,62 @@ void check_index(const Rcpp::IntegerMatrix& it, int nv) {
 }  // namespace
 
 Rcpp::List mesh_topology(Rcpp::NumericMatrix xyz, SEXP it_sexp, bool vertices, bool topology,
-                         bool area) {
+                         bool area, bool pieces) {
   if (xyz.nrow() != 3) {
     throw std::invalid_argument(
         tfm::format("xyz must have 3 rows (x, y, z), not %d", xyz.nrow()));
   }
   const double* coords = REAL(xyz);
   const int k = xyz.ncol();
+  topology = topology || pieces;
   Rcpp::List out;
 
+  // The triangles' corners, and their vertices: merged from a soup's
+  // corners (three columns per triangle), or given by `it`.
+  std::size_t m, nv = 0;
+  Corners corners = {coords, nullptr};
+  point_hash::MergedCorners merged;
+  std::vector<std::uint32_t> index;
+  const std::uint32_t* vertex = nullptr;
   if (Rf_isNull(it_sexp)) {
-    // A triangle soup: three columns per triangle.
     if (k % 3 != 0) {
       throw std::invalid_argument(tfm::format(
           "a triangle soup has three columns per triangle; %d is not a multiple of 3", k));
     }
-    const int m = k / 3;
+    m = k / 3;
     if (vertices || topology) {
-      Rcpp::IntegerVector vertex, first;
-      merge_corners(coords, k, vertex, first);
-      out["vertex"] = vertex;
-      out["first"] = first;
-      if (topology) edge_topology(INTEGER(vertex), m, first.size(), out);
+      // A closed surface of triangles has about half as many vertices as
+      // triangles, a sixth of the corners.
+      InterruptCheck tick;
+      merged = point_hash::merge_corners(coords, static_cast<std::size_t>(k), m / 2, tick);
+      vertex = merged.vertex.data();
+      nv = merged.size();
+      out["n_vertices"] = static_cast<int>(nv);
+      if (vertices) add_vertices(coords, merged, out);
     }
-    if (area) out["area"] = triangle_area(coords, nullptr, m);
-    return out;
+  } else {
+    const Rcpp::IntegerMatrix it(it_sexp);
+    if (it.nrow() != 3) {
+      throw std::invalid_argument(
+          tfm::format("it must have 3 rows (one column per triangle), not %d", it.nrow()));
+    }
+    check_index(it, k);
+    m = it.ncol();
+    index.resize(3 * m);
+    for (std::size_t j = 0; j < 3 * m; ++j) index[j] = static_cast<std::uint32_t>(INTEGER(it)[j] - 1);
+    corners.it = vertex = index.data();
+    nv = k;
   }
 
-  const Rcpp::IntegerMatrix it(it_sexp);
-  if (it.nrow() != 3) {
-    throw std::invalid_argument(
-        tfm::format("it must have 3 rows (one column per triangle), not %d", it.nrow()));
+  if (topology) {
+    const Topology t = edge_topology(vertex, m, nv);
+    add_topology(out, t);
+    if (pieces) {
+      const double total = add_pieces(corners, m, t, out);
+      if (area) out["area"] = total;
+      return out;
+    }
   }
-  check_index(it, k);
-  const int m = it.ncol();
-  if (topology) edge_topology(INTEGER(it), m, k, out);
-  if (area) out["area"] = triangle_area(coords, INTEGER(it), m);
+  if (area) out["area"] = triangle_area(corners, m);
   return out;
 }

@@ -746,8 +746,13 @@ fuzz_exports <- function(lib, calls, seed, progress, first = 1L, keep = integer(
     as.mesh3d = list(
       fun = Tarnwick::as.mesh3d, args = list(x = function(a) a_surface()),
       check = function(v, a) {
-        # A mesh3d comes back as it is; anything else is rgl's to convert.
-        if (inherits(a$x, "mesh3d")) return(if (!identical(v, a$x)) "a mesh3d changed")
+        # A mesh3d comes back as it is, checked (its `it` as integers);
+        # anything else is rgl's to convert.
+        if (inherits(a$x, "mesh3d")) {
+          same <- a$x
+          storage.mode(same$it) <- "integer"
+          return(if (!identical(v, same)) "a mesh3d changed")
+        }
         if (!inherits(a$x, "alpha_hull")) return(character())
         nv <- ncol(v$vb)
         c(if (!is.matrix(v$vb) || nrow(v$vb) != 4 || !all(is.finite(v$vb))) "vb",
@@ -1049,6 +1054,28 @@ fuzz_exports <- function(lib, calls, seed, progress, first = 1L, keep = integer(
           if (!is.null(v$classification)) {
             in_range(stats::na.omit(v$classification), 0, 3, "class")
           })
+      }),
+    shape_pieces = list(
+      fun = TarnwickGeometry::shape_pieces,
+      args = list(points = function(a) xyz_arg(),
+                  alpha = function(a) an_alpha(spread(a$points)),
+                  triangles = function(a) either(list(a_soup()), list(function() a_soup(FALSE), junk)),
+                  piece = function(a) {
+                    m <- if (is.matrix(a$triangles)) ncol(a$triangles) %/% 3L else 2L
+                    p <- sample(3L, m, replace = TRUE)
+                    either(list(p, as.double(p)), list(p - 1L, c(p, 1L), junk))
+                  },
+                  signed = function(a) {
+                    m <- if (is.matrix(a$triangles)) ncol(a$triangles) %/% 3L else 2L
+                    either(list(stats::rnorm(m), rep(c(Inf, NaN, 0), length.out = m)),
+                           list(numeric(m + 1), junk))
+                  }),
+      check = function(v, a) {
+        k <- if (length(a$piece)) max(a$piece) else 0
+        c(if (length(v$point) != ncol(a$points)) "one piece per point",
+          in_range(stats::na.omit(v$point), 1, k, "point's piece"),
+          if (length(v$singular) != k) "one count per piece",
+          if (any(v$singular > tabulate(a$piece, k))) "more singular triangles than triangles")
       }),
     closed_prefix = list(
       fun = TarnwickGeometry::closed_prefix,

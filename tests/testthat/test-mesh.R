@@ -136,6 +136,35 @@ test_that("helpers refuse objects that are not meshes", {
   expect_error(mesh_check(matrix(1:9, 3)), "alpha_hull object or a mesh3d")
 })
 
+test_that("as.mesh3d() returns a mesh3d once it is checked, and refuses a broken one", {
+  m <- as.mesh3d(alpha_hull(expand.grid(x = 0:1, y = 0:1, z = 0:1), alpha = 10))
+  expect_identical(as.mesh3d(m), m)
+  # whole numbers stored as doubles come back as integers; 3 rows of vb are enough
+  d <- m
+  d$it <- d$it + 0
+  expect_identical(as.mesh3d(d), m)
+  three <- m
+  three$vb <- m$vb[1:3, ]
+  expect_identical(as.mesh3d(three), three)
+  broken <- function(f) { x <- m; f(x) }
+  cases <- list(
+    list(broken(function(x) { x$vb <- rbind(x$vb, 1); x }), "must have 3 rows \\(x, y, z\\) or 4", "tarnwick_error_argument"),
+    list(broken(function(x) { x$vb <- x$vb[1:2, ]; x }), "without triangles \\(`it`\\) or vertices", "tarnwick_error_argument"),
+    list(broken(function(x) { x$vb <- NULL; x }), "without triangles", "tarnwick_error_argument"),
+    list(broken(function(x) { x$vb[2, 3] <- NaN; x }), "not finite points, at 1 vertex: 3", "tarnwick_error_non_finite"),
+    list(broken(function(x) { x$vb[4, 1] <- 0; x }), "weights \\(row 4\\) that are not positive", "tarnwick_error_non_finite"),
+    list(broken(function(x) { x$it[1] <- 9L; x }), "whole vertex numbers from 1 to 8", "tarnwick_error_argument"),
+    list(broken(function(x) { x$it[1] <- NA; x }), "whole vertex numbers from 1 to 8", "tarnwick_error_argument"),
+    list(broken(function(x) { x$it <- x$it + 0.5; x }), "whole vertex numbers", "tarnwick_error_argument"),
+    list(broken(function(x) { x$it <- t(x$it); x }), "3-row matrix", "tarnwick_error_argument"),
+    list(broken(function(x) { x$it <- "a"; x }), "without triangles", "tarnwick_error_argument"),
+    list(broken(function(x) { x$labels <- x$labels[-1]; x }), "one number per vertex \\(8\\)", "tarnwick_error_argument")
+  )
+  for (cs in cases) {
+    expect_error(as.mesh3d(cs[[1]]), cs[[2]], class = cs[[3]], label = cs[[2]])
+  }
+})
+
 test_that("on the scanned bunny a large radius gives a closed solid, a small one a shell", {
   path <- file.path(Sys.getenv("TARNWICK_DATA", "../../../shared/data"), "bunny_5000.xyz")
   skip_if_not(file.exists(path), "bunny_5000.xyz not found")
@@ -182,6 +211,11 @@ test_that("the native bookkeeping gives the R implementation's answers on random
       s <- summary(h)
       expect_identical(s$vertices, length(ref$first), info = info)
       expect_identical(s$area, reference_area(h$vertices), info = info)
+      # each piece's volume, against a corner of its own, in component order
+      if (s$closed && s$oriented) {
+        tp <- reference_triangle_pieces(h)
+        expect_identical(s$piece_volumes, tp$volume[tp$number], info = info)
+      }
     }
   }
 })

@@ -204,3 +204,44 @@ test_that("pieces of equal area are numbered by their lowest vertex, whatever th
     expect_identical(attr(pc, "point"), rep(c(2L, 1L), each = 8))
   }
 })
+
+test_that("pieces() gives the R implementation's answers, on whole hulls and on parts in any order", {
+  set.seed(23)
+  d <- matrix(rnorm(3 * 1200), ncol = 3)
+  d <- d / sqrt(rowSums(d^2))
+  hollow <- d * c(rep(2, 400), rep(1, 400), runif(400, 1.2, 1.8))
+  ground <- cbind(runif(600, 0, 6), runif(600, 0, 6), runif(600, 0, 0.3))
+  cases <- list(
+    list(hollow, 0.6), list(hollow, 0.35),
+    list(rbind(blob(200, c(0, 0, 0)), blob(150, c(5, 0, 0), seed = 2)), 0.5),
+    list(rbind(ground, blob(150, c(3, 3, 3), 1.3, seed = 3)), 1.2),
+    list(rbind(ground, blob(150, c(3, 3, 3), 1.3, seed = 3)), 0.4),
+    list(as.matrix(expand.grid(0:4, 0:4, 0:3)), 0.9),
+    list(torus_points(1500, seed = 2), 0.2)
+  )
+  for (cs in cases) {
+    h <- suppressWarnings(alpha_hull(cs[[1]], radius = cs[[2]]))
+    info <- sprintf("%d points at radius %g", nrow(cs[[1]]), cs[[2]])
+    expect_identical(pieces(h), reference_pieces(h), info = info)
+    expect_identical(pieces(drop_singular(h)), reference_pieces(drop_singular(h)), info = info)
+    # the same triangles in another order, some from another corner: a
+    # part of the hull, whose triangles are found one by one
+    m <- ncol(h$vertices) %/% 3L
+    perm <- sample(m)
+    shuffled <- h[perm]
+    turn <- sample(m, m %/% 3L)
+    cols <- as.vector(rbind(3L * turn - 1L, 3L * turn, 3L * turn - 2L))
+    shuffled$vertices[, 3L * rep(turn, each = 3L) - 2:0] <- shuffled$vertices[, cols]
+    shuffled$vertex_labels[3L * rep(turn, each = 3L) - 2:0] <- shuffled$vertex_labels[cols]
+    got <- pieces(shuffled)
+    expect_identical(got, reference_pieces(shuffled), info = info)
+    # the pieces are the same, numbered alike; their sums differ in rounding
+    whole <- pieces(h)
+    expect_identical(attr(got, "point"), attr(whole, "point"), info = info)
+    expect_identical(attr(got, "triangle"), attr(whole, "triangle")[perm], info = info)
+    expect_identical(got[c("piece", "triangles", "singular", "closed")],
+                     whole[c("piece", "triangles", "singular", "closed")], info = info)
+    expect_equal(got[c("area", "volume")], whole[c("area", "volume")], tolerance = 1e-12,
+                 info = info)
+  }
+})

@@ -104,3 +104,18 @@ test_that("queries alone get the answers the fully classified shape gives", {
   }
   expect_gt(sum(full), 1000)
 })
+
+test_that("the points themselves are answered from their vertices as a copy of them is located", {
+  set.seed(9)
+  pts <- cbind(matrix(rnorm(3 * 600), 3), matrix(rnorm(3 * 20), 3)[, rep(1:20, 2)])
+  for (alpha in c(0.02, 0.1, 0.4, 3)) {
+    own <- inside_shape(pts, alpha, pts)
+    located <- inside_shape(pts, alpha, pts + 0)
+    expect_identical(own$inside, located$inside, label = paste("alpha", alpha))
+    expect_gt(sum(own$inside), 0)
+    # a region for every point inside (where solids touch at a point, either
+    # path may name either)
+    a <- inside_shape(pts, alpha, pts, regions = TRUE)$region
+    expect_identical(is.na(a), !own$inside)
+  }
+})

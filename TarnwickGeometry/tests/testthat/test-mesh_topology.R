@@ -135,3 +135,59 @@ test_that("areas that overflow the plain formula are Inf only when the area is",
   # through an index too
   expect_identical(mesh_topology(soup * 2^600, matrix(1:150, 3), topology = FALSE)$area, Inf)
 })
+
+test_that("pieces: each component's area, lowest corner, closedness and volume, wherever it sits", {
+  # the unit tetrahedron (volume 1/6), a tetrahedron twice as large turned
+  # inside out (-8/6), and an open fan of two triangles
+  big_xyz <- 2 * tet_xyz + 5
+  fan_xyz <- cbind(c(-3, 0, 0), c(-2, 0, 0), c(-3, 1, 0), c(-3, 0, 1))
+  xyz <- cbind(tet_xyz, big_xyz, fan_xyz)
+  it <- cbind(tet_it, tet_it[c(1, 3, 2), ] + 4L, matrix(c(9L, 10L, 11L, 9L, 12L, 10L), 3))
+  r <- mesh_topology(xyz, it, pieces = TRUE)
+  expect_identical(r$components, 3L)
+  expect_identical(r$piece_closed, c(TRUE, TRUE, FALSE))
+  expect_equal(r$piece_volume[1:2], c(1, -8) / 6, tolerance = 1e-15)
+  expect_equal(r$piece_area, c(1.5 + sqrt(3) / 2, 4 * (1.5 + sqrt(3) / 2), 1), tolerance = 1e-15)
+  # the lowest corner by x, then y, then z: (0,0,0), (5,5,5), (-3,0,0)
+  expect_identical(r$piece_lowest, c(1L, 5L, 9L))
+  expect_equal(tapply(r$signed, r$component, sum), r$piece_volume, ignore_attr = TRUE,
+               tolerance = 1e-15)
+  # the same from a soup: columns of corners
+  s <- mesh_topology(xyz[, it], vertices = FALSE, pieces = TRUE)
+  expect_identical(s[c("piece_area", "piece_closed", "piece_volume", "signed", "component")],
+                   r[c("piece_area", "piece_closed", "piece_volume", "signed", "component")])
+  expect_identical(xyz[, it][, s$piece_lowest], xyz[, r$piece_lowest])
+  expect_identical(s$n_vertices, 12L)
+  expect_null(s$vertex)
+  # far away, in UTM-like coordinates (exactly: small integers moved by
+  # integers), the volumes are those of the solids, not of cones to the origin
+  far <- mesh_topology(xyz + c(512345, 5123456, 310), it, pieces = TRUE)
+  expect_identical(far[c("piece_area", "piece_closed", "piece_volume", "signed")],
+                   r[c("piece_area", "piece_closed", "piece_volume", "signed")])
+  # an edge crossed twice the same way leaves its component open; a
+  # degenerate triangle (two corners on one point) closes nothing and
+  # opens nothing
+  flipped <- mesh_topology(tet_xyz, cbind(tet_it[c(1, 3, 2), 1], tet_it[, -1]), pieces = TRUE)
+  expect_false(flipped$piece_closed)
+  degenerate <- mesh_topology(tet_xyz, cbind(tet_it, c(1L, 1L, 2L)), pieces = TRUE)
+  expect_identical(degenerate$piece_closed, TRUE)
+  soup <- cbind(tet_xyz[, tet_it], c(0, 0, 0), c(-0, 0, 0), c(1, 0, 0))
+  expect_identical(mesh_topology(soup, pieces = TRUE)$piece_closed, TRUE)
+  empty <- mesh_topology(matrix(0, 3, 0), pieces = TRUE)
+  expect_identical(empty[c("components", "piece_area", "piece_lowest", "piece_closed", "piece_volume", "signed")],
+                   list(components = 0L, piece_area = numeric(0), piece_lowest = integer(0),
+                        piece_closed = logical(0), piece_volume = numeric(0), signed = numeric(0)))
+})
+
+test_that("volumes that overflow are measured again on scaled coordinates", {
+  xyz <- cbind(tet_xyz, 2 * tet_xyz + 5)
+  it <- cbind(tet_it, tet_it + 4L)
+  unit <- mesh_topology(xyz, it, pieces = TRUE)$piece_volume
+  # products of coordinates overflow from about 2^340 on; the volumes
+  # themselves fit up to 2^341 or so
+  for (e in c(300, 340)) {
+    expect_equal(mesh_topology(xyz * 2^e, it, pieces = TRUE)$piece_volume, unit * 8^e,
+                 tolerance = 1e-14, label = paste("2 ^", e))
+  }
+  expect_identical(mesh_topology(xyz * 2^400, it, pieces = TRUE)$piece_volume, c(Inf, Inf))
+})
