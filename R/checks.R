@@ -119,6 +119,7 @@ resolve_alpha <- function(alpha, radius, no_alpha, no_radius, pts = NULL) {
   if (!no_alpha && !no_radius) {
     stop_arg("give only one of `alpha` and `radius` (alpha = radius^2).")
   }
+  if (!no_radius && is_outer(radius)) return(outer_alpha(pts))
   # radius = "auto": the smallest alpha that closes the surface around a
   # solid, said aloud.
   if (!no_radius && is_auto(radius) && !is.null(pts)) {
@@ -414,7 +415,7 @@ open_output <- function(file, mode) {
 
 # A criterion of critical_alpha().
 check_criterion <- function(criterion) {
-  choices <- c("all_points", "one_piece", "closed")
+  choices <- c("all_points", "one_piece", "closed", "outer")
   if (!is.character(criterion) || length(criterion) < 1L || anyNA(criterion) ||
       !(criterion[1] %in% choices)) {
     stop_arg(sprintf("`criterion` must be one of %s.",

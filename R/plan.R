@@ -20,6 +20,9 @@ memory_model <- list(
   # Writing the store (chunk buffers); the seam table of the file join
   # takes about 64 bytes per vertex near the cores' sides.
   session = 200e6, seam_vertex = 64,
+  # alpha_wrap() at its default radius and offset, beyond its input
+  # (bench/scans.R: peak RSS at 1e5 and 1e6 points of a blob).
+  wrap_point = 1000,
   # At most this share of the memory available is planned for.
   headroom = 0.85,
   # The most triangles per point of a uniform cloud (at radii below the

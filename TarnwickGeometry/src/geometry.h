@@ -24,8 +24,9 @@ Rcpp::NumericVector point_spacing(Rcpp::NumericMatrix points);
 // The alpha spectrum (alpha_spectrum.cpp): the values at which the boundary
 // triangles change, the state of the shape at each (solid pieces,
 // cavities, singular triangles, edges used by neither 0 nor 2 boundary
-// triangles) and the smallest alphas for "all_points", "one_piece" and
-// "closed". Without `spectrum`, the smallest alphas alone.
+// triangles) and the smallest alphas for "all_points", "one_piece",
+// "closed" and "outer", each with the largest double of the same state.
+// Without `spectrum`, the smallest alphas alone.
 Rcpp::List alpha_spectrum(Rcpp::NumericMatrix points, bool spectrum);
 
 // Boundary surfaces at each of `alphas` from one triangulation
@@ -180,5 +181,25 @@ Rcpp::List alpha_hull_groups_indexed(Rcpp::NumericMatrix points, Rcpp::NumericVe
 // The records alpha_hull_groups() gives, from an indexed batch and the
 // groups' points (`points` and `index` as the batch had them).
 Rcpp::List join_groups(Rcpp::List part, Rcpp::NumericMatrix points, SEXP index);
+
+// The outer boundary of the alpha shape of `points` (3 x n) at `alpha`
+// (outer_surface.cpp): for each triangle of a soup (3 x 3m), whether it is
+// a regular facet whose exterior side is the outside (not a cavity); NA
+// when it is no facet of the shape.
+Rcpp::LogicalVector outer_triangles(Rcpp::NumericMatrix points, double alpha,
+                                    Rcpp::NumericMatrix triangles);
+
+// Whether each query (3 x q; NA when not finite) lies inside or on a closed
+// triangle surface (inside_mesh.cpp): `xyz` its vertices (3 x n) and `it`
+// (3 x m, 1-based) its triangles, or `xyz` a soup (3 x 3m) with `it` NULL.
+Rcpp::LogicalVector inside_mesh(Rcpp::NumericMatrix xyz, SEXP it, Rcpp::NumericMatrix query);
+
+// CGAL's alpha wrap of `points` (3 x n) for a ball of `radius` and an
+// `offset` (alpha_wrap.cpp; NaN for the defaults: 3 times the 99th
+// percentile of nearest-neighbour distances, and radius / 30): `vertices`
+// (3 x v), `triangles` (3 x m, 1-based, outward), per vertex its
+// `nearest` input point (1-based) and the `distance` to it, and the
+// `radius` and `offset` used.
+Rcpp::List alpha_wrap(Rcpp::NumericMatrix points, double radius, double offset);
 
 #endif

@@ -1,0 +1,310 @@
+#' A watertight surface around a point cloud: the alpha wrap
+#'
+#' Wraps the points in a closed surface with CGAL's 3-D alpha wrapping: a
+#' ball of the given radius carves the space around the points from
+#' outside, and the surface that is left is refined until its vertices lie
+#' at `offset` from the points. The result is watertight, 2-manifold,
+#' free of self-intersections and oriented outwards by construction, and
+#' holds every point inside. Unlike an alpha shape, it closes over holes in
+#' a scan (where the scanner saw nothing, such as the base of a statue) as
+#' long as the ball does not fit through them, without filling what is
+#' concave elsewhere: it is the surface for measuring the volume of a scan
+#' with holes and testing points against it.
+#'
+#' @section Radius and alpha:
+#' `radius` is the radius of the carving ball, a length: what CGAL's
+#' `alpha_wrap_3()` calls `alpha`. In this package `alpha` is always a
+#' *squared* radius, as in [alpha_hull()], so `alpha_wrap(p, alpha = a)`
+#' wraps with a ball of radius `sqrt(a)`, the same ball as
+#' `alpha_hull(p, alpha = a)` rolls: pass `radius =` for the length.
+#'
+#' @section Choosing radius and offset:
+#' The ball cannot pass between points closer than about twice its radius
+#' (more precisely, through a triangle of the wrap's triangulation whose
+#' smallest sphere is smaller than the ball), so:
+#' * it must be larger than the gaps between neighbouring points of the
+#'   scan, or it slips in between them and carves the object's inside,
+#'   leaving a thin shell around the points; and larger than the holes the
+#'   wrap should close over;
+#' * it must be smaller than the gaps that should stay open: between two
+#'   ears, the width of a dent;
+#' * the surface follows the scan to about the radius: the wrap has
+#'   triangles of about that size, and crevices narrower than twice the
+#'   radius are bridged.
+#'
+#' The default radius is 3 times the 99th percentile of the points'
+#' nearest-neighbour distances (taken over up to 20,000 points spread over
+#' the cloud): about 7 to 9 median spacings on a scan sampled at random
+#' with a density that varies up to 4:1, about 3.5 on an evenly sampled
+#' one. A high percentile follows the unevenness of the sampling, where the
+#' median does not, and a few outliers do not move it. Raise it for scans
+#' with holes to close over, lower it (down to where the volume collapses:
+#' see below) to follow concave parts closer. When the ball gets in between
+#' the points, the wrap is still closed and manifold, but it is a thin
+#' shell around the points rather than a surface around the object:
+#' [summary()][summary.alpha_wrap()] then shows a volume of about twice
+#' the area times the offset. `offset` is the distance of the vertices from
+#' the points: the volume is overstated by about the area times the offset.
+#' Its default is `radius / 30`, CGAL's own; a smaller one hugs the points
+#' closer at the cost of more triangles. See
+#' `vignette("scans", package = "Tarnwick")` for pictures of both.
+#'
+#' @section Time and memory:
+#' One call of CGAL's alpha wrapping, then a k-d tree of the points for
+#' each vertex's nearest point. Measured with `bench/scans.R` on a noisy
+#' blob at the default radius and offset, on a shared machine: see the
+#' bench notes for the figures; the memory planner (as for
+#' [alpha_hull()]) refuses a call estimated not to fit in the memory
+#' available, with an error of class `"tarnwick_error_memory"`
+#' (`options(tarnwick.check_memory = FALSE)` turns the check off). The
+#' computation is sequential. A Ctrl-C is taken between the stages and
+#' every few thousand steps of the wrapping itself.
+#'
+#' @param points The point cloud, in any form [alpha_hull()] accepts,
+#'   including the path of a point file (read with the package's reader).
+#' @param alpha The squared radius of the carving ball (see "Radius and
+#'   alpha"). Give at most one of `alpha` and `radius`.
+#' @param radius The radius of the carving ball. By default 3 times the
+#'   99th percentile of the points' nearest-neighbour distances (see
+#'   "Choosing radius and offset").
+#' @param offset The distance of the surface from the points. By default
+#'   `radius / 30`.
+#' @param labels A numeric vector with one label per point (default: the
+#'   row index); for a point file, the name of the vertex property (or
+#'   column) holding them, as for [alpha_hull()].
+#' @return An object of class `"alpha_wrap"`, which is also rgl's
+#'   `"mesh3d"`: a list with `vb` (4 x v homogeneous vertex coordinates),
+#'   `it` (3 x m vertex numbers per triangle, counter-clockwise seen from
+#'   outside), `labels` (for each vertex, the label of the input point
+#'   nearest to it; of one of them when several are equally near),
+#'   `distance` (the distance from each vertex to that point, about the
+#'   offset), and `radius`, `offset` and `n_points`. Its vertices are new
+#'   points, not input points. [summary()][summary.alpha_wrap()] gives its
+#'   area, enclosed volume and checks; [as.mesh3d()] a plain mesh;
+#'   [write_ply()], [write_stl()] and [write_obj()] write it (labels
+#'   included in PLY); [plot()][plot.alpha_wrap()] draws it; [inside()]
+#'   tells whether points lie inside it (by the parity of a ray's crossings,
+#'   with exact predicates; a point on the surface is inside).
+#' @seealso [alpha_hull()], `critical_alpha(, "outer")` and
+#'   [outer_surface()] for complete scans, [blob_points()] for a test scan.
+#' @examples
+#' b <- blob_points(3000)
+#' w <- alpha_wrap(b)
+#' w
+#' summary(w)
+#' attr(b, "volume") # the truth
+#' inside(w, attr(b, "probes"))
+#' @export
+alpha_wrap <- function(points, alpha, radius, offset, labels) {
+  if (is_point_file(points)) {
+    check_point_path(points)
+    source <- normalizePath(points)
+    lab <- if (missing(labels)) NULL else check_label_property(labels)
+    read <- with_file_errors(TarnwickGeometry::read_point_file(source, lab), source)
+    pts <- read$points
+    labels <- read$labels
+  } else {
+    pts <- point_matrix(points)
+    labels <- if (missing(labels)) as.double(seq_len(ncol(pts))) else check_labels(labels, ncol(pts))
+  }
+  n <- ncol(pts)
+  if (n == 0L) stop_arg("`points` has no points to wrap.")
+  radius <- wrap_radius(alpha, radius, missing(alpha), missing(radius))
+  if (missing(offset)) {
+    offset <- NULL
+  } else {
+    check_scalar(offset, "offset")
+    if (offset == 0) stop_arg("`offset` must be positive: the surface lies at that distance from the points.")
+  }
+  wrap_memory_check(n)
+  w <- TarnwickGeometry::alpha_wrap_mesh(pts, radius, offset)
+  structure(
+    c(unclass(mesh3d_list(vb = rbind(w$vertices, 1, deparse.level = 0), it = w$triangles,
+                          labels = labels[w$nearest])),
+      list(distance = w$distance, radius = w$radius, offset = w$offset, n_points = n)),
+    class = c("alpha_wrap", "mesh3d", "shape3d"))
+}
+
+# The radius of the carving ball: `radius`, the root of `alpha`, or NULL
+# for the default.
+wrap_radius <- function(alpha, radius, no_alpha, no_radius) {
+  if (!no_alpha && !no_radius) stop_arg("give only one of `alpha` and `radius` (alpha = radius^2).")
+  if (no_alpha && no_radius) return(NULL)
+  name <- if (no_radius) "alpha" else "radius"
+  value <- if (no_radius) alpha else radius
+  check_scalar(value, name)
+  if (value == 0) stop_arg(sprintf("`%s` must be positive: it sizes the carving ball.", name))
+  if (no_radius) sqrt(as.double(value)) else as.double(value)
+}
+
+# The memory planner's estimate for a wrap of n points, refused before
+# anything is allocated when it does not fit.
+wrap_memory_check <- function(n) {
+  memory <- memory_available()
+  peak <- memory_model$session + n * memory_model$wrap_point
+  if (check_memory_enabled() && !is.na(memory) && peak > memory_model$headroom * memory) {
+    stop(tarnwick_condition("tarnwick_error_memory", sprintf(
+      "alpha_wrap() on %s points is estimated to need %.1f GB at its peak, but %.1f GB is available: wrap a subsample (the wrap needs far fewer points than the alpha shape), free memory, or set options(tarnwick.check_memory = FALSE) to run anyway.",
+      format(n, big.mark = ","), peak / 1e9, memory / 1e9), estimate = peak, available = memory))
+  }
+}
+
+#' @export
+print.alpha_wrap <- function(x, ...) {
+  check_wrap(x, "x", finite = FALSE)
+  big <- function(v) format(v, big.mark = ",")
+  cat(sprintf(
+    "<alpha_wrap> %s triangles, %s vertices around %s points; radius %s (alpha %s), offset %s.\n",
+    big(ncol(x$it)), big(ncol(x$vb)), big(x$n_points), format(x$radius, digits = 4),
+    format(x$radius^2, digits = 4), format(x$offset, digits = 4)))
+  cat("summary() for area, volume and checks; as.mesh3d(), write_ply(), plot(), inside().\n")
+  invisible(x)
+}
+
+#' Summary of an alpha wrap
+#'
+#' Measures and checks the wrap: its area, the volume it encloses (summed
+#' from the centre of its bounding box, so it does not depend on where the
+#' cloud sits), whether it is closed (every edge used by two triangles),
+#' consistently oriented, and manifold (every edge used by two triangles
+#' and the triangles around every vertex one fan), its pieces (triangles
+#' joined through edges) and the vertices' distances to their nearest
+#' points.
+#'
+#' @param object An `"alpha_wrap"` object from [alpha_wrap()].
+#' @param x A `"summary.alpha_wrap"` object.
+#' @param ... Unused.
+#' @return A list of class `"summary.alpha_wrap"` with `n_points`,
+#'   `radius`, `offset`, `triangles`, `vertices`, `area`, `volume`,
+#'   `closed`, `oriented`, `manifold`, `components` and `distance` (the
+#'   range of the vertices' distances to their nearest points).
+#' @examples
+#' w <- alpha_wrap(torus_points(2000), radius = 0.15)
+#' s <- summary(w)
+#' s$volume # the torus holds 2 pi^2 R r^2 = 2.42, the wrap a little more
+#' s
+#' @export
+summary.alpha_wrap <- function(object, ...) {
+  check_wrap(object, "object")
+  b <- bookkeeping(object, arg = "object")
+  structure(list(
+    n_points = object$n_points, radius = object$radius, offset = object$offset,
+    triangles = ncol(object$it), vertices = ncol(object$vb), area = b$area,
+    volume = enclosed_volume(triangle_corners(object)),
+    closed = b$closed, oriented = b$oriented,
+    manifold = b$closed && b$oriented && b$nonmanifold_edges == 0L && one_fan_per_vertex(object$it),
+    components = b$components,
+    distance = if (length(object$distance)) range(object$distance) else c(NA_real_, NA_real_)),
+    class = "summary.alpha_wrap")
+}
+
+#' @rdname summary.alpha_wrap
+#' @export
+print.summary.alpha_wrap <- function(x, ...) {
+  big <- function(v) format(v, big.mark = ",")
+  yes <- function(v) if (isTRUE(v)) "yes" else "no"
+  cat(sprintf("Alpha wrap of %s points, radius %s, offset %s\n", big(x$n_points),
+              format(x$radius, digits = 4), format(x$offset, digits = 4)))
+  lines <- c(triangles = big(x$triangles), vertices = big(x$vertices),
+             `surface area` = format(x$area, digits = 6),
+             `enclosed volume` = format(x$volume, digits = 6),
+             closed = yes(x$closed), `consistently oriented` = yes(x$oriented),
+             manifold = yes(x$manifold), components = big(x$components),
+             `distance to points` = paste(format(x$distance, digits = 4), collapse = " to "))
+  w <- max(nchar(names(lines)))
+  cat(sprintf("  %-*s  %s\n", w, names(lines), lines), sep = "")
+  invisible(x)
+}
+
+#' @rdname as.mesh3d
+#' @export
+as.mesh3d.alpha_wrap <- function(x, ...) {
+  check_wrap(x, "x")
+  mesh3d_list(vb = x$vb, it = x$it, labels = x$labels)
+}
+
+#' Draw an alpha wrap
+#'
+#' Draws the wrap as [plot.alpha_hull()] draws a boundary: base graphics by
+#' default (no display needed), rgl with `interactive = TRUE`. All its
+#' triangles face outwards, so those facing away from the viewer are left
+#' out.
+#'
+#' @param x An `"alpha_wrap"` object from [alpha_wrap()].
+#' @param ... Passed to [plot.alpha_hull()]: `theta`, `phi`, `col`,
+#'   `main`, `axes`, `interactive`, ...
+#' @return `x`, invisibly.
+#' @examples
+#' w <- alpha_wrap(torus_points(1500), radius = 0.2)
+#' plot(w, theta = 30, phi = 35, main = "wrap")
+#' @export
+plot.alpha_wrap <- function(x, ...) {
+  check_wrap(x, "x")
+  # As a boundary of its own, every triangle a regular one.
+  soup <- mesh_xyz(x)[, as.vector(x$it), drop = FALSE]
+  one <- structure(list(vertices = soup, vertex_labels = numeric(ncol(soup)), volume = NULL,
+                        alpha = x$radius^2, n_points = x$n_points),
+                   class = "alpha_hull")
+  plot.alpha_hull(one, ...)
+  invisible(x)
+}
+
+# An "alpha_wrap" whose parts agree, as alpha_wrap() makes it: a mesh with
+# finite vertices and triangles in range (as_mesh()), one label and one
+# distance per vertex, and a positive radius and offset.
+check_wrap <- function(x, arg = "x", finite = TRUE) {
+  if (!inherits(x, "alpha_wrap") || !is.list(x)) {
+    stop_arg(sprintf("`%s` must be an alpha_wrap object from alpha_wrap(), not %s.", arg,
+                     describe(x)))
+  }
+  changed <- function(what, must) {
+    stop_arg(sprintf("`%s$%s` must be %s; the wrap was changed by hand. Compute it again with alpha_wrap().",
+                     arg, what, must))
+  }
+  if (!is.matrix(x$vb) || nrow(x$vb) != 4L || !is.matrix(x$it) || nrow(x$it) != 3L) {
+    changed("vb", "a 4-row matrix of vertices, with `it` a 3-row matrix of triangles")
+  }
+  nv <- ncol(x$vb)
+  for (what in c("labels", "distance")) {
+    v <- x[[what]]
+    if (!is.numeric(v) || length(v) != nv) changed(what, sprintf("one number per vertex (%d)", nv))
+  }
+  for (what in c("radius", "offset")) {
+    v <- x[[what]]
+    if (!is.numeric(v) || length(v) != 1L || !is.finite(v) || v <= 0) changed(what, "a positive number")
+  }
+  if (finite) as_mesh(x, arg)
+  invisible(x)
+}
+
+# Whether the triangles around every vertex of a closed, oriented mesh
+# (`it`, each directed edge once and its reverse once) form one fan: around
+# a vertex, a triangle is followed by the one across its edge out of the
+# vertex, and the vertex is manifold when that walk visits all of its
+# triangles before it returns. The walk's cycles are counted by pointer
+# jumping, all vertices at once.
+one_fan_per_vertex <- function(it) {
+  m <- ncol(it)
+  if (!m) return(TRUE)
+  v <- as.vector(it)
+  # Corner k (1-based, 3 per triangle) sits at v[k]; the corner after it
+  # in its triangle is at succ[k].
+  succ <- as.vector(rbind(3L * seq_len(m) - 1L, 3L * seq_len(m), 3L * seq_len(m) - 2L))
+  nv <- max(v)
+  key <- function(from, to) (as.double(from) - 1) * nv + to
+  # The corner whose directed edge runs from v[k] to v[succ[k]].
+  edge <- key(v, v[succ])
+  # Around v[k]: the triangle holding the reverse edge, v[succ[k]] to v[k],
+  # and in it the corner at v[k], which follows that edge's first corner.
+  across <- match(key(v[succ], v), edge)
+  if (anyNA(across)) return(FALSE)
+  nxt <- succ[across]
+  # After k steps each corner holds the least corner of the 2^k it leads
+  # through; no cycle is longer than the most corners at one vertex.
+  label <- seq_along(v)
+  for (k in seq_len(ceiling(log2(max(tabulate(v)))) + 1L)) {
+    label <- pmin(label, label[nxt])
+    nxt <- nxt[nxt]
+  }
+  length(unique(label)) == length(unique(v))
+}

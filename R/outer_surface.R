@@ -1,0 +1,118 @@
+#' The outer boundary of an alpha shape
+#'
+#' Keeps the boundary triangles that face the outside, dropping the walls
+#' of cavities (and singular triangles): the closed surface that encloses
+#' the object, cavities included. On a scan of a surface at
+#' `critical_alpha(points, "outer")` (or `alpha_hull(points, radius =
+#' "outer")`) the shape is a thin shell around one cavity, the object's
+#' inside; its outer boundary follows the scan, and the volume it encloses
+#' is the object's.
+#'
+#' A triangle faces the outside when its exterior side is the piece of
+#' space outside the solid that reaches infinity, not a pocket enclosed by
+#' the solid. This is decided on the shape itself (built again from the
+#' hull's points), exactly, so a solid inside another's cavity is inside
+#' too. At the `"outer"` alpha the result is a closed, oriented surface
+#' around all the points without singular triangles or pinched edges (it
+#' may touch itself at a vertex); at other alphas it is the outer skin of
+#' every solid, closed as the boundary of a union of tetrahedra always is.
+#'
+#' @param hull An `"alpha_hull"` object from [alpha_hull()] that holds its
+#'   input points (not one computed from a point file).
+#' @return An `"alpha_hull"` with the outer triangles, their labels, the
+#'   alpha, the points, `outer = TRUE`, and `volume` with `interior`, the
+#'   volume the outer boundary encloses (solid and cavities; measured from
+#'   the centre of the points, so it does not depend on where they sit),
+#'   and `exterior`, the rest of the points' convex hull. [summary()],
+#'   [pieces()], [plot()][plot.alpha_hull()], [as.mesh3d()] and the writers
+#'   take it as any hull; [inside()] answers whether points lie inside the
+#'   object, cavities included (by the parity of a ray's crossings of the
+#'   closed surface, with exact predicates; a point on it is inside).
+#'   Subsetting it with `[` gives an ordinary part of a hull.
+#' @seealso `critical_alpha(, "outer")`, [alpha_wrap()] for scans with holes.
+#' @examples
+#' b <- blob_points(3000)
+#' h <- suppressMessages(alpha_hull(b, radius = "outer"))
+#' o <- outer_surface(h)
+#' o
+#' c(outer = o$volume[["interior"]], truth = attr(b, "volume"))
+#' inside(o, attr(b, "probes")) # centre inside; the dent and between the ears not
+#' @export
+outer_surface <- function(hull) {
+  check_hull(hull, points = TRUE)
+  keep <- TarnwickGeometry::outer_triangles(hull$points, hull$alpha, hull$vertices)
+  out <- subset_hull(hull, which(keep %in% TRUE))
+  out$outer <- TRUE
+  enclosed <- enclosed_volume(triangle_corners(out))
+  total <- if (is.null(hull$volume)) {
+    if (ncol(hull$points) >= 4L) TarnwickGeometry::hull_volume(hull$points) else 0
+  } else {
+    hull$volume[["exterior"]] + hull$volume[["interior"]]
+  }
+  out$volume <- c(exterior = max(0, total - enclosed), interior = enclosed)
+  out
+}
+
+# The volume a closed, outward-oriented surface encloses (corners as
+# triangle_corners() gives them), summed from the tetrahedra its triangles
+# span with the centre of their bounding box: a point near the surface
+# keeps the terms small wherever the cloud sits.
+enclosed_volume <- function(tri) {
+  if (!ncol(tri$a)) return(0)
+  lo <- pmin(apply(tri$a, 1L, min), apply(tri$b, 1L, min), apply(tri$c, 1L, min))
+  hi <- pmax(apply(tri$a, 1L, max), apply(tri$b, 1L, max), apply(tri$c, 1L, max))
+  centre <- lo / 2 + hi / 2
+  measure <- function(t) {
+    o <- t$o[, rep(1L, ncol(t$a)), drop = FALSE]
+    sum(colSums((t$a - o) * triangle_normals(t))) / 6
+  }
+  corners <- c(tri, list(o = matrix(centre, 3L)))
+  without_overflow(measure(corners), measure, corners, 3)
+}
+
+# radius = "outer" in alpha_hull(): the alpha of critical_alpha(, "outer"),
+# said aloud; it needs the cloud in memory.
+outer_alpha <- function(pts) {
+  if (is.null(pts)) {
+    stop_arg("radius = \"outer\" takes the points of one cloud in memory (not a point file, not groups from `by`): compute a <- critical_alpha(points, \"outer\") and pass alpha = a.")
+  }
+  a <- critical_alpha_of(pts, "outer")
+  upper <- attr(a, "upper")
+  message(sprintf(
+    "radius = \"outer\": radius %s (alpha %s), the smallest whose outer boundary is a closed surface around all the points; outer_surface() keeps that boundary alone.",
+    format(attr(a, "radius"), digits = state_digits(attr(a, "radius"), a, upper, square = TRUE) %|NA|% 7L),
+    format(as.double(a), digits = state_digits(as.double(a), a, upper))))
+  as.double(a)
+}
+
+# radius = "outer", in any case.
+is_outer <- function(x) is.character(x) && length(x) == 1L && identical(tolower(x), "outer")
+
+`%|NA|%` <- function(a, b) if (is.na(a)) b else a
+
+# Surfaces that enclose a solid on their own, for inside(): a wrap, or an
+# outer boundary as outer_surface() made it.
+encloses_solid <- function(x) inherits(x, "alpha_wrap") || (inherits(x, "alpha_hull") && isTRUE(x$outer))
+
+# inside() against such a surface: the parity of a ray's crossings. An outer
+# boundary cut down with `[` is no longer closed, and is asked as the part
+# of a hull it now is.
+inside_surface <- function(hull, query) {
+  if (!missing(query) && is.numeric(query) && is.null(dim(query)) && length(query) == 3L) {
+    query <- t(query)
+  }
+  if (inherits(hull, "alpha_wrap")) {
+    check_wrap(hull, "hull")
+    if (missing(query)) stop_arg("`query` is missing: give the points to test against the wrap.")
+    return(TarnwickGeometry::inside_mesh(mesh_xyz(hull), hull$it, query_matrix(query)))
+  }
+  check_hull(hull, points = TRUE)
+  v <- hull$vertices
+  if (TarnwickGeometry::closed_prefix(v) < ncol(v) %/% 3L) {
+    part <- hull
+    part$outer <- NULL
+    return(inside(part, query))
+  }
+  q <- if (missing(query)) hull$points else query_matrix(query)
+  TarnwickGeometry::inside_mesh(v, NULL, q)
+}
