@@ -134,9 +134,14 @@ alpha_spectrum <- function(points) {
 #' whose outer boundary encloses only the sheet. Use [alpha_wrap()] there,
 #' which closes over holes smaller than its radius. A sparse or very uneven
 #' scan can also need a radius that bridges features before the shell is
-#' one solid; [point_spacing()] tells how even it is. A cloud sampled
-#' through its volume (crowns, cells) has no cavities, and `"outer"` is
-#' then at or below `"closed"`.
+#' one solid; [point_spacing()] tells how even it is. So can a scan with
+#' little noise: points almost exactly on a smooth surface make flat
+#' tetrahedra, whose circumradii are large, and the shell stays a sheet of
+#' singular triangles until the radius is about the shrink-wrap's (the
+#' noise of a real scanner, a fraction of the spacing or more, fills it
+#' with tetrahedra long before; [blob_points()] shows both). On one object
+#' sampled through its volume (a crown, a cell) the `"closed"` state is
+#' one solid, hence an `"outer"` one too, and `"outer"` comes no later.
 #'
 #' # Printed values
 #' The result prints so that the printed number, typed back in, gives the

@@ -46,5 +46,13 @@ alpha_wrap_mesh <- function(xyz, radius = NULL, offset = NULL) {
   }
   native_values(.Call(`_TarnwickGeometry_alpha_wrap`, xyz,
                       if (!is.null(radius)) as.double(radius),
-                      if (!is.null(offset)) as.double(offset)))
+                      if (!is.null(offset)) as.double(offset), 0L))
+}
+
+# For the tests: the same wrap, the process sent SIGINT just before the
+# `phase`-th check for interrupts between its stages (1: after the intake,
+# 2: after the k-d tree, 3: after the radius, 4: at the start of the flood
+# fill, 5: at its end, 6: after the wrap).
+interrupted_wrap <- function(xyz, radius, offset, phase) {
+  .Call(`_TarnwickGeometry_alpha_wrap`, xyz, radius, offset, as.integer(phase))
 }

@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <csignal>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
@@ -47,17 +48,32 @@ typedef CGAL::Search_traits_adapter<std::size_t, PointMap, CGAL::Search_traits_3
 typedef CGAL::Orthogonal_k_neighbor_search<TreeTraits> NeighborSearch;
 typedef NeighborSearch::Tree KdTree;
 
-// Ctrl-C during the flood fill, CGAL's long stage: every few thousand
-// facets looked at. The check throws, and the wrapper's objects are freed
-// on the way out.
+// Ctrl-C between the stages (`stage()`), and during the flood fill,
+// CGAL's long stage, every few thousand facets looked at. The check throws,
+// and everything the call holds is freed on the way out. `phase` > 0 is
+// the tests' hook: the process is sent SIGINT just before that stage's
+// check, as a user's Ctrl-C would send it, whatever the machine's speed.
+class Interrupts {
+ public:
+  explicit Interrupts(int phase) : phase_(phase), stage_(0) {}
+  void stage() {
+    if (++stage_ == phase_) std::raise(SIGINT);
+    Rcpp::checkUserInterrupt();
+  }
+
+ private:
+  int phase_, stage_;
+};
+
 struct InterruptVisitor {
+  Interrupts* interrupts;
   std::size_t facets = 0;
 
   template <typename Wrapper>
   void on_alpha_wrapping_begin(const Wrapper&) {}
   template <typename Wrapper>
   void on_flood_fill_begin(const Wrapper&) {
-    Rcpp::checkUserInterrupt();
+    interrupts->stage();
   }
   template <typename Wrapper, typename Gate>
   void before_facet_treatment(const Wrapper&, const Gate&) {
@@ -69,7 +85,7 @@ struct InterruptVisitor {
   void after_Steiner_point_insertion(const Wrapper&, VertexHandle) {}
   template <typename Wrapper>
   void on_flood_fill_end(const Wrapper&) {
-    Rcpp::checkUserInterrupt();
+    interrupts->stage();
   }
   template <typename Wrapper>
   void on_alpha_wrapping_end(const Wrapper&) {}
@@ -142,7 +158,8 @@ double default_radius(const KdTree& tree, const NeighborSearch::Distance& metric
 
 }  // namespace
 
-Rcpp::List alpha_wrap(Rcpp::NumericMatrix points, double radius, double offset) {
+Rcpp::List alpha_wrap(Rcpp::NumericMatrix points, double radius, double offset, int phase) {
+  Interrupts interrupts(phase);
   if (!(std::isnan(radius) || (radius > 0 && std::isfinite(radius))) ||
       !(std::isnan(offset) || (offset > 0 && std::isfinite(offset)))) {
     throw std::invalid_argument("`radius` and `offset` must be positive finite numbers, or NA");
@@ -158,7 +175,7 @@ Rcpp::List alpha_wrap(Rcpp::NumericMatrix points, double radius, double offset) 
     local.push_back(Point((c[0] - f.centre[0]) / f.scale, (c[1] - f.centre[1]) / f.scale,
                           (c[2] - f.centre[2]) / f.scale));
   }
-  Rcpp::checkUserInterrupt();
+  interrupts.stage();
   // The points by number, for the default radius and each vertex's
   // nearest point.
   const PointMap map(local.data());
@@ -166,7 +183,7 @@ Rcpp::List alpha_wrap(Rcpp::NumericMatrix points, double radius, double offset) 
               KdTree::Splitter(), TreeTraits(map));
   tree.build();
   const NeighborSearch::Distance metric(map);
-  Rcpp::checkUserInterrupt();
+  interrupts.stage();
   const double r = std::isnan(radius) ? default_radius(tree, metric, local) : radius / f.scale;
   if (!(r > 0)) {
     throw std::invalid_argument(
@@ -177,15 +194,16 @@ Rcpp::List alpha_wrap(Rcpp::NumericMatrix points, double radius, double offset) 
   if (!std::isnormal(o) || !std::isnormal(r)) {
     throw std::invalid_argument("`radius` or `offset` is too small against the extent of the points");
   }
-  Rcpp::checkUserInterrupt();
+  interrupts.stage();
 
   Mesh mesh;
   {
     InterruptVisitor visitor;
+    visitor.interrupts = &interrupts;
     CGAL::alpha_wrap_3(local, r, o, mesh, CGAL::parameters::default_values(),
                        CGAL::parameters::visitor(visitor));
   }
-  Rcpp::checkUserInterrupt();
+  interrupts.stage();
   if (mesh.number_of_faces() == 0) {
     throw std::runtime_error("CGAL's alpha wrapping gave no surface for these points");
   }
@@ -227,7 +245,7 @@ Rcpp::List alpha_wrap(Rcpp::NumericMatrix points, double radius, double offset) 
 
 #else
 
-Rcpp::List alpha_wrap(Rcpp::NumericMatrix, double, double) {
+Rcpp::List alpha_wrap(Rcpp::NumericMatrix, double, double, int) {
   throw std::runtime_error(tfm::format(
       "alpha_wrap() needs CGAL 5.5 or later, which has 3-D alpha wrapping; this build has CGAL %s",
       CGAL_VERSION_STR));

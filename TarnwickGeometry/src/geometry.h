@@ -199,7 +199,10 @@ Rcpp::LogicalVector inside_mesh(Rcpp::NumericMatrix xyz, SEXP it, Rcpp::NumericM
 // percentile of nearest-neighbour distances, and radius / 30): `vertices`
 // (3 x v), `triangles` (3 x m, 1-based, outward), per vertex its
 // `nearest` input point (1-based) and the `distance` to it, and the
-// `radius` and `offset` used.
-Rcpp::List alpha_wrap(Rcpp::NumericMatrix points, double radius, double offset);
+// `radius` and `offset` used. `phase` > 0, for the tests, sends the
+// process SIGINT just before the phase-th check for interrupts between
+// stages (1: after the intake, 2: after the k-d tree, 3: after the radius,
+// 4: at the start of the flood fill, 5: at its end, 6: after the wrap).
+Rcpp::List alpha_wrap(Rcpp::NumericMatrix points, double radius, double offset, int phase);
 
 #endif

@@ -417,14 +417,16 @@ extern "C" SEXP _TarnwickGeometry_inside_mesh(SEXP xyzSEXP, SEXP itSEXP, SEXP qu
   END_RCPP
 }
 
-extern "C" SEXP _TarnwickGeometry_alpha_wrap(SEXP pointsSEXP, SEXP radiusSEXP, SEXP offsetSEXP) {
+extern "C" SEXP _TarnwickGeometry_alpha_wrap(SEXP pointsSEXP, SEXP radiusSEXP, SEXP offsetSEXP,
+                                             SEXP phaseSEXP) {
   BEGIN_RCPP
   Rcpp::RObject result;
+  const int phase = arguments::count(phaseSEXP, "phase", 0, INT_MAX);
   // NULL for the defaults.
   const double offset = Rf_isNull(offsetSEXP) ? R_NaN : arguments::number(offsetSEXP, "offset");
   const double radius = Rf_isNull(radiusSEXP) ? R_NaN : arguments::number(radiusSEXP, "radius");
   const Rcpp::NumericMatrix points = arguments::matrix(pointsSEXP, "xyz");
-  result = Rcpp::wrap(alpha_wrap(points, radius, offset));
+  result = Rcpp::wrap(alpha_wrap(points, radius, offset, phase));
   return result;
   END_RCPP
 }
@@ -459,7 +461,7 @@ static const R_CallMethodDef CallEntries[] = {
     {"_TarnwickGeometry_join_parts", (DL_FUNC)&_TarnwickGeometry_join_parts, 1},
     {"_TarnwickGeometry_outer_triangles", (DL_FUNC)&_TarnwickGeometry_outer_triangles, 3},
     {"_TarnwickGeometry_inside_mesh", (DL_FUNC)&_TarnwickGeometry_inside_mesh, 3},
-    {"_TarnwickGeometry_alpha_wrap", (DL_FUNC)&_TarnwickGeometry_alpha_wrap, 3},
+    {"_TarnwickGeometry_alpha_wrap", (DL_FUNC)&_TarnwickGeometry_alpha_wrap, 4},
     {NULL, NULL, 0}};
 
 extern "C" void R_init_TarnwickGeometry(DllInfo* dll) {
