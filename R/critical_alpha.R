@@ -189,8 +189,8 @@ alpha_spectrum <- function(points) {
 #' @param ... Unused.
 #' @return A single number of class `"critical_alpha"`, alpha (a squared
 #'   radius), with attributes `radius` (its square root), `criterion` and
-#'   `upper` (the largest alpha that gives the same state, `Inf` when every
-#'   larger alpha does); usable directly as
+#'   `upper` (the largest alpha that gives the same state,
+#'   `.Machine$double.xmax` when every larger alpha does); usable directly as
 #'   `alpha_hull(points, alpha = critical_alpha(points, "closed"))`, and
 #'   `as.double()` drops the rest. For a cloud that spans no volume, an
 #'   error of class `"tarnwick_error_flat"`; where no double reaches the
@@ -290,8 +290,8 @@ print.critical_alpha <- function(x, ...) {
       paste(format(r, digits = 7), "(no printed radius gives exactly this shape: pass alpha)")
     } else format(r, digits = kr)),
     sprintf("criterion \"%s\"", attr(x, "criterion")),
-    if (is.finite(upper)) {
-      sprintf("the same shape for alpha up to %s", format(upper, digits = state_digits(upper, lo, upper)))
+    if (upper < .Machine$double.xmax) {
+      sprintf("the same shape for alpha up to about %s (attr(, \"upper\"))", format(upper, digits = 7))
     } else "the same shape for every larger alpha",
     if (k > 7L) sprintf("printed with %d digits: fewer do not give this shape", k))
   cat(paste(notes, collapse = "; "), "

@@ -31,8 +31,8 @@
 #'   double, at or above the exact value, below the next) for each
 #'   criterion, with the spectrum index of its state as attribute `index`
 #'   and, as attribute `upper`, the largest double that gives the same state
-#'   (`Inf` for the last), so that every double from the value to `upper`
-#'   gives it. `outer` is one solid, no singular triangles and no pinched
+#'   (the largest double, `.Machine$double.xmax`, for the last), so that
+#'   every double from the value to `upper` gives it. `outer` is one solid, no singular triangles and no pinched
 #'   edges, cavities allowed (`closed` also asks for no cavities). A
 #'   critical alpha is `NA` (without `upper`) when the state it needs comes
 #'   only above the largest double (a squared radius that overflows:

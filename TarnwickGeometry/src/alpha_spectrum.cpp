@@ -1143,9 +1143,9 @@ Rcpp::List alpha_spectrum(Rcpp::NumericMatrix points, bool spectrum) {
   // it holds, rounded up; if the rounding reaches later groups too, the
   // state there decides. NA when no double reaches a group where it holds
   // (values above the largest double). Attribute `upper`: the largest
-  // double that still gives that state (below the next group's value; Inf
-  // after the last group), so that any double from the value to it
-  // reproduces the state.
+  // double that still gives that state (below the next group's value; the
+  // largest double after the last group), so that any double from the
+  // value to it reproduces the state.
   auto first_double = [&](std::int32_t from, auto holds) -> Rcpp::NumericVector {
     for (std::int32_t g = from; g < G;) {
       if (!holds(g)) {
@@ -1160,7 +1160,7 @@ Rcpp::List alpha_spectrum(Rcpp::NumericMatrix points, bool spectrum) {
         Rcpp::NumericVector r = Rcpp::NumericVector::create(d);
         r.attr("index") = last + 1;
         r.attr("upper") = last + 1 < G ? largest_below(group_value(last + 1))
-                                       : std::numeric_limits<double>::infinity();
+                                       : std::numeric_limits<double>::max();
         return r;
       }
       g = last + 1;

@@ -10,7 +10,7 @@ test_that("alpha_events() of a tetrahedron and of a flat cloud", {
     expect_identical(as.double(e[[crit]]), 0.75)
     expect_identical(attr(e[[crit]], "index"), 2L)
     # The last state: every larger alpha gives it.
-    expect_identical(attr(e[[crit]], "upper"), Inf)
+    expect_identical(attr(e[[crit]], "upper"), .Machine$double.xmax)
   }
   flat <- rbind(runif(10), runif(10), 0)
   expect_identical(alpha_events(flat)$dimension, 2L)
