@@ -9,11 +9,14 @@
 #' distance, and a little Gaussian noise is added.
 #'
 #' The surface is star-shaped around the origin: in each direction `u` it
-#' lies at the ellipsoid's radius, times `1 - 0.4 g(u, dent, 0.2)`, plus
-#' `0.8 g(u, ear, 0.12)` for each of the two ears, where `g(u, c, s)` is
-#' `exp(-angle(u, c)^2 / (2 s^2))`. Its volume (a third of the integral of
-#' the radius cubed over the directions) and area are computed by
-#' quadrature to about 1e-9 and attached to the result.
+#' lies at the ellipsoid's radius times `1 - 0.35 exp(-(a / 0.4)^4)`, `a`
+#' the angle between `u` and +x (a dent 0.15 deep and about 0.5 across,
+#' with a flat floor), plus `0.8 exp(-b^2 / (2 * 0.13^2))` for each ear, `b`
+#' the angle between `u` and the ear's direction, `(-0.25, 0.5, 1)` or
+#' `(-0.25, -0.5, 1)`: ears 0.8 tall, about 0.35 thick and 0.6 apart half
+#' way up. Its volume (a third of the integral of the radius cubed over the
+#' directions) and area are computed by quadrature to about 1e-9 and
+#' attached to the result.
 #'
 #' The caller's random number stream is left as it was, as for
 #' [torus_points()].
@@ -34,7 +37,7 @@
 #'   `centre` (inside the blob), `dent` (in the dent: outside the blob but
 #'   inside its convex hull) and `ears` (between the ears, outside).
 #' @details The mean spacing of the points is about `sqrt(area / n)`, with
-#'   `area` about 9.6.
+#'   `area` about 9.9.
 #' @seealso [torus_points()], [alpha_wrap()], `critical_alpha(, "outer")`.
 #' @examples
 #' b <- blob_points(2000)
@@ -84,9 +87,9 @@ blob_points <- function(n = 5000, seed = 1, noise = NULL, density = 1) {
 blob_shape <- local({
   unit <- function(v) v / sqrt(sum(v^2))
   list(axes = c(1, 0.8, 0.7),
-       dent = unit(c(1, 0, 0)), dent_depth = 0.4, dent_width = 0.2,
-       ears = rbind(unit(c(-0.25, 0.3, 1)), unit(c(-0.25, -0.3, 1))),
-       ear_height = 0.8, ear_width = 0.12)
+       dent = unit(c(1, 0, 0)), dent_depth = 0.35, dent_width = 0.4,
+       ears = rbind(unit(c(-0.25, 0.5, 1)), unit(c(-0.25, -0.5, 1))),
+       ear_height = 0.8, ear_width = 0.13)
 })
 
 # The radius of the surface in each direction (rows of `u`, unit vectors).
@@ -94,12 +97,12 @@ blob_radius <- function(u) {
   s <- blob_shape
   a <- s$axes
   r <- 1 / sqrt((u[, 1] / a[1])^2 + (u[, 2] / a[2])^2 + (u[, 3] / a[3])^2)
-  bump <- function(c, width) {
-    angle <- acos(pmin(1, pmax(-1, drop(u %*% c))))
-    exp(-angle^2 / (2 * width^2))
+  angle <- function(c) acos(pmin(1, pmax(-1, drop(u %*% c))))
+  # The dent has a flat floor and steep walls; the ears are round.
+  r <- r * (1 - s$dent_depth * exp(-(angle(s$dent) / s$dent_width)^4))
+  for (k in seq_len(nrow(s$ears))) {
+    r <- r + s$ear_height * exp(-angle(s$ears[k, ])^2 / (2 * s$ear_width^2))
   }
-  r <- r * (1 - s$dent_depth * bump(s$dent, s$dent_width))
-  for (k in seq_len(nrow(s$ears))) r <- r + s$ear_height * bump(s$ears[k, ], s$ear_width)
   r
 }
 
