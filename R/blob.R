@@ -60,8 +60,10 @@ blob_points <- function(n = 5000, seed = 1, noise = NULL, density = 1) {
     # surface's area per solid angle times the density's weight, against a
     # bound of both from the quadrature grid.
     bound <- 1.1 * truth$max_area_factor * density
+    accepted <- truth$mean_area_factor * (1 + density) / 2 / bound
     while (nrow(pts) < n) {
-      k <- ceiling((n - nrow(pts)) * bound / truth$mean_weight * 1.1) + 64L
+      # In batches of at most 1e6 directions, which keeps the memory small.
+      k <- min(1e6, ceiling((n - nrow(pts)) / accepted * 1.1) + 64L)
       u <- matrix(stats::rnorm(3 * k), ncol = 3)
       u <- u / sqrt(rowSums(u^2))
       r <- blob_radius(u)
@@ -131,7 +133,7 @@ blob_density <- function(x, density) 1 + (density - 1) * pmin(1, pmax(0, (x + 1)
 
 # Volume and area by Gauss-Legendre quadrature in cos(polar angle) and the
 # trapezoidal rule (spectral for a periodic integrand) in azimuth; also the
-# largest area factor and the mean weight for the sampling. Computed once
+# largest and the mean area factor, for the sampling. Computed once
 # per session.
 blob_truth <- local({
   cache <- NULL
@@ -148,7 +150,7 @@ blob_truth <- local({
     r <- blob_radius(u)
     f <- blob_area_factor(u, r)
     cache <<- list(volume = sum(w * r^3) / 3, area = sum(w * f), max_area_factor = max(f),
-                   mean_weight = sum(w * f) / (4 * pi))
+                   mean_area_factor = sum(w * f) / (4 * pi))
     cache
   }
 })

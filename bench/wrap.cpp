@@ -78,7 +78,8 @@ int main(int argc, char** argv) {
   const auto t1 = std::chrono::steady_clock::now();
   const double seconds = std::chrono::duration<double>(t1 - t0).count();
 
-  std::printf("n=%zu vertices=%zu triangles=%zu seconds=%.6f\n", n, mesh.number_of_vertices(),
-              mesh.number_of_faces(), seconds);
+  std::printf("n=%zu vertices=%zu triangles=%zu seconds=%.6f\n", n,
+              static_cast<std::size_t>(mesh.number_of_vertices()),
+              static_cast<std::size_t>(mesh.number_of_faces()), seconds);
   return 0;
 }
