@@ -69,8 +69,6 @@ if (length(args) && args[1] == "--child") {
 sizes <- if (length(args)) as.numeric(args) else c(1e5, 1e6)
 noises <- as.numeric(strsplit(Sys.getenv("BENCH_NOISE", "0.01,0.5"), ",", fixed = TRUE)[[1]])
 reps_for <- function(n) as.integer(Sys.getenv("BENCH_REPS", if (n >= 1e6) "1" else "3"))
-gnu_time <- "/usr/bin/time"
-if (!file.exists(gnu_time)) stop("GNU time is needed at /usr/bin/time (Debian package 'time')")
 build <- file.path(bench_dir, "build")
 dir.create(build, showWarnings = FALSE)
 source(file.path(bench_dir, "programs.R"))
@@ -79,22 +77,10 @@ work <- tempfile("scans-bench")
 dir.create(work)
 suppressPackageStartupMessages(library(Tarnwick))
 
-run_process <- function(cmd, cmd_args) {
-  tf <- tempfile(fileext = ".time")
-  out <- suppressWarnings(system2(gnu_time, c("-v", "-o", tf, cmd, cmd_args), stdout = TRUE))
-  tv <- readLines(tf)
-  unlink(tf)
-  rss <- as.numeric(sub(".*: ", "", grep("Maximum resident set size", tv, value = TRUE)))
-  line <- grep("^n=", out, value = TRUE)
-  if (length(line) != 1 || length(rss) != 1) stop("a run failed: ", cmd, " ", paste(cmd_args, collapse = " "))
-  parts <- strsplit(strsplit(line, " +")[[1]], "=", fixed = TRUE)
-  kv <- stats::setNames(vapply(parts, `[`, "", 2), vapply(parts, `[`, "", 1))
-  list(kv = kv, seconds = as.numeric(kv[["seconds"]]), rss_mb = rss / 1024)
-}
 rscript <- file.path(R.home("bin"), "Rscript")
 r_run <- function(who, path, ...) {
   extra <- vapply(list(...), format, "", digits = 17)
-  run_process(rscript, c("--vanilla", script, "--child", who, path, extra))
+  timed_process(rscript, c("--vanilla", script, "--child", who, path, extra))
 }
 med <- function(x) stats::median(x)
 sec <- function(x) vapply(x, `[[`, 0, "seconds")
@@ -114,12 +100,12 @@ measure <- function(label, pts, n, spacing, probes, truth = NA) {
     alpha <- kv(outer[[r]], "alpha")
     hull[[r]] <- r_run("hull", path, alpha)
     wrap[[r]] <- r_run("wrap", path)
-    bare[[r]] <- run_process(program_path("wrap"),
+    bare[[r]] <- timed_process(program_path("wrap"),
                              c(path, format(kv(wrap[[r]], "radius"), digits = 17),
                                format(kv(wrap[[r]], "offset"), digits = 17)))
   }
   base_r <- r_run("base", path)$rss_mb
-  base_bare <- run_process(program_path("wrap"), c(path, "1", "1", "--load"))$rss_mb
+  base_bare <- timed_process(program_path("wrap"), c(path, "1", "1", "--load"))$rss_mb
   vol <- r_run("volumes", path, alpha)
   w <- wrap[[1]]
   rel <- function(v) if (is.na(truth)) "" else sprintf("%+.2f%%", 100 * (v / truth - 1))

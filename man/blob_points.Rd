@@ -4,7 +4,7 @@
 \alias{blob_points}
 \title{Points on a dented blob with two ears, made with a fixed seed}
 \usage{
-blob_points(n = 5000, seed = 1, noise = 0.002, density = 1)
+blob_points(n = 5000, seed = 1, noise = NULL, density = 1)
 }
 \arguments{
 \item{n}{Number of points.}
@@ -12,7 +12,11 @@ blob_points(n = 5000, seed = 1, noise = 0.002, density = 1)
 \item{seed}{Seed for \code{\link[=set.seed]{set.seed()}}.}
 
 \item{noise}{Standard deviation of the Gaussian noise added to every
-coordinate (0 for points exactly on the surface).}
+coordinate (0 for points exactly on the surface). By default a quarter
+of the mean spacing, \code{0.25 * sqrt(area / n)}, about half the median
+nearest-neighbour distance: as thick as the layer of a scanner's
+noise, and enough for the scan's shell to fill with tetrahedra (see
+\code{critical_alpha(, "outer")}).}
 
 \item{density}{The ratio of the densest to the sparsest part of the
 scan, from the -x end to the +x end (1 for an even density by area).}
@@ -35,17 +39,20 @@ distance, and a little Gaussian noise is added.
 }
 \details{
 The surface is star-shaped around the origin: in each direction \code{u} it
-lies at the ellipsoid's radius, times \verb{1 - 0.4 g(u, dent, 0.2)}, plus
-\verb{0.8 g(u, ear, 0.12)} for each of the two ears, where \code{g(u, c, s)} is
-\verb{exp(-angle(u, c)^2 / (2 s^2))}. Its volume (a third of the integral of
-the radius cubed over the directions) and area are computed by
-quadrature to about 1e-9 and attached to the result.
+lies at the ellipsoid's radius times \verb{1 - 0.35 exp(-(a / 0.4)^4)}, \code{a}
+the angle between \code{u} and +x (a dent 0.15 deep and about 0.5 across,
+with a flat floor), plus \verb{0.8 exp(-b^2 / (2 * 0.13^2))} for each ear, \code{b}
+the angle between \code{u} and the ear's direction, \verb{(-0.25, 0.5, 1)} or
+\verb{(-0.25, -0.5, 1)}: ears 0.8 tall, about 0.35 thick and 0.6 apart half
+way up. Its volume (a third of the integral of the radius cubed over the
+directions) and area are computed by quadrature to about 1e-9 and
+attached to the result.
 
 The caller's random number stream is left as it was, as for
 \code{\link[=torus_points]{torus_points()}}.
 
 The mean spacing of the points is about \code{sqrt(area / n)}, with
-\code{area} about 9.6.
+\code{area} about 9.9.
 }
 \examples{
 b <- blob_points(2000)

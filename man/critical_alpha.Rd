@@ -45,8 +45,8 @@ it.}
 \value{
 A single number of class \code{"critical_alpha"}, alpha (a squared
 radius), with attributes \code{radius} (its square root), \code{criterion} and
-\code{upper} (the largest alpha that gives the same state, \code{Inf} when every
-larger alpha does); usable directly as
+\code{upper} (the largest alpha that gives the same state,
+\code{.Machine$double.xmax} when every larger alpha does); usable directly as
 \code{alpha_hull(points, alpha = critical_alpha(points, "closed"))}, and
 \code{as.double()} drops the rest. For a cloud that spans no volume, an
 error of class \code{"tarnwick_error_flat"}; where no double reaches the
@@ -108,9 +108,14 @@ one solid as a sheet with two sides, and \code{"outer"} returns that state,
 whose outer boundary encloses only the sheet. Use \code{\link[=alpha_wrap]{alpha_wrap()}} there,
 which closes over holes smaller than its radius. A sparse or very uneven
 scan can also need a radius that bridges features before the shell is
-one solid; \code{\link[=point_spacing]{point_spacing()}} tells how even it is. A cloud sampled
-through its volume (crowns, cells) has no cavities, and \code{"outer"} is
-then at or below \code{"closed"}.
+one solid; \code{\link[=point_spacing]{point_spacing()}} tells how even it is. So can a scan with
+little noise: points almost exactly on a smooth surface make flat
+tetrahedra, whose circumradii are large, and the shell stays a sheet of
+singular triangles until the radius is about the shrink-wrap's (the
+noise of a real scanner, a fraction of the spacing or more, fills it
+with tetrahedra long before; \code{\link[=blob_points]{blob_points()}} shows both). On one object
+sampled through its volume (a crown, a cell) the \code{"closed"} state is
+one solid, hence an \code{"outer"} one too, and \code{"outer"} comes no later.
 }
 
 \section{Printed values}{

@@ -24,14 +24,11 @@
 #' @export
 inside_mesh <- function(xyz, it = NULL, query) {
   xyz <- check_xyz(xyz, "xyz", soup = is.null(it))
-  if (!is.null(it)) {
-    if (!is.matrix(it) || !is.numeric(it) || nrow(it) != 3L) {
-      stop_arg(sprintf(
-        "`it` must be NULL or a matrix with 3 rows (vertex numbers per triangle), not %s.",
-        describe(it)))
-    }
-    it <- check_index(it, "it", n = ncol(xyz))
+  if (!is.null(it) && !(is.matrix(it) && nrow(it) == 3L)) {
+    stop_arg(sprintf("`it` must be NULL or a 3-row matrix, a triangle's vertex numbers a column, not %s.",
+                     describe(it)))
   }
+  if (!is.null(it)) it <- check_index(it, "it", n = ncol(xyz))
   query <- check_xyz(query, "query", finite = FALSE)
   native_values(.Call(`_TarnwickGeometry_inside_mesh`, xyz, it, query))
 }

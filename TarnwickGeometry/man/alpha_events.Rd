@@ -32,8 +32,8 @@ boundary has no edge used by one triangle only); \code{all_points_index}; and
 double, at or above the exact value, below the next) for each
 criterion, with the spectrum index of its state as attribute \code{index}
 and, as attribute \code{upper}, the largest double that gives the same state
-(\code{Inf} for the last), so that every double from the value to \code{upper}
-gives it. \code{outer} is one solid, no singular triangles and no pinched
+(the largest double, \code{.Machine$double.xmax}, for the last), so that
+every double from the value to \code{upper} gives it. \code{outer} is one solid, no singular triangles and no pinched
 edges, cavities allowed (\code{closed} also asks for no cavities). A
 critical alpha is \code{NA} (without \code{upper}) when the state it needs comes
 only above the largest double (a squared radius that overflows:

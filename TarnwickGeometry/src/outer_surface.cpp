@@ -6,7 +6,6 @@
 // alpha spectrum counts cavities.
 #include "geometry.h"
 #include "interrupts.h"
-#include "point_hash.h"
 
 #include "tarnwick/alpha_shape.h"  // before every other CGAL header
 #include "tarnwick/delaunay.h"
@@ -14,14 +13,15 @@
 #include "tarnwick/ranked_boundary.h"
 
 #include <cstddef>
+#include <iterator>
 #include <stdexcept>
-#include <unordered_map>
 #include <vector>
 
 namespace {
 
 typedef tarnwick::Delaunay Triangulation;
 using tarnwick::Cell_handle;
+using tarnwick::Point;
 using tarnwick::Vertex_handle;
 
 // A cell's rank after rank_cells() with one alpha: 0 interior, 1 exterior,
@@ -55,16 +55,25 @@ void flood_outside(Triangulation& tri) {
   }
 }
 
-struct Coordinates {
-  double x, y, z;
-  bool operator==(const Coordinates& o) const { return x == o.x && y == o.y && z == o.z; }
-};
+// The vertex of the triangulation at p (null when p is none), located from
+// `hint`, which is moved there.
+Vertex_handle vertex_at(const Triangulation& tri, const Point& p, Cell_handle& hint) {
+  Triangulation::Locate_type lt;
+  int li, lj;
+  hint = tri.locate(p, lt, li, lj, hint);
+  return lt == Triangulation::VERTEX ? hint->vertex(li) : Vertex_handle();
+}
 
-struct CoordinatesHash {
-  std::size_t operator()(const Coordinates& p) const {
-    return static_cast<std::size_t>(point_hash::of(p.x, p.y, p.z));
+// The neighbour of u at p (null when none is).
+Vertex_handle neighbour_at(const Triangulation& tri, const Vertex_handle& u, const Point& p,
+                           std::vector<Vertex_handle>& scratch) {
+  scratch.clear();
+  tri.finite_adjacent_vertices(u, std::back_inserter(scratch));
+  for (const Vertex_handle& v : scratch) {
+    if (v->point() == p) return v;
   }
-};
+  return Vertex_handle();
+}
 
 }  // namespace
 
@@ -91,30 +100,32 @@ Rcpp::LogicalVector outer_triangles(Rcpp::NumericMatrix points, double alpha,
   flood_outside(tri);
   Rcpp::checkUserInterrupt();
 
-  std::unordered_map<Coordinates, Vertex_handle, CoordinatesHash> vertex;
-  vertex.reserve(tri.number_of_vertices());
-  for (Triangulation::Finite_vertices_iterator v = tri.finite_vertices_begin();
-       v != tri.finite_vertices_end(); ++v) {
-    vertex.emplace(Coordinates{v->point().x(), v->point().y(), v->point().z()}, v);
-  }
+  // Each triangle's first corner is located (from the last one: the
+  // triangles of a boundary come in the order of the cells, close
+  // together), the other two are among its neighbours.
   const double* corners = REAL(triangles);
+  auto corner = [corners](int f, int k) {
+    const double* p = corners + 3 * (3 * static_cast<std::size_t>(f) + k);
+    return Point(p[0], p[1], p[2]);
+  };
+  Cell_handle hint;
+  std::vector<Vertex_handle> scratch;
   InterruptCheck interrupt(std::size_t(1) << 14);
   for (int f = 0; f < m; ++f) {
+    interrupt();
     Vertex_handle u[3];
-    bool known = true;
-    for (int k = 0; k < 3 && known; ++k) {
-      const double* p = corners + 3 * (3 * static_cast<std::size_t>(f) + k);
-      const auto found = vertex.find(Coordinates{p[0], p[1], p[2]});
-      known = found != vertex.end();
-      if (known) u[k] = found->second;
-    }
+    u[0] = vertex_at(tri, corner(f, 0), hint);
+    if (u[0] == Vertex_handle()) continue;
+    u[1] = neighbour_at(tri, u[0], corner(f, 1), scratch);
+    u[2] = neighbour_at(tri, u[0], corner(f, 2), scratch);
     Cell_handle c;
     int i, j, l;
-    if (!known || u[0] == u[1] || u[1] == u[2] || u[0] == u[2]) continue;
-    if (!tri.is_facet(u[0], u[1], u[2], c, i, j, l)) continue;
+    if (u[1] == Vertex_handle() || u[2] == Vertex_handle() || u[1] == u[2] ||
+        !tri.is_facet(u[0], u[1], u[2], c, i, j, l)) {
+      continue;
+    }
     const Cell_handle n = c->neighbor(6 - i - j - l);
     out[f] = (interior(c) && outside(n)) || (interior(n) && outside(c));
-    interrupt();
   }
   return out;
 }
