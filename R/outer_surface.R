@@ -43,13 +43,17 @@ outer_surface <- function(hull) {
   keep <- TarnwickGeometry::outer_triangles(hull$points, hull$alpha, hull$vertices)
   out <- subset_hull(hull, which(keep %in% TRUE))
   out$outer <- TRUE
-  enclosed <- enclosed_volume(triangle_corners(out))
-  total <- if (is.null(hull$volume)) {
-    if (ncol(hull$points) >= 4L) TarnwickGeometry::hull_volume(hull$points) else 0
-  } else {
-    hull$volume[["exterior"]] + hull$volume[["interior"]]
-  }
-  out$volume <- c(exterior = max(0, total - enclosed), interior = enclosed)
+  # In units of a power of two near the coordinates' size (exact), where
+  # neither volume overflows or underflows; back in the cloud's units, a
+  # volume beyond the largest double is Inf.
+  s <- overflow_scale(list(hull$points))
+  enclosed <- enclosed_volume(lapply(triangle_corners(out), `/`, s))
+  total <- if (!is.null(hull$volume) && all(is.finite(hull$volume))) {
+    (hull$volume[["exterior"]] + hull$volume[["interior"]]) / s / s / s
+  } else if (ncol(hull$points) >= 4L) {
+    TarnwickGeometry::hull_volume(hull$points / s)
+  } else 0
+  out$volume <- c(exterior = max(0, total - enclosed), interior = enclosed) * s * s * s
   out
 }
 

@@ -191,8 +191,20 @@ Rcpp::List alpha_wrap(Rcpp::NumericMatrix points, double radius, double offset, 
         "give `radius`");
   }
   const double o = std::isnan(offset) ? r / 30 : offset / f.scale;
-  if (!std::isnormal(o) || !std::isnormal(r)) {
-    throw std::invalid_argument("`radius` or `offset` is too small against the extent of the points");
+  // The wrap has about (extent / radius)^2 triangles at the most, and its
+  // vertices are placed to a fraction of the offset: a ball a millionth of
+  // the cloud or an offset a billionth would not finish.
+  if (!(r >= 0x1p-20)) {
+    throw std::invalid_argument(tfm::format(
+        "`radius` (%g) is too small against the extent of the points (%g): the wrap would need "
+        "some %g triangles; give a radius of at least a millionth of the extent",
+        r * f.scale, f.scale, std::min(1e300, 1 / (r * r))));
+  }
+  if (!(o >= 0x1p-30)) {
+    throw std::invalid_argument(tfm::format(
+        "`offset` (%g) is too small against the extent of the points (%g): give at least a "
+        "billionth of the extent",
+        o * f.scale, f.scale));
   }
   interrupts.stage();
 
