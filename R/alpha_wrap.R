@@ -34,19 +34,23 @@
 #'
 #' The default radius is 3 times the 99th percentile of the points'
 #' nearest-neighbour distances (taken over up to 20,000 points spread over
-#' the cloud): about 7 to 9 median spacings on a scan sampled at random
-#' with a density that varies up to 4:1, about 3.5 on an evenly sampled
-#' one. A high percentile follows the unevenness of the sampling, where the
-#' median does not, and a few outliers do not move it. Raise it for scans
-#' with holes to close over, lower it (down to where the volume collapses:
-#' see below) to follow concave parts closer. When the ball gets in between
-#' the points, the wrap is still closed and manifold, but it is a thin
-#' shell around the points rather than a surface around the object:
-#' [summary()][summary.alpha_wrap()] then shows a volume of about twice
-#' the area times the offset. `offset` is the distance of the vertices from
-#' the points: the volume is overstated by about the area times the offset.
-#' Its default is `radius / 30`, CGAL's own; a smaller one hugs the points
-#' closer at the cost of more triangles. See
+#' the cloud), times `sqrt(log(n) / log(100))` for `n` points: the largest
+#' gaps of a randomly sampled scan grow with its unevenness, which a high
+#' percentile follows where the median does not (and a few outliers do not
+#' move it), and with the number of points. That is about 10 median
+#' spacings on a random scan of 1e4 to 1e5 points with a density that
+#' varies 4:1, 12 at 1e6 points, 4.5 on an evenly sampled one (the
+#' kitten). Raise it for scans with holes to close over, lower it to follow
+#' concave parts closer, down to where the volume collapses: when the ball
+#' gets in between the points, the wrap is still closed and manifold, but
+#' a shell around the points rather than a surface around the object, and
+#' `alpha_wrap()` warns (class `"tarnwick_warning_wrap"`): when the wrap
+#' has pieces facing inwards, or encloses less than 5% of its bounding box
+#' (a solid object fills a third to a half of it; a hollow or a thin object
+#' warns too). `offset` is the distance of the
+#' vertices from the points: the volume is overstated by about the area
+#' times the offset. Its default is `radius / 30`, CGAL's own; a smaller
+#' one hugs the points closer at the cost of more triangles. See
 #' `vignette("scans", package = "Tarnwick")` for pictures of both.
 #'
 #' @section Time and memory:
@@ -65,8 +69,8 @@
 #' @param alpha The squared radius of the carving ball (see "Radius and
 #'   alpha"). Give at most one of `alpha` and `radius`.
 #' @param radius The radius of the carving ball. By default 3 times the
-#'   99th percentile of the points' nearest-neighbour distances (see
-#'   "Choosing radius and offset").
+#'   99th percentile of the points' nearest-neighbour distances, grown with
+#'   the number of points (see "Choosing radius and offset").
 #' @param offset The distance of the surface from the points. By default
 #'   `radius / 30`.
 #' @param labels A numeric vector with one label per point (default: the
@@ -118,11 +122,44 @@ alpha_wrap <- function(points, alpha, radius, offset, labels) {
   }
   wrap_memory_check(n)
   w <- TarnwickGeometry::alpha_wrap_mesh(pts, radius, offset)
-  structure(
+  out <- structure(
     c(unclass(mesh3d_list(vb = rbind(w$vertices, 1, deparse.level = 0), it = w$triangles,
                           labels = labels[w$nearest])),
       list(distance = w$distance, radius = w$radius, offset = w$offset, n_points = n)),
     class = c("alpha_wrap", "mesh3d", "shape3d"))
+  warn_shell(out)
+  out
+}
+
+# When the ball gets in between the points it carves the object's inside
+# too, and what is left is a shell around the points, closed and manifold
+# all the same: with pieces that face inwards (walls around carved space),
+# or as one thin piece that encloses a small part of its bounding box (a
+# solid object fills a third to a half of its box). A hollow or a thin
+# object gives the same, so this warns; it says what to do.
+warn_shell <- function(w) {
+  # In units of a power of two near the coordinates' size, where no
+  # volume overflows or underflows.
+  xyz <- w$vb[1:3, , drop = FALSE]
+  xyz <- xyz / overflow_scale(list(xyz))
+  b <- TarnwickGeometry::mesh_topology(xyz, w$it, area = FALSE)
+  volumes <- enclosed_volume(list(a = xyz[, w$it[1L, ], drop = FALSE], b = xyz[, w$it[2L, ], drop = FALSE],
+                                  c = xyz[, w$it[3L, ], drop = FALSE]), b$component)
+  inward <- sum(volumes < 0)
+  share <- sum(volumes) / prod(apply(xyz, 1L, function(v) diff(range(v))))
+  if (!inward && !(share < 0.05)) return(invisible())
+  what <- if (inward) {
+    sprintf("has %d piece%s facing inwards, walls around space carved out inside it", inward,
+            if (inward == 1L) "" else "s")
+  } else {
+    sprintf("is a thin shell around the points (it encloses %.1f%% of its bounding box)",
+            100 * share)
+  }
+  warning(tarnwick_condition("tarnwick_warning_wrap", type = "warning", sprintf(paste(
+    "The wrap %s: either the object is %s, or the ball (radius %s) got in between the points",
+    "and carved its inside. For the latter give a larger radius, e.g. radius = %s."),
+    what, if (inward) "hollow" else "thin", format(w$radius, digits = 4),
+    format(1.5 * w$radius, digits = 4))))
 }
 
 # The radius of the carving ball: `radius`, the root of `alpha`, or NULL

@@ -60,15 +60,18 @@ outer_surface <- function(hull) {
 # The volume a closed, outward-oriented surface encloses (corners as
 # triangle_corners() gives them), summed from the tetrahedra its triangles
 # span with the centre of their bounding box: a point near the surface
-# keeps the terms small wherever the cloud sits.
-enclosed_volume <- function(tri) {
-  if (!ncol(tri$a)) return(0)
+# keeps the terms small wherever the cloud sits. With `piece` (one number
+# 1, 2, ... per triangle), the volume each piece encloses.
+enclosed_volume <- function(tri, piece = NULL) {
+  k <- if (is.null(piece)) 1L else max(0L, piece)
+  if (!ncol(tri$a)) return(numeric(k))
   lo <- pmin(apply(tri$a, 1L, min), apply(tri$b, 1L, min), apply(tri$c, 1L, min))
   hi <- pmax(apply(tri$a, 1L, max), apply(tri$b, 1L, max), apply(tri$c, 1L, max))
   centre <- lo / 2 + hi / 2
   measure <- function(t) {
     o <- t$o[, rep(1L, ncol(t$a)), drop = FALSE]
-    sum(colSums((t$a - o) * triangle_normals(t))) / 6
+    each <- colSums((t$a - o) * triangle_normals(t)) / 6
+    if (is.null(piece)) sum(each) else as.vector(rowsum(each, piece, reorder = TRUE))
   }
   corners <- c(tri, list(o = matrix(centre, 3L)))
   without_overflow(measure(corners), measure, corners, 3)

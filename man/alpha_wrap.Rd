@@ -14,8 +14,8 @@ including the path of a point file (read with the package's reader).}
 alpha"). Give at most one of \code{alpha} and \code{radius}.}
 
 \item{radius}{The radius of the carving ball. By default 3 times the
-99th percentile of the points' nearest-neighbour distances (see
-"Choosing radius and offset").}
+99th percentile of the points' nearest-neighbour distances, grown with
+the number of points (see "Choosing radius and offset").}
 
 \item{offset}{The distance of the surface from the points. By default
 \code{radius / 30}.}
@@ -79,19 +79,21 @@ radius are bridged.
 
 The default radius is 3 times the 99th percentile of the points'
 nearest-neighbour distances (taken over up to 20,000 points spread over
-the cloud): about 7 to 9 median spacings on a scan sampled at random
-with a density that varies up to 4:1, about 3.5 on an evenly sampled
-one. A high percentile follows the unevenness of the sampling, where the
-median does not, and a few outliers do not move it. Raise it for scans
-with holes to close over, lower it (down to where the volume collapses:
-see below) to follow concave parts closer. When the ball gets in between
-the points, the wrap is still closed and manifold, but it is a thin
-shell around the points rather than a surface around the object:
-\link[=summary.alpha_wrap]{summary()} then shows a volume of about twice
-the area times the offset. \code{offset} is the distance of the vertices from
-the points: the volume is overstated by about the area times the offset.
-Its default is \code{radius / 30}, CGAL's own; a smaller one hugs the points
-closer at the cost of more triangles. See
+the cloud), times \code{sqrt(log(n) / log(100))} for \code{n} points: the largest
+gaps of a randomly sampled scan grow with its unevenness, which a high
+percentile follows where the median does not (and a few outliers do not
+move it), and with the number of points. That is about 10 median
+spacings on a random scan of 1e4 to 1e5 points with a density that
+varies 4:1, 12 at 1e6 points, 4.5 on an evenly sampled one (the
+kitten). Raise it for scans with holes to close over, lower it to follow
+concave parts closer, down to where the volume collapses: when the ball
+gets in between the points, the wrap is still closed and manifold, but
+a shell around the points rather than a surface around the object, and
+\code{alpha_wrap()} warns (class \code{"tarnwick_warning_wrap"}; a flat or hollow
+object looks alike and warns too). \code{offset} is the distance of the
+vertices from the points: the volume is overstated by about the area
+times the offset. Its default is \code{radius / 30}, CGAL's own; a smaller
+one hugs the points closer at the cost of more triangles. See
 \code{vignette("scans", package = "Tarnwick")} for pictures of both.
 }
 

@@ -20,7 +20,8 @@
 #' @param radius The radius of the carving ball (CGAL's `alpha`): a single
 #'   positive finite number, or `NULL` for 3 times the 99th percentile of
 #'   the nearest-neighbour distances of up to 20,000 points spread evenly
-#'   over the columns (every k-th).
+#'   over the columns (every k-th), times `sqrt(max(1, log(n) / log(100)))`
+#'   for `n` points (the largest gap of a random sample grows so).
 #' @param offset The distance of the surface from the points: a single
 #'   positive finite number, or `NULL` for `radius / 30` (CGAL's default).
 #' @return A list with `vertices` (3 x v), `triangles` (3 x m integer,

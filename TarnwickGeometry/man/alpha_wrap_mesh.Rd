@@ -13,7 +13,8 @@ every coordinate finite, at least one point.}
 \item{radius}{The radius of the carving ball (CGAL's \code{alpha}): a single
 positive finite number, or \code{NULL} for 3 times the 99th percentile of
 the nearest-neighbour distances of up to 20,000 points spread evenly
-over the columns (every k-th).}
+over the columns (every k-th), times \code{sqrt(max(1, log(n) / log(100)))}
+for \code{n} points (the largest gap of a random sample grows so).}
 
 \item{offset}{The distance of the surface from the points: a single
 positive finite number, or \code{NULL} for \code{radius / 30} (CGAL's default).}

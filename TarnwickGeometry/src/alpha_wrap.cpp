@@ -133,10 +133,14 @@ Frame frame_of(const tarnwick::PointColumns& cols, double radius) {
 }
 
 // The default radius: 3 times the 99th percentile of the nearest-neighbour
-// distances of up to 20,000 points spread evenly over the input order.
-// The ball must not fit through the scan's largest gaps, which grow with
-// the unevenness of the sampling; a high percentile follows that, where a
-// median does not, and a few far outliers do not move it.
+// distances of up to 20,000 points spread evenly over the input order,
+// times sqrt(log(n) / log(100)) for n points (at least 1). The ball must
+// not fit through the scan's largest gaps. Those grow with the unevenness
+// of the sampling, which a high percentile follows where a median does
+// not (and a few far outliers do not move it), and with the number of
+// points: in a random sample the largest gap's squared radius grows as
+// log(n), while the percentile's stays, as a sample's 99th percentile
+// stands for a gap one in a hundred points has.
 double default_radius(const KdTree& tree, const NeighborSearch::Distance& metric,
                       const std::vector<Point>& local) {
   const std::size_t n = local.size(), m = std::min<std::size_t>(n, 20000);
@@ -153,7 +157,8 @@ double default_radius(const KdTree& tree, const NeighborSearch::Distance& metric
   if (d.empty()) return 0;
   const std::size_t q = static_cast<std::size_t>(std::ceil(0.99 * d.size())) - 1;
   std::nth_element(d.begin(), d.begin() + q, d.end());
-  return 3 * d[q];
+  const double growth = std::sqrt(std::max(1.0, std::log(static_cast<double>(n)) / std::log(100.0)));
+  return 3 * d[q] * growth;
 }
 
 }  // namespace

@@ -196,7 +196,8 @@ Rcpp::LogicalVector inside_mesh(Rcpp::NumericMatrix xyz, SEXP it, Rcpp::NumericM
 
 // CGAL's alpha wrap of `points` (3 x n) for a ball of `radius` and an
 // `offset` (alpha_wrap.cpp; NaN for the defaults: 3 times the 99th
-// percentile of nearest-neighbour distances, and radius / 30): `vertices`
+// percentile of nearest-neighbour distances times
+// sqrt(max(1, log(n) / log(100))), and radius / 30): `vertices`
 // (3 x v), `triangles` (3 x m, 1-based, outward), per vertex its
 // `nearest` input point (1-based) and the `distance` to it, and the
 // `radius` and `offset` used. `phase` > 0, for the tests, sends the

@@ -49,7 +49,9 @@ test_that("closed, manifold and facing out, holding every input point, over a ta
   for (name in names(wrap_cases())) {
     case <- wrap_cases()[[name]]
     args <- c(list(case$points), case[intersect(names(case), c("radius", "offset"))])
-    w <- do.call(alpha_wrap, args)
+    got <- with_warnings(do.call(alpha_wrap, args))
+    expect_length(got$warnings, 0L)
+    w <- got$value
     s <- summary(w)
     expect_true(s$closed && s$oriented && s$manifold, label = name)
     expect_identical(s$components, case$pieces, label = name)
@@ -63,6 +65,18 @@ test_that("closed, manifold and facing out, holding every input point, over a ta
     expect_false(any(duplicated(rbind(t(w$vb[1:3, ]), case$points))[-seq_len(ncol(w$vb))]),
                  label = name)
   }
+})
+
+test_that("a ball that gets in between the points leaves a shell, and the wrap says so", {
+  b <- blob_points(3000)
+  w <- alpha_wrap(b)
+  expect_gt(summary(w)$volume, 0.9 * attr(b, "volume"))
+  expect_warning(small <- alpha_wrap(b, radius = w$radius / 4), "thin shell.*larger radius",
+                 class = "tarnwick_warning_wrap")
+  s <- summary(small)
+  expect_true(s$closed && s$manifold)
+  expect_lt(s$volume, 0.1 * attr(b, "volume"))
+  expect_false(inside(small, attr(b, "probes")["centre", ]))
 })
 
 test_that("a wrap's volume lies between exact solids: a sphere's and a cube's and their offset bodies", {
@@ -160,7 +174,7 @@ test_that("points from a file, with their labels", {
 })
 
 test_that("bad arguments are refused as alpha_hull() refuses them", {
-  p <- torus_points(300)
+  p <- torus_points(600)
   expect_error(alpha_wrap(p, alpha = 0.04, radius = 0.2), "only one of", class = "tarnwick_error_argument")
   for (bad in list(0, -1, NA, Inf, "auto", c(0.1, 0.2))) {
     expect_error(alpha_wrap(p, radius = bad), class = "tarnwick_error_argument")
@@ -174,12 +188,12 @@ test_that("bad arguments are refused as alpha_hull() refuses them", {
   expect_error(alpha_wrap("a b c"), class = "tarnwick_error_file")
   # alpha is a squared radius, as in alpha_hull().
   expect_identical(alpha_wrap(p, alpha = 0.0625)$radius, 0.25)
-  old <- options(tarnwick.memory = 1e8)
+  old <- options(tarnwick.memory = 1e8, tarnwick.check_memory = TRUE)
   on.exit(options(old))
-  expect_error(alpha_wrap(p, radius = 0.2), class = "tarnwick_error_memory")
+  expect_error(alpha_wrap(p, radius = 0.3), class = "tarnwick_error_memory")
   options(tarnwick.check_memory = FALSE)
-  expect_s3_class(alpha_wrap(p, radius = 0.2), "alpha_wrap")
-  w <- alpha_wrap(p, radius = 0.2)
+  w <- alpha_wrap(p, radius = 0.3)
+  expect_s3_class(w, "alpha_wrap")
   w$labels <- w$labels[-1]
   expect_error(summary(w), "changed by hand", class = "tarnwick_error_argument")
 })

@@ -26,12 +26,18 @@ test_that("a wrap of a sphere's points: closed, outward, its vertices at the off
   expect_lt(max(abs(w$distance / 0.02 - 1)), 0.01)
 })
 
-test_that("the default radius is 3 times the 99th percentile of the nearest-neighbour distances", {
+test_that("the default radius is 3 times the 99th percentile of the nearest-neighbour distances, grown with log(n)", {
   set.seed(5)
   p <- matrix(runif(3 * 300), 3)
   d <- apply(p, 2, function(v) sort(colSums((p - v)^2))[2])
   w <- alpha_wrap_mesh(p)
-  expect_equal(w$radius, 3 * sqrt(quantile(d, 0.99, type = 1, names = FALSE)), tolerance = 1e-12)
+  expect_equal(w$radius, 3 * sqrt(quantile(d, 0.99, type = 1, names = FALSE)) *
+                 sqrt(log(300) / log(100)), tolerance = 1e-12)
+  # Below 100 points it does not shrink.
+  q <- p[, 1:50]
+  d <- apply(q, 2, function(v) sort(colSums((q - v)^2))[2])
+  expect_equal(alpha_wrap_mesh(q)$radius, 3 * sqrt(quantile(d, 0.99, type = 1, names = FALSE)),
+               tolerance = 1e-12)
   expect_equal(w$offset, w$radius / 30)
   expect_equal(alpha_wrap_mesh(p, offset = 0.01)$offset, 0.01)
   # A lone point has no spacing, but can be wrapped with a radius.
