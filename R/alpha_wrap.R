@@ -56,13 +56,18 @@
 #' @section Time and memory:
 #' One call of CGAL's alpha wrapping, then a k-d tree of the points for
 #' each vertex's nearest point. Measured with `bench/scans.R` on a noisy
-#' blob at the default radius and offset, on a shared machine: see the
-#' bench notes for the figures; the memory planner (as for
-#' [alpha_hull()]) refuses a call estimated not to fit in the memory
-#' available, with an error of class `"tarnwick_error_memory"`
+#' blob ([blob_points()], density varying 4:1) at the default radius and
+#' offset, one run each on a shared machine: 1e5 points in 0.5-0.6 s,
+#' 1e6 in 7.8-11.7 s, 1.03-1.11 times a bare C++ program that calls
+#' `CGAL::alpha_wrap_3()` with the same arguments; 330-360 bytes per point
+#' at the peak beyond the session holding the points. The time and memory
+#' grow with the triangles of the wrap, about `area / radius^2`: a smaller
+#' radius or offset costs more. The memory planner (as for [alpha_hull()])
+#' refuses a call estimated not to fit in the memory available, with an
+#' error of class `"tarnwick_error_memory"`
 #' (`options(tarnwick.check_memory = FALSE)` turns the check off). The
-#' computation is sequential. A Ctrl-C is taken between the stages and
-#' every few thousand steps of the wrapping itself.
+#' computation is sequential (CGAL's alpha wrapping is). A Ctrl-C is taken
+#' between the stages and every few thousand steps of the wrapping itself.
 #'
 #' @param points The point cloud, in any form [alpha_hull()] accepts,
 #'   including the path of a point file (read with the package's reader).

@@ -171,7 +171,10 @@ alpha_spectrum <- function(points) {
 #' Delaunay triangulation alone. A noisy spherical shell (one earlier
 #' run): 8.1 s and 741 bytes per point, one call 8.4 s. At 1e5 points:
 #' 0.8 to 1 s, under 800 bytes per point. The four criteria come from the
-#' same pass: `"outer"` costs what `"closed"` does.
+#' same pass: `"outer"` costs what `"closed"` does. On a noisy blob of 1e6
+#' points ([blob_points()], `bench/scans.R`, one run each on a shared
+#' machine): 4.5-5.1 s and about 750 bytes per point, 1.25-1.32 times one
+#' [alpha_hull()] call.
 #'
 #' # Coordinates
 #' Any finite coordinates are taken, but squared radii must fit a double

@@ -21,8 +21,9 @@ memory_model <- list(
   # takes about 64 bytes per vertex near the cores' sides.
   session = 200e6, seam_vertex = 64,
   # alpha_wrap() at its default radius and offset, beyond its input
-  # (bench/scans.R: peak RSS at 1e5 and 1e6 points of a blob).
-  wrap_point = 1000,
+  # (bench/scans.R: peak RSS above the session holding the points, 328
+  # bytes per point at 1e5 points of a noisy blob, 360 at 1e6).
+  wrap_point = 400,
   # At most this share of the memory available is planned for.
   headroom = 0.85,
   # The most triangles per point of a uniform cloud (at radii below the
