@@ -89,8 +89,10 @@ kitten). Raise it for scans with holes to close over, lower it to follow
 concave parts closer, down to where the volume collapses: when the ball
 gets in between the points, the wrap is still closed and manifold, but
 a shell around the points rather than a surface around the object, and
-\code{alpha_wrap()} warns (class \code{"tarnwick_warning_wrap"}; a flat or hollow
-object looks alike and warns too). \code{offset} is the distance of the
+\code{alpha_wrap()} warns (class \code{"tarnwick_warning_wrap"}): when the wrap
+has pieces facing inwards, or encloses less than 5\% of its bounding box
+(a solid object fills a third to a half of it; a hollow or a thin object
+warns too). \code{offset} is the distance of the
 vertices from the points: the volume is overstated by about the area
 times the offset. Its default is \code{radius / 30}, CGAL's own; a smaller
 one hugs the points closer at the cost of more triangles. See
@@ -101,13 +103,18 @@ one hugs the points closer at the cost of more triangles. See
 
 One call of CGAL's alpha wrapping, then a k-d tree of the points for
 each vertex's nearest point. Measured with \code{bench/scans.R} on a noisy
-blob at the default radius and offset, on a shared machine: see the
-bench notes for the figures; the memory planner (as for
-\code{\link[=alpha_hull]{alpha_hull()}}) refuses a call estimated not to fit in the memory
-available, with an error of class \code{"tarnwick_error_memory"}
+blob (\code{\link[=blob_points]{blob_points()}}, density varying 4:1) at the default radius and
+offset, one run each on a shared machine: 1e5 points in 0.5-0.6 s,
+1e6 in 7.8-11.7 s, 1.03-1.11 times a bare C++ program that calls
+\code{CGAL::alpha_wrap_3()} with the same arguments; 330-360 bytes per point
+at the peak beyond the session holding the points. The time and memory
+grow with the triangles of the wrap, about \code{area / radius^2}: a smaller
+radius or offset costs more. The memory planner (as for \code{\link[=alpha_hull]{alpha_hull()}})
+refuses a call estimated not to fit in the memory available, with an
+error of class \code{"tarnwick_error_memory"}
 (\code{options(tarnwick.check_memory = FALSE)} turns the check off). The
-computation is sequential. A Ctrl-C is taken between the stages and
-every few thousand steps of the wrapping itself.
+computation is sequential (CGAL's alpha wrapping is). A Ctrl-C is taken
+between the stages and every few thousand steps of the wrapping itself.
 }
 
 \examples{

@@ -147,7 +147,10 @@ call at the alpha found, 1.31 times as long, and 5.9 s for the
 Delaunay triangulation alone. A noisy spherical shell (one earlier
 run): 8.1 s and 741 bytes per point, one call 8.4 s. At 1e5 points:
 0.8 to 1 s, under 800 bytes per point. The four criteria come from the
-same pass: \code{"outer"} costs what \code{"closed"} does.
+same pass: \code{"outer"} costs what \code{"closed"} does. On a noisy blob of 1e6
+points (\code{\link[=blob_points]{blob_points()}}, \code{bench/scans.R}, one run each on a shared
+machine): 4.5-5.1 s and about 750 bytes per point, 1.25-1.32 times one
+\code{\link[=alpha_hull]{alpha_hull()}} call.
 }
 
 \section{Coordinates}{
