@@ -19,11 +19,13 @@ deps:
 # depend on the shared headers: objects older than the newest header are
 # removed first, so a header change is never linked against stale code.
 #
-# Tarnwick is installed from its source tarball, built with its vignette,
+# Tarnwick is installed from its source tarball, built with its vignettes,
 # so that vignette("pieces", package = "Tarnwick") is there (building the
 # tarball installs the package once more, into a scratch library, to knit
-# the vignette: about a minute). Without knitr, rmarkdown or pandoc it is
-# installed from the checkout, without the vignette, and says so.
+# the vignettes: about a minute). The vignette "scans" shows the scans of
+# ../shared/data when they are there (TARNWICK_DATA names another folder).
+# Without knitr, rmarkdown or pandoc it is installed from the checkout,
+# without the vignettes, and says so.
 HEADERS := $(wildcard TarnwickGeometry/inst/include/tarnwick/*.h TarnwickGeometry/src/*.h src/*.h)
 BUILD_DIR := $(LIB)/build
 install: deps
@@ -34,7 +36,8 @@ install: deps
 	@sh tools/install-deps.sh r-cran-knitr r-cran-rmarkdown pandoc || true
 	@if $(RSCRIPT) -e 'quit(status = !(requireNamespace("knitr", quietly = TRUE) && requireNamespace("rmarkdown", quietly = TRUE) && rmarkdown::pandoc_available()))' 2>/dev/null; then \
 	  rm -f $(BUILD_DIR)/Tarnwick_*.tar.gz && \
-	  ( cd $(BUILD_DIR) && $(JOBS) R_LIBS=$(LIB) $(R) CMD build --no-manual $(CURDIR) ) && \
+	  ( cd $(BUILD_DIR) && $(JOBS) R_LIBS=$(LIB) TARNWICK_DATA=$${TARNWICK_DATA:-$(CURDIR)/../shared/data} \
+	      $(R) CMD build --no-manual $(CURDIR) ) && \
 	  $(JOBS) R_LIBS=$(LIB) $(R) CMD INSTALL --no-test-load --library=$(LIB) $(BUILD_DIR)/Tarnwick_*.tar.gz; \
 	else \
 	  echo "knitr, rmarkdown or pandoc is missing: installing without the vignette (its source is vignettes/pieces.Rmd)"; \

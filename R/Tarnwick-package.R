@@ -49,6 +49,13 @@
 #' ground sheet: pieces, a volume per crown, crowns per tree with `by`, a
 #' second cloud tested with [inside()], and the files written.
 #'
+#' Scans of an object's surface (points on its skin only): the vignette
+#' "Surfaces of scans" (`vignette("scans", package = "Tarnwick")`) compares
+#' the closed shrink-wrap (`radius = "auto"`), the outer surface of a
+#' scan's shell (`radius = "outer"` and [outer_surface()]) and the
+#' watertight [alpha_wrap()], with their volumes against a blob of known
+#' volume ([blob_points()]), the bunny and the kitten.
+#'
 #' Large clouds: `tiles =` in [alpha_hull()] computes the boundary tile by
 #' tile, in parallel where the user's [future::plan()] says.
 #'

@@ -292,11 +292,13 @@
 #'   0.55; printing the result shows both. Several values make a sweep (see
 #'   "Sweeps").
 #' @param radius Instead of `alpha`: the radius itself (`alpha = radius^2`),
-#'   several radii for a sweep, or `"auto"` for the radius of
-#'   `critical_alpha(points, "closed")`, which is reported in a message.
-#'   With `by`, also one radius per group (named by group) or a function of
-#'   a group's points (see "Groups"); `alpha` takes the same forms.
-#'   Give exactly one of `alpha` and `radius`.
+#'   several radii for a sweep, `"auto"` for the radius of
+#'   `critical_alpha(points, "closed")`, or `"outer"` for that of
+#'   `critical_alpha(points, "outer")` (a scan's shell around its inside,
+#'   whose outer boundary [outer_surface()] keeps), either reported in a
+#'   message. With `by`, also one radius per group (named by group) or a
+#'   function of a group's points (see "Groups"); `alpha` takes the same
+#'   forms. Give exactly one of `alpha` and `radius`.
 #' @param labels A numeric vector with one label per point; the default is
 #'   the row index `seq_len(nrow(points))`. Labels may be `NA`. For a point
 #'   file, the name of the vertex property (or column) holding them, or one

@@ -277,7 +277,7 @@ name_list <- function(nms, max = 10L) {
 
 # A criterion of critical_alpha().
 check_criterion <- function(criterion) {
-  choices <- c("all_points", "one_piece", "closed")
+  choices <- c("all_points", "one_piece", "closed", "outer")
   if (!is.character(criterion) || length(criterion) < 1L || anyNA(criterion) ||
       !(criterion[1] %in% choices)) {
     stop_arg(sprintf("`criterion` must be one of %s.",

@@ -37,6 +37,7 @@
 #' mean(inside(h)) # the input points: on the surface or inside
 #' @export
 inside <- function(hull, query) {
+  if (encloses_solid(hull)) return(inside_surface(hull, query))
   check_hull(hull, points = TRUE)
   # One point may come as a vector: c(x, y, z).
   if (!missing(query) && is.numeric(query) && is.null(dim(query)) && length(query) == 3L) {

@@ -20,6 +20,10 @@ memory_model <- list(
   # Writing the store (chunk buffers); the seam table of the file join
   # takes about 64 bytes per vertex near the cores' sides.
   session = 200e6, seam_vertex = 64,
+  # alpha_wrap() at its default radius and offset, beyond its input
+  # (bench/scans.R: peak RSS above the session holding the points, 328
+  # bytes per point at 1e5 points of a noisy blob, 360 at 1e6).
+  wrap_point = 400,
   # At most this share of the memory available is planned for.
   headroom = 0.85,
   # The most triangles per point of a uniform cloud (at radii below the
@@ -188,7 +192,9 @@ stop_memory <- function(choice, memory, what, output) {
   gb <- function(b) sprintf("%.1f GB", b / 1e9)
   advice <- c(
     if (output == "memory") "give `filename =` to write the result to a file instead of holding it",
-    if (choice$tiles == 0L) "use tiles = \"auto\"" else "use fewer workers or free memory",
+    if (output == "wrap") {
+      "wrap a subsample (a wrap needs far fewer points than an alpha shape) or free memory"
+    } else if (choice$tiles == 0L) "use tiles = \"auto\"" else "use fewer workers or free memory",
     "set options(tarnwick.check_memory = FALSE) to run anyway")
   stop(tarnwick_condition("tarnwick_error_memory", sprintf(
     "%s is estimated to need %s at its peak, but %s is available: %s.",

@@ -48,8 +48,9 @@ request_values <- function(alpha, radius, no_alpha, no_radius, grouped = FALSE) 
     stop_arg("give only one of `alpha` and `radius` (alpha = radius^2).")
   }
   name <- if (no_radius) "alpha" else "radius"
-  x <- if (no_radius) alpha else radius
-  if (name == "radius" && is_auto(x)) return(list(kind = "auto", name = name))
+  x <- plain_alpha(if (no_radius) alpha else radius)
+  if (name == "radius" && is_auto(x)) return(list(kind = "auto", criterion = "closed", name = name))
+  if (name == "radius" && is_outer(x)) return(list(kind = "auto", criterion = "outer", name = name))
   if (is.function(x)) {
     if (!grouped) {
       stop_arg(sprintf(
@@ -132,7 +133,11 @@ check_combination <- function(req) {
     refuse("`filename` takes one alpha at a time: a sweep's hulls are returned in memory. Call alpha_hull(filename = ) once per value.")
   }
   if (kind == "auto" && file_in && !is.null(req$tiles) && is.null(req$by)) {
-    refuse("radius = \"auto\" on a point file needs all its points at once, which `tiles` avoids: give a radius (point_spacing() on a sample of the file helps choose one), or tiles = NULL.")
+    refuse(sprintf("radius = \"%s\" on a point file needs all its points at once, which `tiles` avoids: give a radius (point_spacing() on a sample of the file helps choose one), or tiles = NULL.",
+                   req$values$criterion))
+  }
+  if (kind == "auto" && req$values$criterion == "outer" && !is.null(req$by)) {
+    refuse("radius = \"outer\" is the outer surface of one scan; with `by` give each group its radius (a function of its points, e.g. function(p) sqrt(critical_alpha(p, \"outer\"))), or radius = \"auto\".")
   }
   if (file_in && req$labels$kind == "vector" && !is.null(req$tiles) && is.null(req$by)) {
     refuse("numeric `labels` for a point file go with tiles = NULL: with tiles the workers read the labels from the file. Store them in the file as a vertex property (or column) and give its name, e.g. labels = \"label\".")

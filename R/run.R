@@ -89,12 +89,17 @@ in_memory <- function(plan) {
 }
 
 # radius = "auto": the smallest alpha that closes the surface around a
-# solid, said aloud.
+# solid; "outer": the smallest whose outer boundary closes around all the
+# points (R/outer_surface.R); either said aloud.
 resolve_auto <- function(plan) {
   if (plan$request$values$kind != "auto") return(plan)
-  alpha <- critical_alpha_of(plan$points, "closed")
-  message(sprintf("radius = \"auto\": radius %s (alpha %s), the smallest that closes the surface without cavities.",
-                  format(attr(alpha, "radius"), digits = 6), format(alpha, digits = 6)))
+  if (plan$request$values$criterion == "outer") {
+    alpha <- outer_alpha(plan$points)
+  } else {
+    alpha <- critical_alpha_of(plan$points, "closed")
+    message(sprintf("radius = \"auto\": radius %s (alpha %s), the smallest that closes the surface without cavities.",
+                    format(attr(alpha, "radius"), digits = 6), format(alpha, digits = 6)))
+  }
   plan$request$values <- list(kind = "one", alpha = as.double(alpha), name = "radius")
   plan
 }

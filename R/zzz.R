@@ -4,6 +4,7 @@
   # the two generics a session ends up calling.
   register_s3_method("rgl", "as.mesh3d", "alpha_hull", as.mesh3d.alpha_hull)
   register_s3_method("rgl", "as.mesh3d", "alpha_hull_groups", as.mesh3d.alpha_hull_groups)
+  register_s3_method("rgl", "as.mesh3d", "alpha_wrap", as.mesh3d.alpha_wrap)
   invisible()
 }
 

@@ -46,8 +46,6 @@ sizes <- if (length(args)) as.numeric(args) else c(1e5, 1e6)
 reps_for <- function(n) {
   as.integer(Sys.getenv("BENCH_REPS", if (n >= 1e6) "1" else "3"))
 }
-gnu_time <- "/usr/bin/time"
-if (!file.exists(gnu_time)) stop("GNU time is needed at /usr/bin/time (Debian package 'time')")
 work <- tempfile("critical-alpha-bench")
 dir.create(work)
 
@@ -94,21 +92,9 @@ status <- system(paste(r_config("CXX"), "-DNDEBUG", r_config("CPPFLAGS"), r_conf
 if (status != 0) stop("could not build the triangulation program")
 
 # ---- running one process -------------------------------------------------------
-run_process <- function(cmd, cmd_args) {
-  tf <- tempfile(fileext = ".time")
-  out <- suppressWarnings(system2(gnu_time, c("-v", "-o", tf, cmd, cmd_args), stdout = TRUE))
-  tv <- readLines(tf)
-  unlink(tf)
-  rss <- as.numeric(sub(".*: ", "", grep("Maximum resident set size", tv, value = TRUE)))
-  line <- grep("^n=", out, value = TRUE)
-  if (length(line) != 1 || length(rss) != 1) stop("a run failed: ", cmd, " ", paste(cmd_args, collapse = " "))
-  parts <- strsplit(strsplit(line, " +")[[1]], "=", fixed = TRUE)
-  kv <- stats::setNames(vapply(parts, `[`, "", 2), vapply(parts, `[`, "", 1))
-  list(kv = kv, seconds = as.numeric(kv[["seconds"]]), rss_mb = rss / 1024)
-}
 rscript <- file.path(R.home("bin"), "Rscript")
 r_run <- function(who, path, alpha = 0) {
-  run_process(rscript, c("--vanilla", script, "--child", who, path, format(alpha, digits = 17)))
+  timed_process(rscript, c("--vanilla", script, "--child", who, path, format(alpha, digits = 17)))
 }
 
 rows <- character()
@@ -125,10 +111,10 @@ for (n in sizes) {
       alpha <- as.numeric(crit[[r]]$kv[["alpha"]])
       spectrum[[r]] <- r_run("spectrum", path)
       hull[[r]] <- r_run("hull", path, alpha)
-      dt[[r]] <- run_process(delaunay, path)
+      dt[[r]] <- timed_process(delaunay, path)
     }
     base_r <- r_run("base", path)$rss_mb
-    base_dt <- run_process(delaunay, c(path, "--load"))$rss_mb
+    base_dt <- timed_process(delaunay, c(path, "--load"))$rss_mb
     sec <- function(x) vapply(x, `[[`, 0, "seconds")
     mb <- function(x, base) stats::median(vapply(x, `[[`, 0, "rss_mb")) - base
     crit_mb <- mb(crit, base_r)

@@ -87,3 +87,20 @@ time_of <- function(expr) {
   force(expr)
   proc.time()[["elapsed"]] - t0
 }
+
+# One measured process under GNU time: the "key=value" pairs of its line
+# starting "n=", its seconds, and its peak resident memory in MB.
+gnu_time <- "/usr/bin/time"
+timed_process <- function(cmd, cmd_args) {
+  if (!file.exists(gnu_time)) stop("GNU time is needed at /usr/bin/time (Debian package 'time')")
+  tf <- tempfile(fileext = ".time")
+  out <- suppressWarnings(system2(gnu_time, c("-v", "-o", tf, cmd, cmd_args), stdout = TRUE))
+  tv <- readLines(tf)
+  unlink(tf)
+  rss <- as.numeric(sub(".*: ", "", grep("Maximum resident set size", tv, value = TRUE)))
+  line <- grep("^n=", out, value = TRUE)
+  if (length(line) != 1 || length(rss) != 1) stop("a run failed: ", cmd, " ", paste(cmd_args, collapse = " "))
+  parts <- strsplit(strsplit(line, " +")[[1]], "=", fixed = TRUE)
+  kv <- stats::setNames(vapply(parts, `[`, "", 2), vapply(parts, `[`, "", 1))
+  list(kv = kv, seconds = as.numeric(kv[["seconds"]]), rss_mb = rss / 1024)
+}

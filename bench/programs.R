@@ -2,6 +2,7 @@
 #   floor        CGAL's plain Delaunay triangulation alone (floor.cpp)
 #   bare         CGAL's fixed-alpha shape and its facets (bare.cpp)
 #   bare-assert  the same without -DNDEBUG: CGAL's assertions compiled in
+#   wrap         CGAL's alpha wrapping alone (wrap.cpp), for alpha_wrap()
 #   phases       the single call's steps with the package's headers, timed
 #                one by one (phases.cpp; by hand, see bench/README.md)
 # Sourced by run.R and tiles.R with `bench_dir` and `build` set; each
@@ -17,10 +18,10 @@ include_dir <- file.path(dirname(bench_dir), "TarnwickGeometry", "inst", "includ
 cxx <- r_config("CXX")
 cxx_flags <- c(r_config("CPPFLAGS"), r_config("CXXPICFLAGS"), r_config("CXXFLAGS"),
                "-ffp-contract=off")
-program_cmd <- function(src, out, ndebug) {
+program_cmd <- function(src, out, ndebug, libs = NULL) {
   paste(cxx, if (ndebug) "-DNDEBUG", paste(cxx_flags, collapse = " "),
         paste0("-I", shQuote(include_dir)),
-        shQuote(file.path(bench_dir, src)), "-o", shQuote(out), r_config("LDFLAGS"), "-lgmp")
+        shQuote(file.path(bench_dir, src)), "-o", shQuote(out), r_config("LDFLAGS"), libs, "-lgmp")
 }
 headers <- function(...) c(file.path(include_dir, "tarnwick", c(...)),
                            file.path(bench_dir, "point_file.h"))
@@ -31,6 +32,9 @@ programs <- list(
               deps = headers("alpha_shape.h", "cgal_failures.h", "cell_volume.h")),
   `bare-assert` = list(src = "bare.cpp", ndebug = FALSE,
                        deps = headers("alpha_shape.h", "cgal_failures.h", "cell_volume.h")),
+  # CGAL's alpha wrapping converts exact numbers with MPFR.
+  wrap = list(src = "wrap.cpp", ndebug = TRUE, libs = "-lmpfr",
+              deps = headers("alpha_shape.h", "cgal_failures.h")),
   phases = list(src = "phases.cpp", ndebug = TRUE,
                 deps = list.files(file.path(include_dir, "tarnwick"), "[.]h$", full.names = TRUE)))
 program_path <- function(name) file.path(build, name)
@@ -47,7 +51,7 @@ build_programs <- function(names) {
   if (!length(todo)) return(invisible())
   cmds <- vapply(todo, function(name) {
     p <- programs[[name]]
-    program_cmd(p$src, program_path(name), p$ndebug)
+    program_cmd(p$src, program_path(name), p$ndebug, p$libs)
   }, "")
   message("building ", paste(todo, collapse = ", "), ":\n  ", paste(cmds, collapse = "\n  "))
   status <- system(paste(paste0("(", cmds, ")", collapse = " & "), "& wait"))

@@ -54,6 +54,13 @@ The vignette "From a point cloud to measured pieces"
 ground sheet: pieces, a volume per crown, crowns per tree with \code{by}, a
 second cloud tested with \code{\link[=inside]{inside()}}, and the files written.
 
+Scans of an object's surface (points on its skin only): the vignette
+"Surfaces of scans" (\code{vignette("scans", package = "Tarnwick")}) compares
+the closed shrink-wrap (\code{radius = "auto"}), the outer surface of a
+scan's shell (\code{radius = "outer"} and \code{\link[=outer_surface]{outer_surface()}}) and the
+watertight \code{\link[=alpha_wrap]{alpha_wrap()}}, with their volumes against a blob of known
+volume (\code{\link[=blob_points]{blob_points()}}), the bunny and the kitten.
+
 Large clouds: \verb{tiles =} in \code{\link[=alpha_hull]{alpha_hull()}} computes the boundary tile by
 tile, in parallel where the user's \code{\link[future:plan]{future::plan()}} says.
 }

@@ -45,11 +45,13 @@ position is \code{alpha}, so \code{alpha_hull(p, 0.3)} means a radius of about
 "Sweeps").}
 
 \item{radius}{Instead of \code{alpha}: the radius itself (\code{alpha = radius^2}),
-several radii for a sweep, or \code{"auto"} for the radius of
-\code{critical_alpha(points, "closed")}, which is reported in a message.
-With \code{by}, also one radius per group (named by group) or a function of
-a group's points (see "Groups"); \code{alpha} takes the same forms.
-Give exactly one of \code{alpha} and \code{radius}.}
+several radii for a sweep, \code{"auto"} for the radius of
+\code{critical_alpha(points, "closed")}, or \code{"outer"} for that of
+\code{critical_alpha(points, "outer")} (a scan's shell around its inside,
+whose outer boundary \code{\link[=outer_surface]{outer_surface()}} keeps), either reported in a
+message. With \code{by}, also one radius per group (named by group) or a
+function of a group's points (see "Groups"); \code{alpha} takes the same
+forms. Give exactly one of \code{alpha} and \code{radius}.}
 
 \item{labels}{A numeric vector with one label per point; the default is
 the row index \code{seq_len(nrow(points))}. Labels may be \code{NA}. For a point

@@ -56,6 +56,9 @@ unit tetrahedron at alpha 0.5: three singular triangles, 0 pinched
 edges, 3 open edges).}
 \item{\code{all_points}}{Every point on the boundary or inside.}
 \item{\code{closed}}{All the criteria of \code{critical_alpha(, "closed")}.}
+\item{\code{outer}}{All the criteria of \code{critical_alpha(, "outer")}: every
+point covered, one solid, no singular triangles and no pinched
+edges, cavities allowed.}
 }
 A cloud that spans no volume (coplanar, collinear or fewer than four
 distinct points) has an empty spectrum.

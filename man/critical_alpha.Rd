@@ -2,9 +2,15 @@
 % Please edit documentation in R/critical_alpha.R
 \name{critical_alpha}
 \alias{critical_alpha}
+\alias{print.critical_alpha}
 \title{The smallest alpha that meets a criterion}
 \usage{
-critical_alpha(points, criterion = c("all_points", "one_piece", "closed"))
+critical_alpha(
+  points,
+  criterion = c("all_points", "one_piece", "closed", "outer")
+)
+
+\method{print}{critical_alpha}(x, ...)
 }
 \arguments{
 \item{points}{The point cloud, one point per row. Coordinates must be
@@ -29,19 +35,26 @@ a LAS object of the lidR package (\code{X}, \code{Y}, \code{Z}).
 A 3-row matrix with more columns is refused with a hint to transpose
 it.}
 
-\item{criterion}{One of \code{"all_points"}, \code{"one_piece"} and \code{"closed"}.}
+\item{criterion}{One of \code{"all_points"}, \code{"one_piece"}, \code{"closed"} and
+\code{"outer"}.}
+
+\item{x}{A \code{"critical_alpha"} object.}
+
+\item{...}{Unused.}
 }
 \value{
-A single number, alpha (a squared radius), with attributes
-\code{radius} (its square root) and \code{criterion}; usable directly as
-\code{alpha_hull(points, alpha = critical_alpha(points, "closed"))}. For a
-cloud that spans no volume, an error of class \code{"tarnwick_error_flat"};
-where no double reaches the criterion, one of class
-\code{"tarnwick_error_no_alpha"}.
+A single number of class \code{"critical_alpha"}, alpha (a squared
+radius), with attributes \code{radius} (its square root), \code{criterion} and
+\code{upper} (the largest alpha that gives the same state,
+\code{.Machine$double.xmax} when every larger alpha does); usable directly as
+\code{alpha_hull(points, alpha = critical_alpha(points, "closed"))}, and
+\code{as.double()} drops the rest. For a cloud that spans no volume, an
+error of class \code{"tarnwick_error_flat"}; where no double reaches the
+criterion, one of class \code{"tarnwick_error_no_alpha"}.
 }
 \description{
 Searches the whole \code{\link[=alpha_spectrum]{alpha_spectrum()}} for the smallest alpha at which
-the shape meets a criterion. None of the three is monotone in alpha (a
+the shape meets a criterion. None of them is monotone in alpha (a
 larger alpha can split a solid or open a surface again), so the search
 takes the first value of the spectrum where it holds, never a bisection.
 }
@@ -60,12 +73,67 @@ solid, consistently oriented; no \code{pinched_edges} of
 piece, which is the same as as many boundary pieces as solid pieces.
 A cloud of several objects meets it with one boundary per object.
 Solids that touch at a single vertex are allowed.}
+\item{\code{"outer"}}{At least the \code{"all_points"} value, one solid, no
+singular triangles and no pinched edges: the outer boundary is a
+closed, oriented surface around all the points. Cavities inside it
+are allowed: on a scan of a surface they are the object's inside.
+\code{\link[=outer_surface]{outer_surface()}} keeps that outer boundary alone, and
+\code{alpha_hull(points, radius = "outer")} computes the shape at this
+alpha.}
 }
 
 The exact critical value is a squared circumradius, rarely a double. The
 value returned is the smallest double at or above it, so the shape built
-at that double is the one where the criterion was found to hold.
+at that double is the one where the criterion was found to hold; for
+\code{"outer"} it is the smallest number of 7 significant digits at or above
+it (see "Printed values").
 }
+\section{When \code{"outer"} exists, and what it is for}{
+On a scan of a surface (points on the skin of an object only: a laser or
+photogrammetry scan) the alpha shape first covers the points as a thin
+shell; where the scan is complete (no holes) and dense enough that the
+shell closes before the radius reaches across the object's features,
+the first state in which the shell is one solid without singular
+triangles or pinched edges is a shell around one cavity, the object's
+inside. Its outer boundary follows the scan closely: dents stay open and
+features such as ears stay apart, where \code{"closed"} (no cavities
+allowed) must bridge the object's thickest part and fills everything
+concave. The volume that outer boundary encloses
+(\code{summary(outer_surface(h))}) is the object's, overstated only by the
+crevices the radius bridges.
+
+A scan with a hole (where the scanner saw nothing, such as the base of
+a statue on its stand) has no inside to enclose: the shell first becomes
+one solid as a sheet with two sides, and \code{"outer"} returns that state,
+whose outer boundary encloses only the sheet. Use \code{\link[=alpha_wrap]{alpha_wrap()}} there,
+which closes over holes smaller than its radius. A sparse or very uneven
+scan can also need a radius that bridges features before the shell is
+one solid; \code{\link[=point_spacing]{point_spacing()}} tells how even it is. So can a scan with
+little noise: points almost exactly on a smooth surface make flat
+tetrahedra, whose circumradii are large, and the shell stays a sheet of
+singular triangles until the radius is about the shrink-wrap's (the
+noise of a real scanner, a fraction of the spacing or more, fills it
+with tetrahedra long before; \code{\link[=blob_points]{blob_points()}} shows both). On one object
+sampled through its volume (a crown, a cell) the \code{"closed"} state is
+one solid, hence an \code{"outer"} one too, and \code{"outer"} comes no later.
+}
+
+\section{Printed values}{
+The result prints so that the printed number, typed back in, gives the
+same shape. Any alpha from the value up to attribute \code{upper} gives the
+same state; when that range is narrower than the seventh significant
+digit (large clouds have many values close together), the value prints
+with as many digits as it takes, and the print says so. For \code{"outer"}
+the value itself is the smallest 7-digit number at or above the critical
+value when one gives the same state (so it survives printing with the
+default 7 digits, in a data frame or a message, too), else the smallest
+with more digits. The radius printed is one whose square (as
+\code{alpha_hull(radius = )} takes it) gives the state too, when one exists;
+otherwise the print says to pass \code{alpha}. \code{alpha_spectrum()}'s table
+prints 7 digits: take its values from the table (\code{sp$alpha[i]}), not
+from its print.
+}
+
 \section{Time and memory}{
 One Delaunay triangulation, then the values of the spectrum from about
 the \code{"all_points"} one up, in exact order (exact numbers only where two
@@ -78,7 +146,11 @@ points, against 6.3 s (588 bytes per point) for one \code{\link[=alpha_hull]{alp
 call at the alpha found, 1.31 times as long, and 5.9 s for the
 Delaunay triangulation alone. A noisy spherical shell (one earlier
 run): 8.1 s and 741 bytes per point, one call 8.4 s. At 1e5 points:
-0.8 to 1 s, under 800 bytes per point.
+0.8 to 1 s, under 800 bytes per point. The four criteria come from the
+same pass: \code{"outer"} costs what \code{"closed"} does. On a noisy blob of 1e6
+points (\code{\link[=blob_points]{blob_points()}}, \code{bench/scans.R}, one run each on a shared
+machine): 4.5-5.1 s and about 750 bytes per point, 1.25-1.32 times one
+\code{\link[=alpha_hull]{alpha_hull()}} call.
 }
 
 \section{Coordinates}{
@@ -96,8 +168,18 @@ p <- torus_points(600)
 a <- critical_alpha(p, "closed")
 a
 summary(alpha_hull(p, alpha = a))
+
+# A scan of a blob's surface: the outer boundary of the shell around
+# its inside
+b <- blob_points(3000)
+o <- critical_alpha(b, "outer")
+o
+h <- alpha_hull(b, alpha = o)
+summary(outer_surface(h))$volume
+attr(b, "volume") # the truth
 }
 \seealso{
-\code{\link[=alpha_spectrum]{alpha_spectrum()}}, \code{\link[=point_spacing]{point_spacing()}}; \code{radius = "auto"} in
-\code{\link[=alpha_hull]{alpha_hull()}}.
+\code{\link[=alpha_spectrum]{alpha_spectrum()}}, \code{\link[=point_spacing]{point_spacing()}}; \code{radius = "auto"} and
+\code{radius = "outer"} in \code{\link[=alpha_hull]{alpha_hull()}}; \code{\link[=outer_surface]{outer_surface()}};
+\code{\link[=alpha_wrap]{alpha_wrap()}} for scans with holes.
 }

@@ -10,7 +10,7 @@ alpha_events(xyz, spectrum = TRUE)
 \item{xyz}{A numeric matrix with 3 rows (x, y, z), one point per column.}
 
 \item{spectrum}{\code{FALSE} for the critical alphas alone: \code{dimension},
-\code{all_points}, \code{one_piece} and \code{closed}, without indices. Then only
+\code{all_points}, \code{one_piece}, \code{closed} and \code{outer}, without indices. Then only
 the values from about the \code{"all_points"} one up are ordered, the rest
 applied at once, and the per-value vectors (24 bytes per value, some
 300 per point) are not made: for a uniform cloud a few percent of the
@@ -28,11 +28,16 @@ tetrahedron on either side) and \code{pinched_edges} (edges used by more than
 two regular triangles, those of the solids' boundary: solids touching
 along an edge; singular triangles are not counted, and the solids'
 boundary has no edge used by one triangle only); \code{all_points_index}; and
-\code{all_points}, \code{one_piece}, \code{closed}: the smallest alpha (a double, at or
-above the exact value, below the next) for each criterion, with the
-spectrum index of its state as attribute \code{index}. A critical alpha is
-\code{NA} when the state it needs comes only above the largest double (a
-squared radius that overflows: coordinates beyond about 1e154).
+\code{all_points}, \code{one_piece}, \code{closed}, \code{outer}: the smallest alpha (a
+double, at or above the exact value, below the next) for each
+criterion, with the spectrum index of its state as attribute \code{index}
+and, as attribute \code{upper}, the largest double that gives the same state
+(the largest double, \code{.Machine$double.xmax}, for the last), so that
+every double from the value to \code{upper} gives it. \code{outer} is one solid, no singular triangles and no pinched
+edges, cavities allowed (\code{closed} also asks for no cavities). A
+critical alpha is \code{NA} (without \code{upper}) when the state it needs comes
+only above the largest double (a squared radius that overflows:
+coordinates beyond about 1e154).
 }
 \description{
 A building block of 'Tarnwick''s \code{alpha_spectrum()} and
@@ -40,7 +45,7 @@ A building block of 'Tarnwick''s \code{alpha_spectrum()} and
 comparisons of alpha values where floating-point bounds do not separate
 them: the values at which the boundary triangles change (a tetrahedron
 turning interior, or a triangle entering on its own), the state of the
-shape from each value up to the next, and the smallest alphas for three
+shape from each value up to the next, and the smallest alphas for four
 criteria. Any finite coordinates are taken; squared radii above the
 largest double come last, at \code{Inf}.
 }

@@ -712,6 +712,18 @@ bool round_up(const Exact& v, double& d) {
   }
 }
 
+// The largest double strictly below an exact value (at least the largest
+// double's negative: values here are at least 0).
+double largest_below(const Exact& v) {
+  double d = tight(v).lo;
+  if (!(Exact(d) < v)) d = std::nextafter(d, -std::numeric_limits<double>::infinity());
+  for (;;) {
+    const double above = std::nextafter(d, std::numeric_limits<double>::infinity());
+    if (!std::isfinite(above) || !(Exact(above) < v)) return d;
+    d = above;
+  }
+}
+
 // A cell's group and its number in the order cells turn interior.
 struct CellRank {
   std::int32_t group, number;
@@ -881,6 +893,12 @@ class States {
   bool closed(std::int32_t g) const {
     if (full_) return singular_[g] == 0 && pinched_edges_[g] == 0 && cavities_[g] == 0;
     return defects_[g + 1] == 0 && (bits_[g] & kNoCavity) != 0;
+  }
+  // One solid whose boundary has neither singular triangles nor pinched
+  // edges; cavities allowed.
+  bool outer(std::int32_t g) const {
+    if (full_) return singular_[g] == 0 && pinched_edges_[g] == 0 && solids_[g] == 1;
+    return defects_[g + 1] == 0 && (bits_[g] & kOneSolid) != 0;
   }
 
   Rcpp::NumericVector& alpha() { return alpha_; }
@@ -1124,7 +1142,10 @@ Rcpp::List alpha_spectrum(Rcpp::NumericMatrix points, bool spectrum) {
   // The smallest double at which a criterion holds: the first group where
   // it holds, rounded up; if the rounding reaches later groups too, the
   // state there decides. NA when no double reaches a group where it holds
-  // (values above the largest double).
+  // (values above the largest double). Attribute `upper`: the largest
+  // double that still gives that state (below the next group's value; the
+  // largest double after the last group), so that any double from the
+  // value to it reproduces the state.
   auto first_double = [&](std::int32_t from, auto holds) -> Rcpp::NumericVector {
     for (std::int32_t g = from; g < G;) {
       if (!holds(g)) {
@@ -1138,6 +1159,8 @@ Rcpp::List alpha_spectrum(Rcpp::NumericMatrix points, bool spectrum) {
       if (last == g || holds(last)) {
         Rcpp::NumericVector r = Rcpp::NumericVector::create(d);
         r.attr("index") = last + 1;
+        r.attr("upper") = last + 1 < G ? largest_below(group_value(last + 1))
+                                       : std::numeric_limits<double>::max();
         return r;
       }
       g = last + 1;
@@ -1149,17 +1172,24 @@ Rcpp::List alpha_spectrum(Rcpp::NumericMatrix points, bool spectrum) {
       first_double(g_all, [&](std::int32_t g) { return states.one_piece(g); });
   const Rcpp::NumericVector closed =
       first_double(g_all, [&](std::int32_t g) { return states.closed(g); });
+  const Rcpp::NumericVector outer =
+      first_double(g_all, [&](std::int32_t g) { return states.outer(g); });
 
   if (!states.full()) {
     // Groups were counted from the first ordered one: no indices.
-    auto value = [](const Rcpp::NumericVector& v) { return Rcpp::NumericVector::create(v[0]); };
+    auto value = [](const Rcpp::NumericVector& v) {
+      Rcpp::NumericVector r = Rcpp::NumericVector::create(v[0]);
+      if (v.hasAttribute("upper")) r.attr("upper") = v.attr("upper");
+      return r;
+    };
     return Rcpp::List::create(Rcpp::Named("dimension") = 3,
                               Rcpp::Named("all_points") = value(all_points),
                               Rcpp::Named("one_piece") = value(one_piece),
-                              Rcpp::Named("closed") = value(closed));
+                              Rcpp::Named("closed") = value(closed),
+                              Rcpp::Named("outer") = value(outer));
   }
   // The critical values are exact roundings: the spectrum lists them so.
-  for (const Rcpp::NumericVector& v : {all_points, one_piece, closed}) {
+  for (const Rcpp::NumericVector& v : {all_points, one_piece, closed, outer}) {
     if (!Rcpp::NumericVector::is_na(v[0])) {
       states.alpha()[Rcpp::as<int>(v.attr("index")) - 1] = v[0];
     }
@@ -1170,5 +1200,6 @@ Rcpp::List alpha_spectrum(Rcpp::NumericMatrix points, bool spectrum) {
       Rcpp::Named("singular") = states.singular(),
       Rcpp::Named("pinched_edges") = states.pinched_edges(),
       Rcpp::Named("all_points_index") = g_all + 1, Rcpp::Named("all_points") = all_points,
-      Rcpp::Named("one_piece") = one_piece, Rcpp::Named("closed") = closed);
+      Rcpp::Named("one_piece") = one_piece, Rcpp::Named("closed") = closed,
+      Rcpp::Named("outer") = outer);
 }

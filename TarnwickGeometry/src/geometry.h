@@ -26,8 +26,9 @@ Rcpp::NumericVector point_spacing(Rcpp::NumericMatrix points);
 // The alpha spectrum (alpha_spectrum.cpp): the values at which the boundary
 // triangles change, the state of the shape at each (solid pieces,
 // cavities, singular triangles, edges used by neither 0 nor 2 boundary
-// triangles) and the smallest alphas for "all_points", "one_piece" and
-// "closed". Without `spectrum`, the smallest alphas alone.
+// triangles) and the smallest alphas for "all_points", "one_piece",
+// "closed" and "outer", each with the largest double of the same state.
+// Without `spectrum`, the smallest alphas alone.
 Rcpp::List alpha_spectrum(Rcpp::NumericMatrix points, bool spectrum);
 
 // Boundary surfaces at each of `alphas` from one triangulation
@@ -237,5 +238,29 @@ void write_mesh_file(const std::string& path, const std::string& format,
 // regular file, or whose folder does not take a new file.
 Rcpp::List path_info(const std::vector<std::string>& paths);
 void probe_output(const std::string& path);
+
+// The outer boundary of the alpha shape of `points` (3 x n) at `alpha`
+// (outer_surface.cpp): for each triangle of a soup (3 x 3m), whether it is
+// a regular facet whose exterior side is the outside (not a cavity); NA
+// when it is no facet of the shape.
+Rcpp::LogicalVector outer_triangles(Rcpp::NumericMatrix points, double alpha,
+                                    Rcpp::NumericMatrix triangles);
+
+// Whether each query (3 x q; NA when not finite) lies inside or on a closed
+// triangle surface (inside_mesh.cpp): `xyz` its vertices (3 x n) and `it`
+// (3 x m, 1-based) its triangles, or `xyz` a soup (3 x 3m) with `it` NULL.
+Rcpp::LogicalVector inside_mesh(Rcpp::NumericMatrix xyz, SEXP it, Rcpp::NumericMatrix query);
+
+// CGAL's alpha wrap of `points` (3 x n) for a ball of `radius` and an
+// `offset` (alpha_wrap.cpp; NaN for the defaults: 3 times the 99th
+// percentile of nearest-neighbour distances times
+// sqrt(max(1, log(n) / log(100))), and radius / 30): `vertices`
+// (3 x v), `triangles` (3 x m, 1-based, outward), per vertex its
+// `nearest` input point (1-based) and the `distance` to it, and the
+// `radius` and `offset` used. `phase` > 0, for the tests, sends the
+// process SIGINT just before the phase-th check for interrupts between
+// stages (1: after the intake, 2: after the k-d tree, 3: after the radius,
+// 4: at the start of the flood fill, 5: at its end, 6: after the wrap).
+Rcpp::List alpha_wrap(Rcpp::NumericMatrix points, double radius, double offset, int phase);
 
 #endif

@@ -525,6 +525,49 @@ extern "C" SEXP _TarnwickGeometry_probe_output(SEXP pathSEXP) {
   END_RCPP
 }
 
+// Outer surfaces, meshes and wraps (outer_surface.cpp, inside_mesh.cpp,
+// alpha_wrap.cpp).
+
+extern "C" SEXP _TarnwickGeometry_outer_triangles(SEXP pointsSEXP, SEXP alphaSEXP,
+                                                  SEXP trianglesSEXP) {
+  BEGIN_RCPP
+  Rcpp::RObject result;
+  const Rcpp::NumericMatrix triangles = arguments::matrix(trianglesSEXP, "triangles");
+  const double alpha = arguments::number(alphaSEXP, "alpha");
+  const Rcpp::NumericMatrix points = arguments::matrix(pointsSEXP, "points");
+  result = Rcpp::wrap(outer_triangles(points, alpha, triangles));
+  return result;
+  END_RCPP
+}
+
+extern "C" SEXP _TarnwickGeometry_inside_mesh(SEXP xyzSEXP, SEXP itSEXP, SEXP querySEXP) {
+  BEGIN_RCPP
+  Rcpp::RObject result;
+  const Rcpp::NumericMatrix query = arguments::matrix(querySEXP, "query");
+  if (!Rf_isNull(itSEXP) && (TYPEOF(itSEXP) != INTSXP || !Rf_isMatrix(itSEXP) ||
+                             Rf_nrows(itSEXP) != 3)) {
+    arguments::refuse("it", "NULL or an integer matrix with 3 rows");
+  }
+  const Rcpp::NumericMatrix xyz = arguments::matrix(xyzSEXP, "xyz");
+  result = Rcpp::wrap(inside_mesh(xyz, itSEXP, query));
+  return result;
+  END_RCPP
+}
+
+extern "C" SEXP _TarnwickGeometry_alpha_wrap(SEXP pointsSEXP, SEXP radiusSEXP, SEXP offsetSEXP,
+                                             SEXP phaseSEXP) {
+  BEGIN_RCPP
+  Rcpp::RObject result;
+  const int phase = arguments::count(phaseSEXP, "phase", 0, INT_MAX);
+  // NULL for the defaults.
+  const double offset = Rf_isNull(offsetSEXP) ? R_NaN : arguments::number(offsetSEXP, "offset");
+  const double radius = Rf_isNull(radiusSEXP) ? R_NaN : arguments::number(radiusSEXP, "radius");
+  const Rcpp::NumericMatrix points = arguments::matrix(pointsSEXP, "xyz");
+  result = Rcpp::wrap(alpha_wrap(points, radius, offset, phase));
+  return result;
+  END_RCPP
+}
+
 static const R_CallMethodDef CallEntries[] = {
     {"_TarnwickGeometry_mesh_topology", (DL_FUNC)&_TarnwickGeometry_mesh_topology, 6},
     {"_TarnwickGeometry_point_spacing", (DL_FUNC)&_TarnwickGeometry_point_spacing, 1},
@@ -562,6 +605,9 @@ static const R_CallMethodDef CallEntries[] = {
     {"_TarnwickGeometry_write_mesh_file", (DL_FUNC)&_TarnwickGeometry_write_mesh_file, 8},
     {"_TarnwickGeometry_path_info", (DL_FUNC)&_TarnwickGeometry_path_info, 1},
     {"_TarnwickGeometry_probe_output", (DL_FUNC)&_TarnwickGeometry_probe_output, 1},
+    {"_TarnwickGeometry_outer_triangles", (DL_FUNC)&_TarnwickGeometry_outer_triangles, 3},
+    {"_TarnwickGeometry_inside_mesh", (DL_FUNC)&_TarnwickGeometry_inside_mesh, 3},
+    {"_TarnwickGeometry_alpha_wrap", (DL_FUNC)&_TarnwickGeometry_alpha_wrap, 4},
     {NULL, NULL, 0}};
 
 extern "C" void R_init_TarnwickGeometry(DllInfo* dll) {

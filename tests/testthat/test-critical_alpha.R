@@ -494,3 +494,113 @@ test_that("pinched edges of the spectrum and open edges of a hull: the unit tetr
   expect_identical(sp$singular[k], 4L)
   expect_identical(summary(alpha_hull(bowtie, alpha = sp$alpha[k]))$nonmanifold_edges, 9L)
 })
+
+# Small clouds with and without an outer state before the closed one: a
+# noisy spherical shell (a shell around its inside first), a torus, two
+# tetrahedra apart (one solid only once the gap is bridged) and a lattice
+# whose distinct values lie within a few units in the last place.
+outer_clouds <- function() {
+  list(sphere = noisy_sphere()[1:300, ], torus = torus_points(250),
+       two_tetrahedra = t(cbind(unit_tet(), unit_tet() + c(4, 0, 0))),
+       lattice = as.matrix(expand.grid(0:5, 0:5, 0:5)) * 0.1)
+}
+
+# The double just above a positive double.
+next_double <- function(a) {
+  e <- floor(log2(a))
+  if (2^e > a) e <- e - 1
+  if (2^(e + 1) <= a) e <- e + 1
+  a + 2^(e - 52)
+}
+
+test_that("outer is the first state of the spectrum with one solid, no singular triangles and no pinched edges", {
+  for (name in names(outer_clouds())) {
+    p <- outer_clouds()[[name]]
+    sp <- alpha_spectrum(p)
+    k <- match(TRUE, sp$all_points & sp$solids == 1L & sp$singular == 0L & sp$pinched_edges == 0L)
+    expect_identical(match(TRUE, sp$outer), k, label = name)
+    a <- critical_alpha(p, "outer")
+    upper <- attr(a, "upper")
+    expect_true(a >= sp$alpha[k] && a <= upper, label = name)
+    if (k < nrow(sp)) expect_lt(upper, sp$alpha[k + 1])
+    # The shape's own state, from single calls: outer at the value and at
+    # the upper end, not at the double below the state's first.
+    outer_state <- function(s) s$all_points && s$solids == 1L && s$singular == 0L &&
+      s$pinched_edges == 0L
+    expect_true(outer_state(shape_state(p, as.double(a))), label = name)
+    expect_true(outer_state(shape_state(p, upper)), label = name)
+    expect_false(outer_state(shape_state(p, previous_double(sp$alpha[k]))), label = name)
+  }
+  # The shell is a shell around its inside there, before it closes; the
+  # two tetrahedra must be bridged.
+  sp <- alpha_spectrum(outer_clouds()$sphere)
+  expect_gt(sp$cavities[match(TRUE, sp$outer)], 0L)
+  expect_lt(critical_alpha(outer_clouds()$sphere, "outer"),
+            critical_alpha(outer_clouds()$sphere, "closed"))
+  two <- outer_clouds()$two_tetrahedra
+  expect_gt(critical_alpha(two, "outer"), critical_alpha(two, "closed"))
+})
+
+test_that("a printed critical alpha, typed back in, gives the same shape; so does the printed radius", {
+  for (name in names(outer_clouds())) {
+    p <- outer_clouds()[[name]]
+    for (crit in c("all_points", "closed", "outer")) {
+      label <- paste(name, crit)
+      a <- critical_alpha(p, crit)
+      expect_s3_class(a, "critical_alpha")
+      shape <- alpha_hull(p, alpha = a)$vertices
+      out <- capture.output(print(a))
+      typed <- as.numeric(sub("^\\[1\\] ", "", out[1]))
+      expect_identical(alpha_hull(p, alpha = typed)$vertices, shape, label = label)
+      digits <- nchar(sub("^0+", "", gsub("[^0-9]", "", sub("e.*$", "", sub("^\\[1\\] ", "", out[1])))))
+      # More digits than R's 7 only when 7 would not do, and then it says so.
+      if (digits > 7L) {
+        expect_match(out[2], sprintf("printed with %d digits", digits), fixed = TRUE, label = label)
+        short <- as.numeric(format(as.double(a), digits = 7))
+        expect_false(identical(suppressWarnings(alpha_hull(p, alpha = short))$vertices, shape),
+                     label = label)
+      }
+      if (!grepl("no printed radius", out[2], fixed = TRUE)) {
+        r <- as.numeric(sub("^radius ([^ ;]+);.*$", "\\1", out[2]))
+        expect_identical(alpha_hull(p, radius = r)$vertices, shape, label = label)
+      }
+      # The same shape up to `upper` and not beyond it.
+      upper <- attr(a, "upper")
+      expect_identical(alpha_hull(p, alpha = upper)$vertices, shape, label = label)
+      if (upper < .Machine$double.xmax) {
+        expect_false(identical(alpha_hull(p, alpha = next_double(upper))$vertices, shape),
+                     label = label)
+      }
+    }
+  }
+  # "outer" is a number of 7 digits when one gives its state: it prints so
+  # by default anywhere, in a data frame or a message too.
+  a <- critical_alpha(outer_clouds()$sphere, "outer")
+  expect_identical(as.double(a), as.numeric(format(as.double(a), digits = 7)))
+  expect_identical(as.double(critical_alpha(unit_tet() |> t(), "outer")), 0.75)
+  # Arithmetic gives plain numbers, not a critical alpha whose notes no
+  # longer hold.
+  expect_identical(sqrt(a), sqrt(as.double(a)))
+  expect_identical(2 * a, 2 * as.double(a))
+  expect_identical(-a, -as.double(a))
+})
+
+test_that("radius = \"outer\" reports and uses the outer alpha of one cloud, in memory or from a file", {
+  p <- outer_clouds()$sphere
+  a <- critical_alpha(p, "outer")
+  expect_message(h <- alpha_hull(p, radius = "outer"), "radius = \"outer\": radius")
+  expect_identical(h$alpha, as.double(a))
+  expect_identical(suppressMessages(alpha_hull(p, radius = "Outer")), h)
+  expect_error(alpha_hull(p, radius = "outer", by = rep(1:2, 150)), "outer surface of one scan",
+               class = "tarnwick_error_unsupported")
+  f <- tempfile(fileext = ".csv")
+  on.exit(unlink(f))
+  writeLines(c("x,y,z", sprintf("%.17g,%.17g,%.17g", p[, 1], p[, 2], p[, 3])), f)
+  from_file <- suppressMessages(alpha_hull(f, radius = "outer"))
+  expect_identical(from_file$alpha, h$alpha)
+  expect_identical(from_file$vertices, h$vertices)
+  expect_identical(from_file$vertex_labels, h$vertex_labels)
+  expect_error(alpha_hull(f, radius = "outer", tiles = 2), "needs all its points at once",
+               class = "tarnwick_error_unsupported")
+  expect_error(critical_alpha(p, "outermost"), class = "tarnwick_error_argument")
+})

@@ -669,11 +669,82 @@ fuzz_exports <- function(lib, calls, seed, progress, first = 1L, keep = integer(
     critical_alpha = list(
       fun = Tarnwick::critical_alpha,
       args = c(with_points(), list(criterion = function(a) {
-        either(list(omit, "all_points", "one_piece", "closed"), list("nope", NA, 1))
+        either(list(omit, "all_points", "one_piece", "closed", "outer"), list("nope", NA, 1))
       })),
       check = function(v, a) {
         c(not_negative(v, "alpha"),
           if (!isTRUE(all.equal(attr(v, "radius"), sqrt(as.double(v))))) "radius")
+      }),
+    outer_surface = list(
+      fun = Tarnwick::outer_surface, args = list(hull = function(a) a_hull()),
+      check = function(v, a) {
+        c(if (!inherits(v, "alpha_hull") || !isTRUE(v$outer)) "not an outer surface",
+          not_negative(v$volume, "volume"), corners_of(v$vertices, a$hull$vertices))
+      }),
+    blob_points = list(
+      fun = Tarnwick::blob_points,
+      args = list(n = function(a) either(list(omit, 0, 1, 50, 200), list(-1, 2.5, NA, "10")),
+                  seed = function(a) pick(omit, 1, 7),
+                  noise = function(a) either(list(omit, 0, 0.01), list(-1, NA, "a")),
+                  density = function(a) either(list(omit, 1, 4), list(0.5, Inf, NA))),
+      check = function(v, a) {
+        n <- if (is.numeric(a$n)) a$n else 5000
+        c(if (!is.matrix(v) || !identical(dim(v), c(as.integer(n), 3L)) || !all(is.finite(v))) {
+            "not an n x 3 finite matrix"
+          }, not_negative(attr(v, "volume"), "volume"))
+      }),
+    alpha_wrap = list(
+      fun = Tarnwick::alpha_wrap,
+      args = list(points = function(a) if (chance(0.9)) points_arg() else a_point_file(),
+                  alpha = function(a) {
+                    if (chance(0.8)) omit else either(list(spread(a$points)^2 / 4), list(-1, NA, junk))
+                  },
+                  radius = function(a) {
+                    if (!identical(a$alpha, omit) || chance(0.4)) return(omit)
+                    either(list(stats::runif(1) * spread(a$points), spread(a$points) * 2),
+                           list(0, -1, NA, "auto", junk))
+                  },
+                  offset = function(a) {
+                    if (chance(0.6)) omit else either(list(spread(a$points) / 50), list(0, -1, NA, junk))
+                  },
+                  labels = function(a) labels_for(n_of(a$points))),
+      check = function(v, a) {
+        if (!inherits(v, "alpha_wrap")) return("not an alpha_wrap")
+        labels <- if (is.numeric(a$labels)) a$labels else seq_len(n_of(a$points))
+        c(if (!mesh_check(v)$closed) "not closed", not_negative(v$distance, "distance"),
+          if (length(labels) && !all(v$labels %in% labels)) "a label that is no input label")
+      }),
+    alpha_wrap_mesh = list(
+      fun = TarnwickGeometry::alpha_wrap_mesh,
+      args = list(xyz = function(a) xyz_arg(),
+                  radius = function(a) {
+                    if (chance(0.4)) omit else either(list(stats::runif(1) * spread(a$xyz)), list(0, -1, NA, junk))
+                  },
+                  offset = function(a) {
+                    if (chance(0.6)) omit else either(list(spread(a$xyz) / 50), list(0, Inf, NA, junk))
+                  }),
+      check = function(v, a) {
+        nv <- ncol(v$vertices)
+        c(in_range(v$triangles, 1, nv, "vertex of a triangle"),
+          in_range(v$nearest, 1, ncol(a$xyz), "nearest point"), not_negative(v$distance, "distance"))
+      }),
+    outer_triangles = list(
+      fun = TarnwickGeometry::outer_triangles,
+      args = list(points = function(a) xyz_arg(), alpha = function(a) an_alpha(spread(a$points)),
+                  triangles = function(a) {
+                    if (chance(0.5)) a_soup(finite = chance(0.5)) else hull_of()$vertices
+                  }),
+      check = function(v, a) {
+        if (!is.logical(v) || length(v) != ncol(a$triangles) %/% 3L) "one answer per triangle"
+        else character()
+      }),
+    inside_mesh = list(
+      fun = TarnwickGeometry::inside_mesh,
+      args = list(xyz = function(a) if (chance(0.7)) hull_of()$vertices else a_soup(finite = chance(0.5)),
+                  it = function(a) if (chance(0.8)) omit else an_it(),
+                  query = function(a) either(list(function() attr(cloud(), "xyz")), list(junk))),
+      check = function(v, a) {
+        if (!is.logical(v) || length(v) != ncol(a$query)) "one answer per query" else character()
       }),
     alpha_spectrum = list(
       fun = Tarnwick::alpha_spectrum, args = with_points(),

@@ -6,9 +6,11 @@ test_that("alpha_events() of a tetrahedron and of a flat cloud", {
   expect_identical(e$singular, c(3L, 0L))
   expect_identical(e$solids, c(0L, 1L))
   expect_identical(e$cavities, c(0L, 0L))
-  for (crit in c("all_points", "one_piece", "closed")) {
+  for (crit in c("all_points", "one_piece", "closed", "outer")) {
     expect_identical(as.double(e[[crit]]), 0.75)
     expect_identical(attr(e[[crit]], "index"), 2L)
+    # The last state: every larger alpha gives it.
+    expect_identical(attr(e[[crit]], "upper"), .Machine$double.xmax)
   }
   flat <- rbind(runif(10), runif(10), 0)
   expect_identical(alpha_events(flat)$dimension, 2L)
@@ -24,6 +26,10 @@ test_that("at the last value of the spectrum the shape is the convex hull", {
   expect_true(all(c(e$solids, e$cavities, e$singular, e$pinched_edges) >= 0L))
   expect_lte(e$all_points, e$one_piece)
   expect_lte(e$all_points, e$closed)
+  # The closed state here is one solid, so it is an outer state too (which
+  # allows cavities as well): the outer one comes no later.
+  expect_identical(e$solids[attr(e$closed, "index")], 1L)
+  expect_lte(e$outer, e$closed)
 })
 
 test_that("spectrum = FALSE gives the full call's critical values alone", {
@@ -36,10 +42,12 @@ test_that("spectrum = FALSE gives the full call's critical values alone", {
   for (name in names(clouds)) {
     full <- alpha_events(clouds[[name]])
     lean <- alpha_events(clouds[[name]], spectrum = FALSE)
-    expect_named(lean, c("dimension", "all_points", "one_piece", "closed"))
+    expect_named(lean, c("dimension", "all_points", "one_piece", "closed", "outer"))
     expect_identical(lean$dimension, 3L)
-    for (crit in c("all_points", "one_piece", "closed")) {
-      expect_identical(lean[[crit]], as.double(full[[crit]]), label = paste(name, crit))
+    for (crit in c("all_points", "one_piece", "closed", "outer")) {
+      expect_identical(as.double(lean[[crit]]), as.double(full[[crit]]), label = paste(name, crit))
+      expect_identical(attributes(lean[[crit]]), attributes(full[[crit]])["upper"],
+                       label = paste(name, crit, "upper"))
     }
   }
   expect_identical(alpha_events(rbind(runif(9), runif(9), 0), spectrum = FALSE),
@@ -53,10 +61,14 @@ test_that("distinct values rounding up to one double stay apart; critical values
   e <- alpha_events(p)
   expect_false(is.unsorted(e$alpha))
   expect_gt(sum(diff(e$alpha) == 0), 0)
-  for (crit in c("all_points", "one_piece", "closed")) {
+  for (crit in c("all_points", "one_piece", "closed", "outer")) {
     k <- attr(e[[crit]], "index")
     expect_identical(as.double(e[[crit]]), e$alpha[k])
-    # The state at that double is the last of the entries sharing it.
+    # The state at that double is the last of the entries sharing it, and
+    # it lasts up to a double below the next value.
     expect_true(k == length(e$alpha) || e$alpha[k + 1] > e$alpha[k], label = crit)
+    upper <- attr(e[[crit]], "upper")
+    expect_gte(upper, e$alpha[k])
+    if (k < length(e$alpha)) expect_lt(upper, e$alpha[k + 1])
   }
 })
