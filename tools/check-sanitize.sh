@@ -41,7 +41,7 @@ MV
 
 # Built from a copy of the sources: sanitizer objects left in src/ would be
 # picked up by the next plain install (and others may be building there).
-R_MAKEVARS_USER="$work/Makevars" sh tools/install-copy.sh "$LIB"
+R_MAKEVARS_USER="$work/Makevars" INSTALL_PRELOAD="$ASAN_RT" sh tools/install-copy.sh "$LIB"
 
 status=0
 LD_PRELOAD="$ASAN_RT" \

@@ -4,6 +4,10 @@
 # other flags never land in (or come from) the checkout's src/ folders, and a
 # concurrent `make install` cannot swap them mid-run. Extra arguments go to
 # R CMD INSTALL; the environment (R_MAKEVARS_USER, say) passes through.
+# Tarnwick's install loads TarnwickGeometry (its imports) to lazy-load its
+# R code: with INSTALL_PRELOAD set (a sanitizer's runtime, which must come
+# first in a process that loads an instrumented library) that step runs
+# with it preloaded.
 #
 #   sh tools/install-copy.sh LIB [R CMD INSTALL options]
 set -e
@@ -26,4 +30,9 @@ copy() {
 copy TarnwickGeometry "$work/TarnwickGeometry"
 copy . "$work/Tarnwick"
 R_LIBS="$lib${R_LIBS:+:$R_LIBS}" "$R" CMD INSTALL --no-test-load --library="$lib" "$@" "$work/TarnwickGeometry"
-R_LIBS="$lib${R_LIBS:+:$R_LIBS}" "$R" CMD INSTALL --no-test-load --library="$lib" "$@" "$work/Tarnwick"
+if [ -n "$INSTALL_PRELOAD" ]; then
+  LD_PRELOAD="$INSTALL_PRELOAD" ASAN_OPTIONS="detect_leaks=0" \
+    R_LIBS="$lib${R_LIBS:+:$R_LIBS}" "$R" CMD INSTALL --no-test-load --library="$lib" "$@" "$work/Tarnwick"
+else
+  R_LIBS="$lib${R_LIBS:+:$R_LIBS}" "$R" CMD INSTALL --no-test-load --library="$lib" "$@" "$work/Tarnwick"
+fi
