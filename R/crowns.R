@@ -15,6 +15,8 @@ request_crown <- function(crown, grouped) {
              class = "tarnwick_error_unsupported")
   }
   if (is.function(crown)) return(list(kind = "function", fun = crown))
+  # A table of heights by group (tapply() gives one) is a named vector.
+  if (is.array(crown) && length(dim(crown)) == 1L) crown <- stats::setNames(c(crown), names(crown))
   if (is.numeric(crown) && !is.object(crown) && is.null(dim(crown)) && length(crown) >= 1L) {
     if (is.null(names(crown))) {
       if (length(crown) != 1L || !is.finite(crown)) {

@@ -113,6 +113,16 @@ las_header <- function(file) {
       format(count, big.mark = ",", scientific = FALSE), record,
       format(offset, scientific = FALSE), format(size, big.mark = ",", scientific = FALSE)))
   }
+  # Whole records past the points, where no waveform or extended records
+  # start, are points the header does not count.
+  end <- offset + count * record
+  after <- c(if (minor >= 3 && length(raw) >= 235) u(227, 8), if (minor >= 4 && length(raw) >= 243) u(235, 8))
+  if (!compressed && size - end >= record && !any(after >= end & after <= size)) {
+    bad(sprintf(paste(
+      "its header says %s points of %d bytes, but the file has room for %s more:",
+      "its point count is wrong"), format(count, big.mark = ",", scientific = FALSE), record,
+      format(floor((size - end) / record), big.mark = ",", scientific = FALSE)))
+  }
   box <- c(f64(187), f64(203), f64(219), f64(179), f64(195), f64(211))
   if (count > 0 && (!all(is.finite(box)) || any(box[1:3] > box[4:6]))) {
     bad("its header's bounds (Min X .. Max Z) are not finite or not ordered")
@@ -122,12 +132,18 @@ las_header <- function(file) {
   list(count = count, bounds = box, extra = names(eb))
 }
 
-# rlas's errors as file errors; its progress line (written to the console)
-# silenced.
+# rlas's errors as file errors, and so are LASlib's own reports of a
+# corrupt file ("ERROR: ..." on the console, after which it returns what it
+# read); its progress line and other chatter silenced.
 las_call <- function(file, expr) {
   value <- NULL
-  tryCatch(utils::capture.output(value <- expr),
-           error = function(e) stop_file(file, paste("rlas cannot read it:", conditionMessage(e))))
+  said <- tryCatch(
+    utils::capture.output(invisible(utils::capture.output(value <- expr)), type = "message"),
+    error = function(e) stop_file(file, paste("rlas cannot read it:", conditionMessage(e))))
+  wrong <- grep("^ERROR", said, value = TRUE)
+  if (length(wrong)) {
+    stop_file(file, paste("LASlib finds it corrupt:", sub("^ERROR:? *", "", wrong[1])))
+  }
   value
 }
 
@@ -170,7 +186,7 @@ las_filter <- function(filter) {
       out$returns <- whole(r, "returns", 15)
     }
   }
-  z <- filter$z
+  z <- filter[["z"]]
   if (!is.null(z)) {
     if (!is.numeric(z) || length(z) != 2L || anyNA(z) || z[1] > z[2]) {
       stop_arg(sprintf("`filter$z` must be c(lowest, highest) with lowest <= highest (-Inf and Inf for no limit), not %s.",
@@ -214,8 +230,8 @@ las_filter_string <- function(text) {
       "-keep_first" = out$returns <- c(out$returns, "first"),
       "-keep_last" = out$returns <- c(out$returns, "last"),
       "-keep_return" = out$returns <- c(out$returns, numbers(args, w)),
-      "-drop_z_below" = out$z <- c(numbers(args, w)[1], out$z[2] %||% Inf),
-      "-drop_z_above" = out$z <- c(out$z[1] %||% -Inf, numbers(args, w)[1]),
+      "-drop_z_below" = out$z <- c(numbers(args, w)[1], out[["z"]][2] %||% Inf),
+      "-drop_z_above" = out$z <- c(out[["z"]][1] %||% -Inf, numbers(args, w)[1]),
       "-keep_z" = {
         v <- numbers(args, w)
         if (length(v) != 2L) stop_arg("`filter`: -keep_z takes two numbers, the lowest and highest z.",
@@ -313,7 +329,7 @@ las_keep <- function(d, filter) {
   if ("first" %in% r) keep <- keep & d$ReturnNumber == 1L
   if ("last" %in% r) keep <- keep & d$ReturnNumber == d$NumberOfReturns
   if (is.numeric(r)) keep <- keep & d$ReturnNumber %in% r
-  z <- filter$z
+  z <- filter[["z"]]
   if (!is.null(z)) keep <- keep & d$Z >= z[1] & (if (filter$z_below) d$Z < z[2] else d$Z <= z[2])
   keep
 }

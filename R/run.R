@@ -102,8 +102,9 @@ in_memory <- function(plan) {
     plan$request$source$n <- ncol(got$points)
     plan$points <- got$points
     plan$keep <- NULL
+    # LAS files' points are numbered over the files, whatever the filter.
     plan$labels <- switch(req$labels$kind, vector = req$labels$values, property = got$labels,
-                          rows = NULL)
+                          rows = if (!is.null(req$source$las)) got$labels)
   }
   plan
 }
