@@ -7,15 +7,6 @@ defer <- function(expr, env = parent.frame(2)) {
   do.call(on.exit, list(substitute(expr), add = TRUE), envir = env)
 }
 
-# An empty folder.
-scratch_dir <- function(env = parent.frame()) {
-  dir <- tempfile("tarnwick-test-")
-  dir.create(dir)
-  do.call(on.exit, list(substitute(unlink(d, recursive = TRUE), list(d = dir)), add = TRUE),
-          envir = env)
-  dir
-}
-
 # Everything in a folder, hidden files too.
 listing <- function(dir) {
   sort(list.files(dir, all.files = TRUE, no.. = TRUE, recursive = TRUE, include.dirs = TRUE))
