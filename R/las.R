@@ -523,7 +523,15 @@ write_las <- function(x, file, scale = 0.001) {
   pts <- point_matrix(df)
   cols <- xyz_columns(df, "x")
   other <- setdiff(names(df)[vapply(df, is.numeric, NA)], names(df)[cols])
-  offset <- if (ncol(pts)) floor(apply(pts, 1, min)) else c(0, 0, 0)
+  if (!ncol(pts)) stop_arg("`x` has no points to write.")
+  offset <- floor(apply(pts, 1, min))
+  # LAS stores each coordinate as a 32-bit integer count of `scale`s.
+  reach <- max(apply(pts, 1, max) - offset) / scale
+  if (!is.finite(reach) || reach > 2^31 - 2) {
+    stop_arg(sprintf(
+      "the points span %.4g in some coordinate, more than LAS can store at scale %g (2^31 steps); give a coarser `scale`.",
+      reach * scale, scale))
+  }
   q <- function(v, o) round((v - o) / scale) * scale + o
   d <- data.table::data.table(X = q(pts[1, ], offset[1]), Y = q(pts[2, ], offset[2]),
                               Z = q(pts[3, ], offset[3]))

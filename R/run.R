@@ -99,7 +99,7 @@ in_memory <- function(plan) {
       las_points(req$source$las, file_label(req$labels))
     }
     # What a filter keeps is known once the files are read.
-    plan$request$source$n <- ncol(got$points)
+    if (!is.null(req$source$las)) plan$request$source$n <- ncol(got$points)
     plan$points <- got$points
     plan$keep <- NULL
     # LAS files' points are numbered over the files, whatever the filter.

@@ -44,6 +44,7 @@ child <- sprintf(paste(
   "before <- hwm();",
   "t <- system.time(g <- alpha_hull(files, radius = 1.5, volume = TRUE, by = 'treeID', filename = '%s'));",
   "saveRDS(summary(g), '%s');",
+  "future::plan(future::sequential);",
   "cat(sprintf('%%.1f %%.0f %%.0f', t[['elapsed']], hwm() / 1e6, before / 1e6))"),
   file.path(dir, "files.rds"), workers, out, file.path(dir, "table.rds"))
 saveRDS(files, file.path(dir, "files.rds"))
