@@ -145,7 +145,7 @@ plan_groups <- function(plan) {
       req <- request_counts(req, found$n)
       req$by <- list(sizes = found$sizes, names = as.character(found$values),
                      values = found$values, coded = FALSE, property = property,
-                     keys = found$values, key_name = property)
+                     keys = whole_keys(found$values), key_name = property)
     } else {
       req <- request_counts(req, TarnwickGeometry::scan_points(src$file, NULL, 1)$n)
     }
@@ -185,6 +185,12 @@ plan_groups <- function(plan) {
   plan$request <- req
   plan$executor <- "groups"
   plan
+}
+
+# A file's group values (doubles) as integers when they are whole
+# numbers, tree IDs, as they were before being written.
+whole_keys <- function(v) {
+  if (all(v == round(v)) && all(abs(v) <= .Machine$integer.max)) as.integer(v) else v
 }
 
 # One value per group from a vector named by group: every group needs one.
