@@ -9,7 +9,7 @@ LIB := $(CURDIR)/.lib
 # them in parallel, on up to four cores (each compiler takes a GB or more).
 JOBS := MAKEFLAGS=-j$(shell n=$$(nproc 2>/dev/null || echo 2); [ "$$n" -gt 4 ] && n=4; echo $$n)
 
-.PHONY: deps install doc demo test check bench clean
+.PHONY: deps install doc demo test check bench clean las-deps
 
 deps:
 	@sh tools/install-deps.sh
@@ -44,6 +44,15 @@ install: deps
 	  $(JOBS) R_LIBS=$(LIB) $(R) CMD INSTALL --no-test-load --library=$(LIB) .; \
 	fi
 
+# LAS and LAZ files are read with rlas (suggested), which Debian does not
+# package: from CRAN into .lib when CRAN is reachable (its configure needs
+# gdal-config, from libgdal-dev). lidR, also suggested, needs a newer terra
+# than Debian 12's, so it is not installed and its tests are skipped.
+las-deps:
+	@sh tools/install-deps.sh libgdal-dev r-cran-data.table || echo "(without libgdal-dev rlas cannot be built)"
+	@mkdir -p $(LIB)
+	@$(RSCRIPT) tools/install-rlas.R $(LIB) || true
+
 # The help pages from the roxygen comments. Sourcing the R code is enough:
 # the default loader would compile debug objects into src/ (and Rcpp aborts
 # on a failed conversion when NDEBUG is unset).
@@ -56,7 +65,7 @@ demo: install
 
 # The suggested packages the tests use as oracles and for tiles, so that
 # those tests run instead of skipping.
-test: install
+test: install las-deps
 	@sh tools/install-deps.sh r-cran-geometry r-cran-future r-cran-future.apply r-cran-progressr
 	@sh tools/install-deps.sh r-cran-sf || echo "(the tests that need sf are skipped)"
 	R_LIBS=$(LIB) $(RSCRIPT) tools/run-tests.R
@@ -71,7 +80,7 @@ test: install
 # bashisms needs checkbashisms, from Debian's devscripts (installed as root
 # without its 200 recommends).
 CHECK_DIR := $(LIB)/check
-check: install
+check: install las-deps
 	@sh tools/install-deps.sh r-cran-callr r-cran-geometry r-cran-rgl r-cran-sf r-cran-knitr \
 	  r-cran-rmarkdown pandoc qpdf r-cran-future r-cran-future.apply r-cran-progressr
 	@command -v checkbashisms >/dev/null 2>&1 || [ "$$(id -u)" != 0 ] || \
@@ -82,6 +91,7 @@ check: install
 	cd $(CHECK_DIR) && R_LIBS=$(LIB) $(R) CMD build --no-manual $(CURDIR)
 	@status=0; for pkg in TarnwickGeometry Tarnwick; do \
 	  ( cd $(CHECK_DIR) && $(JOBS) R_LIBS=$(LIB) _R_CHECK_CRAN_INCOMING_REMOTE_=false _R_CHECK_SYSTEM_CLOCK_=0 \
+	    _R_CHECK_FORCE_SUGGESTS_=false \
 	    $(R) CMD check --as-cran --no-manual $${pkg}_*.tar.gz ) || status=1; \
 	  line=$$(grep '^Status:' $(CHECK_DIR)/$$pkg.Rcheck/00check.log); \
 	  echo "R CMD check $$pkg: $$line"; \

@@ -173,6 +173,46 @@
 #' when complete: a failed or interrupted run leaves no partial file, and
 #' removes its store and part files.
 #'
+#' @section LAS and LAZ files:
+#' `points` may be the path of a `.las` or `.laz` file, several such paths
+#' (a catalog of tiles, taken as one cloud), or a LAScatalog of the lidR
+#' package. They are read with the rlas package (which must be installed),
+#' one file at a time, never all at once except by a single call, which
+#' needs every point at once. Coordinates are the files' real values, their
+#' scale and offset applied, as doubles. Each header is checked before the
+#' file is read and the file against its header after: a header whose
+#' counts or sizes do not fit the file (a truncated file, a point count
+#' that lies), a file that is not LAS, or points outside the header's
+#' bounds are errors of class `"tarnwick_error_file"`, and nothing is read
+#' past the file's end.
+#'
+#' The labels are the points' places in the files: point `r` of the `f`-th
+#' file is `r` plus the points of the files before it, and [las_rows()]
+#' turns such a label back into the file and row. `labels = "<name>"` takes
+#' a point attribute instead (`"PointSourceID"`, `"gpstime"`, extra bytes
+#' such as `"treeID"`), and `by = "treeID"` groups by one. `filter`
+#' selects points by class, return and height; it is applied in R after
+#' reading, so the labels stay the points' places in the files, and no
+#' text given as `filter` reaches LASlib's own parser.
+#'
+#' With `tiles`, a scan of the files (each file read once, by a worker
+#' where the plan has them) counts the points the filter keeps and samples
+#' them for the planner, and each tile then reads its own box, its core
+#' grown by the margin, from the files whose bounds meet it: no store is
+#' written. A LAScatalog is computed by its chunks: without `tiles`, its
+#' chunk size (`opt_chunk_size()`) sets a grid of tiles at its alignment
+#' (`opt_chunk_alignment()`), or, for chunks of one file each (size 0), a
+#' split into as many tiles as the catalog has files; its buffer
+#' (`opt_chunk_buffer()`) is the tiles' margin when it is wider than twice
+#' the radius (it never makes the result differ), and its `opt_filter()`
+#' is the filter. Nothing else of the catalog is used.
+#'
+#' With `by`, the groups are counted in one pass over the files; then
+#' each batch of groups reads the files that hold its groups' points, the
+#' groups mostly in one file together, so that a tree across two files is
+#' computed once, whole: the same labelled triangles as a single call on
+#' its points in the files' order.
+#'
 #' @section Groups:
 #' With `by`, the cloud is a set of objects already labelled (trees of a
 #' LiDAR plot by `treeID`, cells of a microscopy stack, parts of a scan,
@@ -198,6 +238,15 @@
 #' flat) gets an empty hull, and the call warns once, naming them; corners
 #' that carry another point's label (see `labels`) are counted over all
 #' groups, in one warning too.
+#' `crown` keeps only the crown of each group (a tree's stem and the
+#' ground below its crown base left out) before its hull: a lower height
+#' for all, one per group named by group (from a table of crown bases:
+#' `stats::setNames(trees$base, trees$treeID)`), or a function of the
+#' group's points giving its lower height (`function(p) quantile(p[, "z"],
+#' 0.3)`) or the points to keep. A group's hull is then the single call on
+#' the points kept, and its `n_points` counts them; the points cut are in
+#' no group. An error in the function is of class `"tarnwick_error_group"`
+#' and names the group.
 #' [summary()][summary.alpha_hull_groups()] gives a table with one line per group;
 #' `[`, [as.mesh3d()] (a list of meshes), [write_ply()] (one file, with a
 #' `group` vertex property) and [plot()][plot.alpha_hull_groups()] take the
@@ -326,6 +375,21 @@
 #'   properties (or columns). With `filename`, the groups go to one PLY
 #'   file.
 #'
+#' @param filter For LAS and LAZ files (and a LAScatalog): which points to
+#'   read (see "LAS and LAZ files"). `NULL` for all; a list with any of
+#'   `classes` (the classes kept, e.g. `5` for high vegetation),
+#'   `drop_classes`, `returns` (`"first"`, `"last"`, or return numbers) and
+#'   `z` (`c(lowest, highest)`, closed); or LAStools' filter options
+#'   `-keep_class`, `-drop_class`, `-keep_first`, `-keep_last`,
+#'   `-keep_return`, `-keep_z`, `-drop_z_below` and `-drop_z_above` in one
+#'   string, as lidR's `opt_filter()` holds them.
+#' @param crown With `by`: keep only each group's crown, cut before its
+#'   hull (see "Groups"). `NULL` for all points; a lower height for every
+#'   group; lower heights named by group (`c("12" = 4.5)`; groups without a
+#'   name or with `NA` are left whole); or a function of a group's points
+#'   (an n x 3 matrix with columns `x`, `y`, `z`) that gives its lower
+#'   height or one `TRUE` or `FALSE` per point (kept or not).
+#'
 #' @return An object of class `"alpha_hull"`, a list with
 #'   \describe{
 #'     \item{`vertices`}{A 3 x 3m numeric matrix: columns `3f - 2`, `3f - 1`,
@@ -375,11 +439,12 @@
 #' }
 #' @export
 alpha_hull <- function(points, alpha, radius, labels, volume = FALSE, tiles = NULL,
-                       filename = NULL, by = NULL) {
+                       filename = NULL, by = NULL, filter = NULL, crown = NULL) {
   # Every argument checked first (R/request.R), then planned, run and made
   # into the result (R/run.R, R/record.R).
   req <- hull_request(points, alpha, radius, labels, volume, tiles, filename, by,
-                      missing(alpha), missing(radius), missing(labels), sys.call())
+                      missing(alpha), missing(radius), missing(labels), sys.call(),
+                      filter = filter, crown = crown)
   run_request(req)
 }
 

@@ -56,14 +56,21 @@ run_groups <- function(plan) {
   if (length(batched)) {
     here <- in_session()
     shared <- plan$shared
-    batches <- group_batches(sizes[batched], worker_count())
+    batches <- plan$batches %||% group_batches(sizes[batched], worker_count())
     make_job <- function(b) {
       g <- batched[batches[[b]]]
       job <- list(groups = g, names = grp$names[g], sizes = sizes[g],
                   alphas = alphas[g], value = plan$value, value_name = req$values$name,
                   part = if (to_file) file.path(plan$dir, sprintf("groups-%06d.rds", b)),
                   values = grp$values[g], send = FALSE, store = NULL, index = NULL,
-                  labels = NULL)
+                  labels = NULL, crown = crown_of(plan$crown, g))
+      if (!is.null(req$source$las)) {
+        # From LAS files: the batch reads its groups from the files that
+        # hold them (or is sent them, where workers cannot see the files).
+        job$las <- las_group_job(req, g)
+        if (!(here || shared)) job[c("points", "labels")] <- las_group_points(job$las)
+        return(job)
+      }
       if (!is.null(store)) {
         # From a point file: the batch is one run of the store's records,
         # read by whoever computes it (or sent, where workers cannot see
@@ -219,7 +226,10 @@ group_codes <- function(by) {
        order = o,
        values = if (fast) as.double(used) else if (numbers) as.double(original[o[first]]) else
          as.double(seq_along(sizes)),
-       coded = !numbers)
+       coded = !numbers,
+       # Each group's value as the user gave it (integer tree IDs stay
+       # integers, a factor keeps its levels), for summary() to join on.
+       keys = if (fast) used else original[o[first]])
 }
 
 # Whether future would run futures in this session (or there is no future).
@@ -288,6 +298,8 @@ run_group_batch <- function(job, volume, progress = NULL) {
     job$points <- own$points
     job$labels <- own$labels
   }
+  if (!is.null(job$las) && is.null(job$points)) job[c("points", "labels")] <- las_group_points(job$las)
+  job <- cut_crowns(job)
   alphas <- job$alphas
   if (is.null(alphas)) {
     first <- cumsum(c(1L, job$sizes))
@@ -312,7 +324,7 @@ run_group_batch <- function(job, volume, progress = NULL) {
       stop_group(name, if (is.null(name)) msg else hit[3])
     })
   # From a point file a hull keeps no points, as the single call's does.
-  if (!is.null(job$store)) res[] <- lapply(res, function(h) {
+  if (!is.null(job$store) || !is.null(job$las)) res[] <- lapply(res, function(h) {
     h["points"] <- list(NULL)
     h
   })
@@ -444,32 +456,62 @@ print.alpha_hull_groups <- function(x, ...) {
 #' @param ... Unused.
 #' @return A data frame of class `"summary.alpha_hull_groups"` with columns
 #'   `group` (the group's name), `points`, `triangles`, `area`, `volume`
-#'   (the interior volume; `NA` unless the call had `volume = TRUE`),
-#'   `closed` (closed and consistently oriented), `pieces` (connected
-#'   components of the boundary), `alpha` and `radius`.
+#'   (the interior volume), `exterior` (the exterior volume) and
+#'   `hull_volume` (the convex hull's: their sum; all three `NA` unless the
+#'   call had `volume = TRUE`), `closed` (closed and consistently
+#'   oriented), `pieces` (connected components of the boundary), `alpha`
+#'   and `radius`; then each group's value as the user's `by` holds it
+#'   (integer tree IDs stay integers, a factor keeps its levels), in a
+#'   column named as the column or attribute `by` named (`treeID`), else
+#'   `value`, so that the table joins onto a table of the trees with
+#'   `merge()`.
 #' @examples
 #' cube <- expand.grid(x = 0:1, y = 0:1, z = 0:1)
 #' pts <- rbind(cube, cube + 3, cube * 2 + 6)
 #' h <- alpha_hull(pts, radius = 2, volume = TRUE, by = rep(c("a", "b", "c"), each = 8))
 #' summary(h)
+#'
+#' # Crowns joined onto their trees.
+#' plot_points <- forest_points(6)
+#' crowns <- alpha_hull(plot_points, radius = 1.5, volume = TRUE, by = "treeID")
+#' merge(attr(plot_points, "trees")[c("treeID", "volume")],
+#'       summary(crowns)[c("treeID", "volume", "hull_volume")], by = "treeID")
 #' @export
 summary.alpha_hull_groups <- function(object, ...) {
   s <- lapply(object, summary.alpha_hull)
   num <- function(f) vapply(s, f, 0)
   int <- function(f) vapply(s, f, 0L)
   alpha <- num(function(x) x$alpha)
-  out <- data.frame(
+  vol <- function(part) num(function(x) if (is.null(x$volume)) NA_real_ else x$volume[[part]])
+  interior <- vol("interior")
+  exterior <- vol("exterior")
+  out <- group_table(
     group = if (is.null(names(object))) character(length(object)) else names(object),
     points = int(function(x) as.integer(x$n_points)),
     triangles = int(function(x) x$triangles),
     area = num(function(x) x$area),
-    volume = num(function(x) if (is.null(x$volume)) NA_real_ else x$volume[["interior"]]),
+    interior = interior, exterior = exterior,
     closed = vapply(s, function(x) x$closed && x$oriented, NA),
     pieces = int(function(x) x$components),
-    alpha = alpha,
-    radius = sqrt(alpha),
-    stringsAsFactors = FALSE
-  )
+    alpha = alpha, keys = attr(object, "keys"), key_name = attr(object, "key_name"))
+  out
+}
+
+# The table of groups summary() gives, for groups in memory and in a file
+# alike: the volumes with the convex hull's, and the groups' own values
+# under the name `by` gave (else `value`), as long as it clashes with none.
+group_table <- function(group, points, triangles, area, interior, exterior, closed, pieces,
+                        alpha, keys = NULL, key_name = NULL) {
+  out <- data.frame(group = group, points = points, triangles = triangles, area = area,
+                    volume = interior, exterior = exterior, hull_volume = interior + exterior,
+                    closed = closed, pieces = pieces, alpha = alpha, radius = sqrt(alpha),
+                    stringsAsFactors = FALSE)
+  if (!is.null(keys) && length(keys) == nrow(out)) {
+    name <- if (is.character(key_name) && length(key_name) == 1L && !key_name %in% names(out)) {
+      key_name
+    } else "value"
+    out[[name]] <- keys
+  }
   structure(out, class = c("summary.alpha_hull_groups", "data.frame"))
 }
 
@@ -485,9 +527,11 @@ print.summary.alpha_hull_groups <- function(x, ...) {
   if (anyNA(names(out))) {
     stop_arg("some of the groups asked for are not in the result; see names(x).")
   }
+  at <- match(names(out), names(x))
+  keys <- attr(x, "keys")
   structure(out, class = "alpha_hull_groups", ungrouped = attr(x, "ungrouped"),
-            values = attr(x, "values")[match(names(out), names(x))],
-            coded = attr(x, "coded"))
+            values = attr(x, "values")[at], coded = attr(x, "coded"),
+            keys = if (!is.null(keys)) keys[at], key_name = attr(x, "key_name"))
 }
 
 #' @rdname as.mesh3d

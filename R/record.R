@@ -38,7 +38,7 @@ new_groups <- function(records, grp, ungrouped) {
   hulls <- lapply(records, new_hull_of)
   names(hulls) <- grp$names
   structure(hulls, class = "alpha_hull_groups", ungrouped = ungrouped,
-            values = grp$values, coded = grp$coded)
+            values = grp$values, coded = grp$coded, keys = grp$keys, key_name = grp$key_name)
 }
 
 # A boundary written to a PLY file: its path and what summary() shows.
@@ -52,16 +52,17 @@ hull_file <- function(path, alpha, n, triangles, vertices, area, volume) {
 # all groups, and a table with one line per group (as summary() of the
 # groups in memory gives it).
 groups_file <- function(path, lines, grp, ungrouped, volume, alphas) {
-  table <- data.frame(
+  none <- rep(NA_real_, nrow(lines))
+  table <- group_table(
     group = grp$names, points = as.integer(lines$points), triangles = as.integer(lines$triangles),
-    area = lines$area, volume = if (volume) lines$interior else NA_real_,
+    area = lines$area, interior = if (volume) lines$interior else none,
+    exterior = if (volume) lines$exterior else none,
     closed = lines$closed, pieces = as.integer(lines$pieces), alpha = alphas,
-    radius = sqrt(alphas),
-    stringsAsFactors = FALSE)
+    keys = grp$keys, key_name = grp$key_name)
   out <- hull_file(path, NA_real_, sum(table$points), sum(as.double(lines$triangles)),
                    sum(as.double(lines$vertices)), sum(lines$area),
                    if (volume) c(exterior = sum(lines$exterior), interior = sum(lines$interior)))
-  out$groups <- structure(table, class = c("summary.alpha_hull_groups", "data.frame"))
+  out$groups <- table
   out$ungrouped <- ungrouped
   class(out) <- c("alpha_hull_groups_file", class(out))
   out

@@ -8,25 +8,38 @@
 # file has been counted, still before any geometry.
 
 hull_request <- function(points, alpha, radius, labels, volume, tiles, filename, by,
-                         no_alpha, no_radius, no_labels, call = NULL) {
-  source <- request_source(points)
+                         no_alpha, no_radius, no_labels, call = NULL, filter = NULL,
+                         crown = NULL) {
+  source <- request_source(points, filter)
   grouped <- !is.null(by)
   by <- request_by(by, points, source)
   values <- request_values(alpha, radius, no_alpha, no_radius, grouped)
   labels <- request_labels(labels, no_labels, source)
+  crown <- request_crown(crown, grouped)
   check_flag(volume, "volume")
   check_tiles(tiles)
   if (!is.null(filename)) filename <- check_output_ply(filename, source$file)
   req <- list(source = source, values = values, labels = labels, volume = volume,
-              tiles = tiles, filename = filename, by = by, call = call)
+              tiles = tiles, filename = filename, by = by, call = call, crown = crown)
   check_combination(req)
   memory_options()
   req
 }
 
-# Points in memory (checked and converted: the routine's 3 x n matrix) or
-# a point file (its normalised path; its points are counted later).
-request_source <- function(points) {
+# Points in memory (checked and converted: the routine's 3 x n matrix), a
+# point file (its normalised path; its points are counted later), or LAS
+# and LAZ files (R/las.R: their paths, checked headers and the filter).
+request_source <- function(points, filter = NULL) {
+  las <- if (is_las_catalog(points)) {
+    catalog_source(points, filter)
+  } else if (is_las_paths(points)) {
+    las_source(points, filter)
+  }
+  if (!is.null(las)) return(list(file = las$files, las = las, points = NULL, n = NA_real_))
+  if (!is.null(filter)) {
+    stop_arg("`filter` selects the points of LAS and LAZ files; for points in memory, subset them first, e.g. points[points$Classification == 5, ].",
+             class = "tarnwick_error_unsupported")
+  }
   if (is_point_file(points)) {
     check_point_path(points)
     return(list(file = normalizePath(points), points = NULL, n = NA_real_))
@@ -88,7 +101,12 @@ is_auto <- function(x) is.character(x) && length(x) == 1L && identical(tolower(x
 request_labels <- function(labels, no_labels, source) {
   if (no_labels) return(list(kind = "rows"))
   if (!is.null(source$file) && is.character(labels) && length(labels) == 1L) {
-    return(list(kind = "property", name = check_label_property(labels)))
+    name <- check_label_property(labels)
+    if (!is.null(source$las)) check_las_attribute(source$las, name, "labels")
+    return(list(kind = "property", name = name))
+  }
+  if (!is.null(source$las)) {
+    stop_arg("for LAS and LAZ files, `labels` must be the name of a point attribute (such as \"PointSourceID\" or extra bytes); without it the labels are the points' numbers in the files (see las_rows()).")
   }
   # One number per point, checked as for points in memory; a point file's
   # are counted against its points once they are.
@@ -113,12 +131,21 @@ request_by <- function(by, points, source) {
   if (is.null(by)) return(NULL)
   if (!is.null(source$file)) {
     if (is.character(by) && length(by) == 1L && !is.na(by) && !is.object(by)) {
+      if (!is.null(source$las)) check_las_attribute(source$las, by, "by")
       return(list(property = by))
+    }
+    if (!is.null(source$las)) {
+      stop_arg("for LAS and LAZ files, `by` must be the name of a point attribute, such as \"treeID\" (extra bytes) or \"PointSourceID\".",
+               class = "tarnwick_error_by")
     }
     check_by_type(by)
     return(list(vector = by))
   }
-  group_codes(group_of(by, points, source$n))
+  grp <- group_codes(group_of(by, points, source$n))
+  if (is.character(by) && length(by) == 1L && !is.na(by) && !is.object(by) && source$n != 1L) {
+    grp$key_name <- by
+  }
+  grp
 }
 
 # What cannot go together, each with what to do instead.
@@ -144,6 +171,9 @@ check_combination <- function(req) {
   }
   if (!is.null(req$by) && !is.null(req$tiles) && (file_in || !is.null(req$filename))) {
     refuse("`tiles` with `by` tiles large groups held in memory; from a point file or with `filename`, the groups are computed batch by batch without tiles. Use tiles = NULL.")
+  }
+  if (!is.null(req$crown) && !is.null(req$tiles)) {
+    refuse("`crown` cuts each group's points before its hull, which `tiles` does not do; use tiles = NULL.")
   }
 }
 

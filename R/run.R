@@ -22,7 +22,21 @@ hull_plan <- function(req) {
   plan <- list(request = req, output = output, where = "future")
   if (!is.null(req$by)) return(plan_groups(plan))
   scan <- NULL
-  if (!is.null(src$file)) {
+  cores <- NULL
+  if (!is.null(src$las)) {
+    # A catalog is computed by its chunks unless the call says otherwise;
+    # LAS files are read whole by a single call, and scanned for tiles.
+    if (is.null(req$tiles) && !is.null(src$las$chunks) && req$values$kind == "one") {
+      req$tiles <- length(src$files)
+    }
+    if (!is.null(req$tiles)) {
+      tile_packages()
+      scan <- las_scan(src$las, file_label(req$labels))
+      cores <- las_chunk_cores(src$las, scan, req$values$alpha)
+    }
+    req <- request_counts(req, scan$n %||% sum(src$las$counts))
+    plan$request <- req
+  } else if (!is.null(src$file)) {
     if (!is.null(req$tiles)) tile_packages()
     scan <- TarnwickGeometry::scan_points(src$file, file_label(req$labels), plan_sample)
     req <- request_counts(req, scan$n)
@@ -50,7 +64,7 @@ hull_plan <- function(req) {
     plan <- resolve_auto(in_memory(plan))
     req <- plan$request
   }
-  source <- src$file %||% req$source$points
+  source <- src$las %||% src$file %||% req$source$points
   # Points in memory: the rows, relabelled afterwards, unless the tiles
   # write their parts to a file, which then carry the labels themselves.
   labels <- if (!is.null(src$file)) {
@@ -60,7 +74,7 @@ hull_plan <- function(req) {
   } else {
     as.double(seq_len(n))
   }
-  choice <- plan_tiles(source, labels, req$values$alpha, req$tiles, output, scan)
+  choice <- plan_tiles(source, labels, req$values$alpha, req$tiles, output, scan, cores = cores)
   if (choice$tiles == 0L) return(resolve_auto(in_memory(c(plan, executor = "single"))))
   c(plan, list(executor = "tiles", choice = choice, source = source, labels = labels))
 }
@@ -79,11 +93,18 @@ in_memory <- function(plan) {
     plan$keep <- req$source$points
     plan$labels <- if (req$labels$kind == "vector") req$labels$values
   } else {
-    got <- TarnwickGeometry::read_point_file(req$source$file, file_label(req$labels))
+    got <- if (is.null(req$source$las)) {
+      TarnwickGeometry::read_point_file(req$source$file, file_label(req$labels))
+    } else {
+      las_points(req$source$las, file_label(req$labels))
+    }
+    # What a filter keeps is known once the files are read.
+    if (!is.null(req$source$las)) plan$request$source$n <- ncol(got$points)
     plan$points <- got$points
     plan$keep <- NULL
+    # LAS files' points are numbered over the files, whatever the filter.
     plan$labels <- switch(req$labels$kind, vector = req$labels$values, property = got$labels,
-                          rows = NULL)
+                          rows = if (!is.null(req$source$las)) got$labels)
   }
   plan
 }
@@ -110,7 +131,10 @@ resolve_auto <- function(plan) {
 plan_groups <- function(plan) {
   req <- plan$request
   src <- req$source
-  if (!is.null(src$file)) {
+  if (!is.null(src$las)) {
+    req <- las_group_request(req)
+    plan$batches <- las_group_batches(req$by, worker_count())
+  } else if (!is.null(src$file)) {
     if (!is.null(req$by$property)) {
       found <- TarnwickGeometry::group_values(src$file, req$by$property)
       if (!length(found$sizes)) {
@@ -120,7 +144,8 @@ plan_groups <- function(plan) {
       property <- req$by$property
       req <- request_counts(req, found$n)
       req$by <- list(sizes = found$sizes, names = as.character(found$values),
-                     values = found$values, coded = FALSE, property = property)
+                     values = found$values, coded = FALSE, property = property,
+                     keys = whole_keys(found$values), key_name = property)
     } else {
       req <- request_counts(req, TarnwickGeometry::scan_points(src$file, NULL, 1)$n)
     }
@@ -133,6 +158,17 @@ plan_groups <- function(plan) {
                         group = group_values_of(values, grp$names),
                         NULL)
   plan$value <- if (values$kind == "function") values$fun
+  plan$crown <- plan_crown(req$crown, grp$names)
+  if (!is.null(plan$crown) && is.null(src$file)) {
+    # Points in memory are cut here, once: the groups are then the points
+    # kept, for every path below.
+    cut <- cut_crowns(list(points = src$points, index = grp$order, sizes = grp$sizes,
+                           names = grp$names, crown = plan$crown, labels = numeric()))
+    grp$order <- cut$index
+    grp$sizes <- cut$sizes
+    req$by <- grp
+    plan$crown <- NULL
+  }
   plan$tiled <- if (is.null(req$tiles)) {
     logical(k)
   } else if (identical(req$tiles, "auto")) {
@@ -149,6 +185,12 @@ plan_groups <- function(plan) {
   plan$request <- req
   plan$executor <- "groups"
   plan
+}
+
+# A file's group values (doubles) as integers when they are whole
+# numbers, tree IDs, as they were before being written.
+whole_keys <- function(v) {
+  if (all(v == round(v)) && all(abs(v) <= .Machine$integer.max)) as.integer(v) else v
 }
 
 # One value per group from a vector named by group: every group needs one.
@@ -173,7 +215,7 @@ run_request <- function(req) {
     if (!is.null(req$source$file) || plan$output == "file") {
       plan$dir <- work_dir(req$filename)
       on.exit(unlink(plan$dir, recursive = TRUE), add = TRUE)
-      if (!is.null(req$source$file)) plan$store <- group_store(plan)
+      if (!is.null(req$source$file) && is.null(req$source$las)) plan$store <- group_store(plan)
     }
     return(groups_result(plan, executors$groups(plan)))
   }

@@ -83,6 +83,26 @@ sample_tile_points <- function(scan, margin, size = 8000) {
   }
 }
 
+# The points of given cores (6 x k) with their margins, from the sample,
+# as sample_tile_points() counts those of a split.
+core_points <- function(scan, cores, margin) {
+  s <- scan$sample
+  share <- scan$n / max(1, ncol(s))
+  sizes <- vapply(seq_len(ncol(cores)), function(t) {
+    lo <- cores[1:3, t] - margin
+    hi <- cores[4:6, t] + margin
+    sum(colSums(s >= lo & s <= hi) == 3)
+  }, 0)
+  function(k) list(tiles = ncol(cores), max = max(sizes) * share, total = sum(sizes) * share)
+}
+
+# The points of a source in a box (closed), with their labels: from a
+# point file, or from LAS and LAZ files.
+read_box <- function(source, labels, box) {
+  if (is_las_source(source)) return(las_points(source, labels, box))
+  TarnwickGeometry::read_point_file(source, labels, box)
+}
+
 # Boundary triangles per point at full density: the boundary of the points
 # in a small box around the sample's median, counted where the box's own
 # points decide it (the triangles owned by its inner half).
@@ -98,7 +118,7 @@ pilot_triangles <- function(source, labels, alpha, scan, margin) {
   inner <- max(half / 2, margin)
   grow <- inner + margin
   box <- c(mid - grow, mid + grow)
-  pts <- TarnwickGeometry::read_point_file(source, labels, box)
+  pts <- read_box(source, labels, box)
   if (ncol(pts$points) < 4L) return(memory_model$triangles_per_point)
   core <- c(mid - inner, mid + inner)
   share <- suppressWarnings(TarnwickGeometry::alpha_tile_indexed(
@@ -114,7 +134,7 @@ pilot_triangles <- function(source, labels, alpha, scan, margin) {
 # anything large is allocated, what is estimated not to fit.
 plan_tiles <- function(source, labels, alpha, tiles, output = "memory", scan = NULL,
                        memory = memory_available(), info = plan_info(),
-                       min_points = auto_min_points) {
+                       min_points = auto_min_points, cores = NULL) {
   if (is.null(scan)) scan <- TarnwickGeometry::scan_points(source, labels, plan_sample)
   n <- scan$n
   margin <- tile_margin(alpha, c(scan$lower, scan$upper))
@@ -127,7 +147,10 @@ plan_tiles <- function(source, labels, alpha, tiles, output = "memory", scan = N
        (output == "file" && n >= 2e7))) {
     tau <- pilot_triangles(source, labels, alpha, scan, margin)
   }
-  tile_points <- sample_tile_points(scan, margin)
+  # Cores given (a catalog's chunks) are counted as they are.
+  if (!is.null(cores)) margin <- max(margin, attr(cores, "buffer") %||% 0)
+  tile_points <- if (is.null(cores)) sample_tile_points(scan, margin) else core_points(scan, cores, margin)
+  if (!is.null(cores)) tiles <- ncol(cores)
   choice <- choose_tiles(n, tile_points, info$workers, memory, tau, output, info$local,
                          memory_options()$worker_memory %||% NA, info$in_process, info$forked,
                          tiles, min_points)
@@ -141,7 +164,11 @@ plan_tiles <- function(source, labels, alpha, tiles, output = "memory", scan = N
                             format(round(choice$points), big.mark = ","), choice$at_once),
                output)
   if (choice$tiles > 0L) {
-    choice$tree <- TarnwickGeometry::tile_tree(scan$sample, margin, choice$tiles, margin)
+    choice$tree <- if (is.null(cores)) {
+      TarnwickGeometry::tile_tree(scan$sample, margin, choice$tiles, margin)
+    } else {
+      list(core = unname(cores))
+    }
   }
   if (!is.null(choice$tree) && ncol(choice$tree$core) < 2L) choice$tiles <- 0L
   if (auto && (n >= min_points || choice$tiles > 0L)) {
@@ -187,18 +214,24 @@ tiled_alpha_hull <- function(source, labels, alpha, volume, choice, filename = N
   tree <- choice$tree
   k <- ncol(tree$core)
   margin <- choice$margin
-  store <- TarnwickGeometry::write_tile_store(
+  # LAS and LAZ files need no store: each tile reads its box from them.
+  las <- is_las_source(source)
+  store <- if (!las) TarnwickGeometry::write_tile_store(
     source, labels, tree, scan$lower, scan$upper, margin, file.path(dir, "points.store"))
   shared <- info$local || !is.null(filename) || !is.null(getOption("tarnwick.tile_dir"))
   job_of <- function(t) {
-    runs <- TarnwickGeometry::tile_runs(store, tree, t, margin)
-    job <- list(tile = t, of = k, store = list(path = store$path, width = store$width),
+    runs <- if (!las) TarnwickGeometry::tile_runs(store, tree, t, margin)
+    job <- list(tile = t, of = k, store = if (!las) list(path = store$path, width = store$width),
                 runs = runs, core = tree$core[, t], margin = margin, span = scan$span,
+                las = if (las) list(source = source, labels = labels),
                 # Where the workers see the folder, they write their shares
                 # there: the session reads the files faster than it would
                 # receive the same bytes.
                 part = if (shared) file.path(dir, sprintf("part-%06d", t)))
-    if (!shared) {
+    if (!shared && las) {
+      own <- las_tile_points(job)
+      job[c("points", "labels", "las")] <- list(own$points, own$labels, NULL)
+    } else if (!shared) {
       own <- TarnwickGeometry::store_tile(store, runs, job$core, margin, scan$span)
       job$points <- own$points
       job$labels <- own$labels
@@ -265,6 +298,8 @@ run_tile <- function(job, alpha, volume, progress = NULL) {
   res <- tryCatch(
     if (!is.null(job$points)) {
       TarnwickGeometry::alpha_tile_indexed(job$points, alpha, job$labels, volume, job$core)
+    } else if (!is.null(job$las)) {
+      las_tile(job, alpha, volume)
     } else {
       TarnwickGeometry::alpha_tile_store(job$store, job$runs, job$core, job$margin, job$span,
                                          alpha, volume, job$part)

@@ -24,6 +24,13 @@
 #' names the path and the reason. [read_ply()] reads PLY files back, labels
 #' included.
 #'
+#' `write_ply()` also writes a plain cloud, a numeric matrix or a data
+#' frame with one point per row (columns `x`, `y`, `z` as [alpha_hull()]
+#' takes them): a PLY file of vertices without faces, every other named
+#' numeric or logical column a double vertex property (`label` as the
+#' labels, kept unless `labels = FALSE`), which [alpha_hull()] and
+#' [read_ply()] read back.
+#'
 #' `write_ply()` also writes the result of `alpha_hull(..., by = )`: all
 #' groups in one file, each vertex with the double property `group`, its
 #' group's own value when the groups are numbers (tree IDs), else the
@@ -34,7 +41,8 @@
 #'   read) or a triangle `mesh3d` (its vertices finite, its weights
 #'   positive, its `it` whole vertex numbers in range; a plain list with
 #'   `vb`, `it` and maybe `labels` is taken as one); for `write_ply()` also
-#'   an `"alpha_hull_groups"` object.
+#'   an `"alpha_hull_groups"` object, or a cloud of points (a numeric
+#'   matrix or a data frame).
 #' @param file Path of the file to write (overwritten if it exists).
 #' @param labels For `write_ply()`: `TRUE` or `FALSE`, whether to store the
 #'   `label` property (when the mesh has labels).
@@ -53,6 +61,7 @@ NULL
 #' @export
 write_ply <- function(x, file, labels = TRUE) {
   if (inherits(x, "alpha_hull_groups")) return(write_ply_groups(x, file, labels))
+  if (is_point_table(x)) return(write_ply_points(x, file, labels))
   check_output(file, x)
   mesh <- as_mesh(writer_mesh(x))
   check_flag(labels, "labels")
@@ -88,6 +97,31 @@ write_obj <- function(x, file) {
   check_output(file, x)
   mesh <- as_mesh(writer_mesh(x))
   TarnwickGeometry::write_mesh_file(file, mesh_xyz(mesh), mesh$it, "obj")
+  invisible(file)
+}
+
+# A plain cloud rather than a mesh: a numeric matrix or a data frame.
+is_point_table <- function(x) {
+  (is.matrix(x) && is.numeric(x)) || (is.data.frame(x) && !inherits(x, "sf"))
+}
+
+# A cloud as a PLY file of vertices without faces: x, y, z as the points
+# argument of alpha_hull() takes them, every other named numeric column a
+# double vertex property (logical columns as 0 and 1).
+write_ply_points <- function(x, file, labels) {
+  check_output(file)
+  check_flag(labels, "labels")
+  pts <- point_matrix(x)
+  df <- if (is.matrix(x)) as.data.frame(x) else x
+  xyz <- if (is.data.frame(x)) xyz_columns(x, "x") else matrix_columns(x)
+  keep <- setdiff(seq_along(df), xyz)
+  keep <- keep[vapply(df[keep], function(v) (is.numeric(v) || is.logical(v)) && !is.object(v), NA)]
+  keep <- keep[!is.na(names(df)[keep]) & nzchar(names(df)[keep])]
+  props <- lapply(df[keep], as.double)
+  if (!labels) props <- props[names(props) != "label"]
+  TarnwickGeometry::write_mesh_file(file, pts, matrix(0L, 3, 0), "ply",
+                                    labels = props[["label"]],
+                                    properties = props[names(props) != "label"])
   invisible(file)
 }
 

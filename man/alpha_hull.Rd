@@ -12,7 +12,9 @@ alpha_hull(
   volume = FALSE,
   tiles = NULL,
   filename = NULL,
-  by = NULL
+  by = NULL,
+  filter = NULL,
+  crown = NULL
 )
 }
 \arguments{
@@ -83,6 +85,22 @@ object or a LAS object, the name of one of its columns
 (\code{by = "treeID"}); for a point file, the name of one of its vertex
 properties (or columns). With \code{filename}, the groups go to one PLY
 file.}
+
+\item{filter}{For LAS and LAZ files (and a LAScatalog): which points to
+read (see "LAS and LAZ files"). \code{NULL} for all; a list with any of
+\code{classes} (the classes kept, e.g. \code{5} for high vegetation),
+\code{drop_classes}, \code{returns} (\code{"first"}, \code{"last"}, or return numbers) and
+\code{z} (\code{c(lowest, highest)}, closed); or LAStools' filter options
+\code{-keep_class}, \code{-drop_class}, \code{-keep_first}, \code{-keep_last},
+\code{-keep_return}, \code{-keep_z}, \code{-drop_z_below} and \code{-drop_z_above} in one
+string, as lidR's \code{opt_filter()} holds them.}
+
+\item{crown}{With \code{by}: keep only each group's crown, cut before its
+hull (see "Groups"). \code{NULL} for all points; a lower height for every
+group; lower heights named by group (\code{c("12" = 4.5)}; groups without a
+name or with \code{NA} are left whole); or a function of a group's points
+(an n x 3 matrix with columns \code{x}, \code{y}, \code{z}) that gives its lower
+height or one \code{TRUE} or \code{FALSE} per point (kept or not).}
 }
 \value{
 An object of class \code{"alpha_hull"}, a list with
@@ -299,6 +317,48 @@ when complete: a failed or interrupted run leaves no partial file, and
 removes its store and part files.
 }
 
+\section{LAS and LAZ files}{
+
+\code{points} may be the path of a \code{.las} or \code{.laz} file, several such paths
+(a catalog of tiles, taken as one cloud), or a LAScatalog of the lidR
+package. They are read with the rlas package (which must be installed),
+one file at a time, never all at once except by a single call, which
+needs every point at once. Coordinates are the files' real values, their
+scale and offset applied, as doubles. Each header is checked before the
+file is read and the file against its header after: a header whose
+counts or sizes do not fit the file (a truncated file, a point count
+that lies), a file that is not LAS, or points outside the header's
+bounds are errors of class \code{"tarnwick_error_file"}, and nothing is read
+past the file's end.
+
+The labels are the points' places in the files: point \code{r} of the \code{f}-th
+file is \code{r} plus the points of the files before it, and \code{\link[=las_rows]{las_rows()}}
+turns such a label back into the file and row. \code{labels = "<name>"} takes
+a point attribute instead (\code{"PointSourceID"}, \code{"gpstime"}, extra bytes
+such as \code{"treeID"}), and \code{by = "treeID"} groups by one. \code{filter}
+selects points by class, return and height; it is applied in R after
+reading, so the labels stay the points' places in the files, and no
+text given as \code{filter} reaches LASlib's own parser.
+
+With \code{tiles}, a scan of the files (each file read once, by a worker
+where the plan has them) counts the points the filter keeps and samples
+them for the planner, and each tile then reads its own box, its core
+grown by the margin, from the files whose bounds meet it: no store is
+written. A LAScatalog is computed by its chunks: without \code{tiles}, its
+chunk size (\code{opt_chunk_size()}) sets a grid of tiles at its alignment
+(\code{opt_chunk_alignment()}), or, for chunks of one file each (size 0), a
+split into as many tiles as the catalog has files; its buffer
+(\code{opt_chunk_buffer()}) is the tiles' margin when it is wider than twice
+the radius (it never makes the result differ), and its \code{opt_filter()}
+is the filter. Nothing else of the catalog is used.
+
+With \code{by}, the groups are counted in one pass over the files; then
+each batch of groups reads the files that hold its groups' points, the
+groups mostly in one file together, so that a tree across two files is
+computed once, whole: the same labelled triangles as a single call on
+its points in the files' order.
+}
+
 \section{Groups}{
 
 With \code{by}, the cloud is a set of objects already labelled (trees of a
@@ -324,6 +384,14 @@ alpha 0). An error in the function is one of class
 flat) gets an empty hull, and the call warns once, naming them; corners
 that carry another point's label (see \code{labels}) are counted over all
 groups, in one warning too.
+\code{crown} keeps only the crown of each group (a tree's stem and the
+ground below its crown base left out) before its hull: a lower height
+for all, one per group named by group (from a table of crown bases:
+\code{stats::setNames(trees$base, trees$treeID)}), or a function of the
+group's points giving its lower height (\code{function(p) quantile(p[, "z"], 0.3)}) or the points to keep. A group's hull is then the single call on
+the points kept, and its \code{n_points} counts them; the points cut are in
+no group. An error in the function is of class \code{"tarnwick_error_group"}
+and names the group.
 \link[=summary.alpha_hull_groups]{summary()} gives a table with one line per group;
 \code{[}, \code{\link[=as.mesh3d]{as.mesh3d()}} (a list of meshes), \code{\link[=write_ply]{write_ply()}} (one file, with a
 \code{group} vertex property) and \link[=plot.alpha_hull_groups]{plot()} take the

@@ -14,9 +14,15 @@
 \value{
 A data frame of class \code{"summary.alpha_hull_groups"} with columns
 \code{group} (the group's name), \code{points}, \code{triangles}, \code{area}, \code{volume}
-(the interior volume; \code{NA} unless the call had \code{volume = TRUE}),
-\code{closed} (closed and consistently oriented), \code{pieces} (connected
-components of the boundary), \code{alpha} and \code{radius}.
+(the interior volume), \code{exterior} (the exterior volume) and
+\code{hull_volume} (the convex hull's: their sum; all three \code{NA} unless the
+call had \code{volume = TRUE}), \code{closed} (closed and consistently
+oriented), \code{pieces} (connected components of the boundary), \code{alpha}
+and \code{radius}; then each group's value as the user's \code{by} holds it
+(integer tree IDs stay integers, a factor keeps its levels), in a
+column named as the column or attribute \code{by} named (\code{treeID}), else
+\code{value}, so that the table joins onto a table of the trees with
+\code{merge()}.
 }
 \description{
 One line per group of \code{alpha_hull(points, ..., by = )}.
@@ -26,4 +32,10 @@ cube <- expand.grid(x = 0:1, y = 0:1, z = 0:1)
 pts <- rbind(cube, cube + 3, cube * 2 + 6)
 h <- alpha_hull(pts, radius = 2, volume = TRUE, by = rep(c("a", "b", "c"), each = 8))
 summary(h)
+
+# Crowns joined onto their trees.
+plot_points <- forest_points(6)
+crowns <- alpha_hull(plot_points, radius = 1.5, volume = TRUE, by = "treeID")
+merge(attr(plot_points, "trees")[c("treeID", "volume")],
+      summary(crowns)[c("treeID", "volume", "hull_volume")], by = "treeID")
 }

@@ -18,7 +18,8 @@ write_obj(x, file)
 read) or a triangle \code{mesh3d} (its vertices finite, its weights
 positive, its \code{it} whole vertex numbers in range; a plain list with
 \code{vb}, \code{it} and maybe \code{labels} is taken as one); for \code{write_ply()} also
-an \code{"alpha_hull_groups"} object.}
+an \code{"alpha_hull_groups"} object, or a cloud of points (a numeric
+matrix or a data frame).}
 
 \item{file}{Path of the file to write (overwritten if it exists).}
 
@@ -54,6 +55,13 @@ names the path and the reason. \code{\link[=read_ply]{read_ply()}} reads PLY fil
 included.
 }
 \details{
+\code{write_ply()} also writes a plain cloud, a numeric matrix or a data
+frame with one point per row (columns \code{x}, \code{y}, \code{z} as \code{\link[=alpha_hull]{alpha_hull()}}
+takes them): a PLY file of vertices without faces, every other named
+numeric or logical column a double vertex property (\code{label} as the
+labels, kept unless \code{labels = FALSE}), which \code{\link[=alpha_hull]{alpha_hull()}} and
+\code{\link[=read_ply]{read_ply()}} read back.
+
 \code{write_ply()} also writes the result of \code{alpha_hull(..., by = )}: all
 groups in one file, each vertex with the double property \code{group}, its
 group's own value when the groups are numbers (tree IDs), else the

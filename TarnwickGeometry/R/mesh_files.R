@@ -16,7 +16,7 @@
 #'
 #' `write_mesh_file()` writes binary little-endian PLY with shared vertices
 #' (coordinates as doubles, then the double vertex properties `label` and
-#' `group` when given; a header comment "written by Tarnwick", then one per
+#' `group` when given, and any named in `properties`; a header comment "written by Tarnwick", then one per
 #' element of `comments`), binary STL (single-precision corners and the
 #' unit normal of each triangle; coordinates beyond single precision's
 #' largest number are refused), or OBJ text (`v` lines with 17 significant
@@ -34,6 +34,9 @@
 #' @param labels,group For PLY: `NULL`, or one number per vertex, stored as
 #'   the vertex property `label` (`group`).
 #' @param comments For PLY: lines of header comments (no line breaks).
+#' @param properties For PLY: `NULL`, or a named list of numeric vectors,
+#'   one value per vertex each, stored as double vertex properties of
+#'   those names after `label` and `group`.
 #' @param inputs Paths the output must not be (see [check_output_file()]).
 #' @return `read_ply_mesh()`: a list with `vb` (4 x n: x, y, z and a row of
 #'   ones), `it` (3 x m integer, 1-based) and `properties` (the other scalar
@@ -61,7 +64,7 @@ read_ply_mesh <- function(file) {
 #' @rdname mesh_files
 #' @export
 write_mesh_file <- function(file, xyz, it = NULL, format = "ply", labels = NULL, group = NULL,
-                            comments = character(), inputs = character()) {
+                            comments = character(), inputs = character(), properties = NULL) {
   file <- check_output_file(file, inputs)
   if (!is.character(format) || length(format) != 1L || !format %in% c("ply", "stl", "obj")) {
     stop_arg(sprintf("`format` must be \"ply\", \"stl\" or \"obj\", not %s.", describe_value(format)))
@@ -74,10 +77,13 @@ write_mesh_file <- function(file, xyz, it = NULL, format = "ply", labels = NULL,
     }
     it <- check_index(it, "it", n = ncol(xyz))
   }
-  if (format != "ply" && (!is.null(labels) || !is.null(group) || length(comments))) {
-    stop_arg(sprintf("`labels`, `group` and `comments` are stored in PLY files only, not in %s.",
+  if (format != "ply" && (!is.null(labels) || !is.null(group) || length(comments) ||
+                          length(properties))) {
+    stop_arg(sprintf("`labels`, `group`, `properties` and `comments` are stored in PLY files only, not in %s.",
                      toupper(format)))
   }
+  properties <- check_properties(properties, ncol(xyz), c(if (!is.null(labels)) "label",
+                                                          if (!is.null(group)) "group"))
   if (!is.null(labels)) labels <- check_labels(labels, ncol(xyz))
   if (!is.null(group)) group <- check_labels(group, ncol(xyz), "group")
   if (!is.character(comments) || is.object(comments) || anyNA(comments) ||
@@ -94,8 +100,39 @@ write_mesh_file <- function(file, xyz, it = NULL, format = "ply", labels = NULL,
     }
   }
   native_files(.Call(`_TarnwickGeometry_write_mesh_file`, file, format, xyz, it, labels, group,
-                     enc2utf8(comments), interrupt_write_after()))
+                     enc2utf8(comments), interrupt_write_after(), properties))
   invisible(file)
+}
+
+# Further vertex properties: a named list of numeric vectors, one value
+# per vertex, named by words a PLY header takes (letters, digits, `_`,
+# starting with a letter or `_`), none named twice nor as x, y, z or
+# `taken`. NULL or an empty list for none.
+check_properties <- function(properties, n, taken = character()) {
+  if (is.null(properties) || (is.list(properties) && !length(properties))) return(NULL)
+  nms <- names(properties)
+  if (!is.list(properties) || is.null(nms)) {
+    stop_arg(sprintf("`properties` must be NULL or a named list of numeric vectors, not %s.",
+                     describe(properties)))
+  }
+  bad <- !grepl("^[A-Za-z_][A-Za-z0-9_]*$", nms)
+  if (any(bad)) {
+    stop_arg(sprintf("the names of `properties` must be words of letters, digits and _ (a PLY header's), not %s.",
+                     paste0("\"", nms[bad], "\"", collapse = ", ")))
+  }
+  clash <- nms[duplicated(nms) | nms %in% c("x", "y", "z", taken)]
+  if (length(clash)) {
+    stop_arg(sprintf("`properties` names %s, which the file has already or twice.",
+                     paste0("\"", unique(clash), "\"", collapse = ", ")))
+  }
+  lapply(stats::setNames(seq_along(properties), nms), function(j) {
+    v <- properties[[j]]
+    if (!is.numeric(v) || is.object(v) || length(v) != n) {
+      stop_arg(sprintf("`properties$%s` must be one number per vertex (%d), not %s.", nms[j], n,
+                       describe(v)))
+    }
+    as.double(v)
+  })
 }
 
 # The largest single-precision number.

@@ -16,7 +16,8 @@ write_mesh_file(
   labels = NULL,
   group = NULL,
   comments = character(),
-  inputs = character()
+  inputs = character(),
+  properties = NULL
 )
 }
 \arguments{
@@ -37,6 +38,10 @@ the vertex property \code{label} (\code{group}).}
 \item{comments}{For PLY: lines of header comments (no line breaks).}
 
 \item{inputs}{Paths the output must not be (see \code{\link[=check_output_file]{check_output_file()}}).}
+
+\item{properties}{For PLY: \code{NULL}, or a named list of numeric vectors,
+one value per vertex each, stored as double vertex properties of
+those names after \code{label} and \code{group}.}
 }
 \value{
 \code{read_ply_mesh()}: a list with \code{vb} (4 x n: x, y, z and a row of
@@ -62,7 +67,7 @@ non-finite ones included.
 
 \code{write_mesh_file()} writes binary little-endian PLY with shared vertices
 (coordinates as doubles, then the double vertex properties \code{label} and
-\code{group} when given; a header comment "written by Tarnwick", then one per
+\code{group} when given, and any named in \code{properties}; a header comment "written by Tarnwick", then one per
 element of \code{comments}), binary STL (single-precision corners and the
 unit normal of each triangle; coordinates beyond single precision's
 largest number are refused), or OBJ text (\code{v} lines with 17 significant

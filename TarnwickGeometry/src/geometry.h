@@ -230,7 +230,8 @@ Rcpp::List join_group_parts(const std::vector<std::string>& parts, const std::st
 Rcpp::List read_ply_mesh(const std::string& path);
 void write_mesh_file(const std::string& path, const std::string& format,
                      const Rcpp::NumericMatrix& xyz, SEXP it, SEXP labels, SEXP group,
-                     const std::vector<std::string>& comments, double interrupt_after);
+                     const std::vector<std::string>& comments, double interrupt_after,
+                     SEXP properties);
 
 // Paths (paths.cpp). path_info(): for each path, its `kind` ("none",
 // "file", "folder", "fifo", "device", "socket", "other", following links),

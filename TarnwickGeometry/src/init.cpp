@@ -478,11 +478,22 @@ extern "C" SEXP _TarnwickGeometry_read_ply_mesh(SEXP pathSEXP) {
 
 extern "C" SEXP _TarnwickGeometry_write_mesh_file(SEXP pathSEXP, SEXP formatSEXP, SEXP xyzSEXP,
                                                   SEXP itSEXP, SEXP labelsSEXP, SEXP groupSEXP,
-                                                  SEXP commentsSEXP, SEXP interruptSEXP) {
+                                                  SEXP commentsSEXP, SEXP interruptSEXP,
+                                                  SEXP propertiesSEXP) {
   BEGIN_RCPP
   const double interrupt_after = arguments::number(interruptSEXP, "interrupt_after");
   const std::vector<std::string> comments = arguments::lines(commentsSEXP, "comments");
   const Rcpp::NumericMatrix xyz = arguments::matrix(xyzSEXP, "xyz");
+  if (!Rf_isNull(propertiesSEXP)) {
+    const SEXP names = Rf_getAttrib(propertiesSEXP, R_NamesSymbol);
+    if (TYPEOF(propertiesSEXP) != VECSXP || TYPEOF(names) != STRSXP) {
+      arguments::refuse("properties", "NULL or a named list of double vectors");
+    }
+    for (R_xlen_t j = 0; j < XLENGTH(propertiesSEXP); ++j) {
+      arguments::doubles_of(VECTOR_ELT(propertiesSEXP, j), "properties", xyz.ncol());
+      if (STRING_ELT(names, j) == NA_STRING) arguments::refuse("properties", "a named list");
+    }
+  }
   if (!Rf_isNull(groupSEXP)) arguments::doubles_of(groupSEXP, "group", xyz.ncol());
   if (!Rf_isNull(labelsSEXP)) arguments::doubles_of(labelsSEXP, "labels", xyz.ncol());
   if (Rf_isNull(itSEXP)) {
@@ -498,7 +509,8 @@ extern "C" SEXP _TarnwickGeometry_write_mesh_file(SEXP pathSEXP, SEXP formatSEXP
   }
   const std::string format = arguments::text(formatSEXP, "format");
   const std::string path = arguments::text(pathSEXP, "file");
-  write_mesh_file(path, format, xyz, itSEXP, labelsSEXP, groupSEXP, comments, interrupt_after);
+  write_mesh_file(path, format, xyz, itSEXP, labelsSEXP, groupSEXP, comments, interrupt_after,
+                  propertiesSEXP);
   return R_NilValue;
   END_RCPP
 }
@@ -602,7 +614,7 @@ static const R_CallMethodDef CallEntries[] = {
     {"_TarnwickGeometry_write_group_part", (DL_FUNC)&_TarnwickGeometry_write_group_part, 3},
     {"_TarnwickGeometry_join_group_parts", (DL_FUNC)&_TarnwickGeometry_join_group_parts, 4},
     {"_TarnwickGeometry_read_ply_mesh", (DL_FUNC)&_TarnwickGeometry_read_ply_mesh, 1},
-    {"_TarnwickGeometry_write_mesh_file", (DL_FUNC)&_TarnwickGeometry_write_mesh_file, 8},
+    {"_TarnwickGeometry_write_mesh_file", (DL_FUNC)&_TarnwickGeometry_write_mesh_file, 9},
     {"_TarnwickGeometry_path_info", (DL_FUNC)&_TarnwickGeometry_path_info, 1},
     {"_TarnwickGeometry_probe_output", (DL_FUNC)&_TarnwickGeometry_probe_output, 1},
     {"_TarnwickGeometry_outer_triangles", (DL_FUNC)&_TarnwickGeometry_outer_triangles, 3},

@@ -159,7 +159,8 @@ class Corners {
 };
 
 void write_ply(AtomicFile& out, const Rcpp::NumericMatrix& xyz, const Corners& corners,
-               SEXP labels, SEXP group, const std::vector<std::string>& comments) {
+               SEXP labels, SEXP group, const std::vector<std::string>& comments,
+               SEXP properties) {
   tarnwick::ply::MeshWriter::Layout layout;
   const std::size_t n = static_cast<std::size_t>(xyz.ncol());
   layout.vertices = static_cast<double>(n);
@@ -167,6 +168,15 @@ void write_ply(AtomicFile& out, const Rcpp::NumericMatrix& xyz, const Corners& c
   layout.labels = !Rf_isNull(labels);
   layout.groups = !Rf_isNull(group);
   layout.comments = comments;
+  // Further properties: a named list of double vectors, one value per vertex.
+  std::vector<const double*> more;
+  if (!Rf_isNull(properties)) {
+    const SEXP names = Rf_getAttrib(properties, R_NamesSymbol);
+    for (R_xlen_t j = 0; j < XLENGTH(properties); ++j) {
+      layout.properties.push_back(CHAR(STRING_ELT(names, j)));
+      more.push_back(REAL(VECTOR_ELT(properties, j)));
+    }
+  }
   tarnwick::ply::MeshWriter ply(out, layout);
   const std::size_t w = ply.width();
   const double* p = REAL(xyz);
@@ -184,7 +194,8 @@ void write_ply(AtomicFile& out, const Rcpp::NumericMatrix& xyz, const Corners& c
       r[2] = p[3 * v + 2];
       std::size_t at = 3;
       if (lab != nullptr) r[at++] = lab[v];
-      if (grp != nullptr) r[at] = grp[v];
+      if (grp != nullptr) r[at++] = grp[v];
+      for (std::size_t q = 0; q < more.size(); ++q) r[at++] = more[q][v];
     }
     ply.vertices(rec.data(), k);
   }
@@ -287,12 +298,13 @@ void write_obj(AtomicFile& out, const Rcpp::NumericMatrix& xyz, const Corners& c
 
 void write_mesh_file(const std::string& path, const std::string& format,
                      const Rcpp::NumericMatrix& xyz, SEXP it, SEXP labels, SEXP group,
-                     const std::vector<std::string>& comments, double interrupt_after) {
+                     const std::vector<std::string>& comments, double interrupt_after,
+                     SEXP properties) {
   const Corners corners(it, static_cast<std::size_t>(xyz.ncol()));
   AtomicFile out(path);
   check_writes(out, interrupt_after);
   if (format == "ply") {
-    write_ply(out, xyz, corners, labels, group, comments);
+    write_ply(out, xyz, corners, labels, group, comments, properties);
   } else if (format == "stl") {
     write_stl(out, xyz, corners);
   } else if (format == "obj") {

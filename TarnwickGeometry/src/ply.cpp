@@ -445,7 +445,8 @@ int vertex_property(const Reader& r, std::size_t vertex, const std::string& name
 // ---- MeshWriter ----
 
 MeshWriter::MeshWriter(files::AtomicFile& out, const Layout& layout)
-    : out_(out), layout_(layout), width_(3 + (layout.labels ? 1 : 0) + (layout.groups ? 1 : 0)) {
+    : out_(out), layout_(layout),
+      width_(3 + (layout.labels ? 1 : 0) + (layout.groups ? 1 : 0) + layout.properties.size()) {
   if (layout.vertices > 4294967295.0) throw std::length_error("too many vertices for a PLY file's indices");
   std::string h = "ply\nformat binary_little_endian 1.0\ncomment written by Tarnwick\n";
   for (std::size_t j = 0; j < layout.comments.size(); ++j) {
@@ -460,6 +461,9 @@ MeshWriter::MeshWriter(files::AtomicFile& out, const Layout& layout)
               layout.vertices);
   if (layout.labels) h += "property double label\n";
   if (layout.groups) h += "property double group\n";
+  for (std::size_t j = 0; j < layout.properties.size(); ++j) {
+    h += "property double " + layout.properties[j] + "\n";
+  }
   h += format("element face %.0f\nproperty list uchar %s vertex_indices\nend_header\n",
               layout.triangles, layout.vertices > 2147483647.0 ? "uint" : "int");
   out_.write(h.data(), h.size());

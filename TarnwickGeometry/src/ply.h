@@ -121,9 +121,12 @@ class MeshWriter {
     double vertices = 0, triangles = 0;
     bool labels = false, groups = false;
     std::vector<std::string> comments;  // each one line, after "comment written by Tarnwick"
+    // More double vertex properties, after label and group, by name.
+    std::vector<std::string> properties;
   };
   MeshWriter(files::AtomicFile& out, const Layout& layout);
-  // Doubles per vertex record: 3, plus one for labels and one for groups.
+  // Doubles per vertex record: 3, plus one for labels, one for groups and
+  // one per further property.
   std::size_t width() const { return width_; }
   // `n` records of width() doubles.
   void vertices(const double* records, std::size_t n);

@@ -128,11 +128,19 @@ test_that("malformed point files are clear errors", {
     list(put("h.xyz", c("0 0 0", "1 1")), "line 2 has 2 values, not 3"),
     list(put("i.csv", c("x,y,z", "0,0,0", "1,oops,1")), "line 3 has \"oops\" where a number is due"),
     list(put("j.csv", c("x,y,height", "0,0,0")), "names some of x, y, z but not all"),
-    list(put("k.las", "0 0 0"), "point files are .ply, .xyz"),
+    list(put("k.txt.gz", "0 0 0"), "point files are .ply, .xyz"),
     list(file.path(dir, "missing.ply"), "there is no such file"))
   for (cs in cases) {
     expect_error(alpha_hull(cs[[1]], radius = 1), cs[[2]], class = "tarnwick_error_file",
                  label = basename(cs[[1]]))
+  }
+  # A .las file is read with rlas: without it, the call says to install it.
+  if (requireNamespace("rlas", quietly = TRUE)) {
+    expect_error(alpha_hull(put("k.las", "0 0 0"), radius = 1), "fewer than a LAS header",
+                 class = "tarnwick_error_file")
+  } else {
+    expect_error(alpha_hull(put("k.las", "0 0 0"), radius = 1), "rlas package",
+                 class = "tarnwick_error_unsupported")
   }
   ok <- put("ok.ply", c(hdr, "0 0 0", "1 0 0"))
   expect_error(alpha_hull(ok, radius = 1, labels = "id"), "no property \"id\" for the labels",

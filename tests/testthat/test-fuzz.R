@@ -346,6 +346,11 @@ fuzz_exports <- function(lib, calls, seed, progress, first = 1L, keep = integer(
     m
   }
   a_surface <- function() if (chance(0.5)) a_hull() else a_mesh()
+  a_las <- function() {
+    f <- file.path(dir, paste0(sample.int(1e6, 1), ".las"))
+    write_las(matrix(stats::runif(30, 0, 5), ncol = 3), f)
+    f
+  }
   a_file <- function(ext) {
     either(list(file.path(dir, paste0(sample.int(1e6, 1), ext))),
            list(file.path(dir, "no", "such.ply"), "", NA_character_, c("a", "b"), 1, dir))
@@ -915,6 +920,19 @@ fuzz_exports <- function(lib, calls, seed, progress, first = 1L, keep = integer(
     read_ply = list(
       fun = Tarnwick::read_ply, args = list(file = function(a) a_ply()),
       check = function(v, a) in_range(v$it, 1, ncol(v$vb), "it")),
+    las_rows = list(
+      fun = Tarnwick::las_rows,
+      args = list(labels = function(a) either(list(c(stats::runif(3, 0, 30), NA, 1, 2.5)), list(junk())),
+                  files = function(a) either(list(a_las()), list(junk(), file.path(dir, "no.las")))),
+      check = function(v, a) {
+        c(if (!is.data.frame(v) || nrow(v) != length(a$labels)) "not one row per label",
+          not_negative(stats::na.omit(v$row), "row"))
+      }),
+    write_las = list(
+      fun = Tarnwick::write_las,
+      args = list(x = function(a) points_arg(9), file = function(a) a_file(".laz"),
+                  scale = function(a) maybe(either(list(0.01, 1), list(junk())))),
+      check = function(v, a) if (!file.exists(v)) "no LAS file"),
     # The companion.
     alpha_events = list(
       fun = TarnwickGeometry::alpha_events,
@@ -1466,6 +1484,8 @@ fuzz_exports <- function(lib, calls, seed, progress, first = 1L, keep = integer(
   unclassed <- character()
   outcomes <- character()
   kept <- list()  # the arguments of the calls in `keep`, to replay them
+  # LAS files need rlas, which is suggested.
+  if (!requireNamespace("rlas", quietly = TRUE)) table[c("las_rows", "write_las")] <- NULL
   fns <- names(table)
   if (length(only)) fns <- intersect(fns, only)
   for (i in seq.int(first, length.out = max(0L, calls - first + 1L))) {
@@ -1559,6 +1579,7 @@ test_that("every exported function ends in a classed condition or a valid value"
   expect_identical(out$unclassed, character())
   exported <- c(getNamespaceExports("Tarnwick"), getNamespaceExports("TarnwickGeometry"))
   if (length(only)) exported <- intersect(exported, only)
+  if (!requireNamespace("rlas", quietly = TRUE)) exported <- setdiff(exported, c("las_rows", "write_las"))
   expect_identical(intersect(out$uncovered, exported), character())
   # Every function reached a value as well as an error, so the checks had
   # something to check.

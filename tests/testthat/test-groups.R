@@ -223,8 +223,8 @@ test_that("the summary is one line per group, as each group's own summary says",
   h <- suppressWarnings(alpha_hull(df, radius = 0.8, volume = TRUE, by = "tree"))
   s <- summary(h)
   expect_s3_class(s, "summary.alpha_hull_groups")
-  expect_identical(names(s), c("group", "points", "triangles", "area", "volume", "closed",
-                               "pieces", "alpha", "radius"))
+  expect_identical(names(s), c("group", "points", "triangles", "area", "volume", "exterior",
+                               "hull_volume", "closed", "pieces", "alpha", "radius", "tree"))
   expect_identical(s$group, names(h))
   for (g in seq_along(h)) {
     one <- summary(h[[g]])

@@ -268,3 +268,27 @@ test_that("a plain list with vb and it is written as the mesh it describes", {
                class = "tarnwick_error_argument")
   expect_identical(listing(dir), c("p.obj", "p.ply", "p.stl"))
 })
+
+test_that("write_ply() writes a plain cloud with its named columns as vertex properties", {
+  f <- tempfile(fileext = ".ply")
+  on.exit(unlink(f))
+  set.seed(2)
+  df <- data.frame(id = 1:40, X = runif(40), Y = runif(40), Z = runif(40), keep = rep(c(TRUE, FALSE), 20),
+                   name = "a", label = 101:140)
+  write_ply(df, f)
+  m <- read_ply(f)
+  expect_identical(unname(t(m$vb[1:3, ])), unname(as.matrix(df[c("X", "Y", "Z")])))
+  expect_identical(ncol(m$it), 0L)
+  expect_identical(m$vertex_properties$id, as.double(df$id))
+  expect_identical(m$vertex_properties$keep, as.double(df$keep))
+  expect_identical(m$labels, as.double(df$label))
+  expect_false("name" %in% names(m$vertex_properties))
+  # The points read back by alpha_hull() as from the data frame.
+  h <- alpha_hull(f, radius = 0.5, labels = "label")
+  expect_identical(h$vertex_labels, alpha_hull(df, radius = 0.5, labels = as.double(df$label))$vertex_labels)
+  write_ply(as.matrix(df[c("X", "Y", "Z", "id")]), f, labels = FALSE)
+  expect_identical(names(read_ply(f)$vertex_properties), "id")
+  expect_error(write_ply(data.frame(a = 1, b = 2), f), class = "tarnwick_error_argument")
+  expect_error(write_ply(data.frame(x = 1, y = 2, z = Inf), f), class = "tarnwick_error_non_finite")
+  expect_error(write_ply(df, file.path(f, "no", "such.ply")), class = "tarnwick_error_file")
+})
