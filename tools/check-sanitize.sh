@@ -44,7 +44,9 @@ MV
 R_MAKEVARS_USER="$work/Makevars" INSTALL_PRELOAD="$ASAN_RT" sh tools/install-copy.sh "$LIB"
 
 status=0
-LD_PRELOAD="$ASAN_RT" \
+# R_LIBS: the worker processes some tests start (future's multisession)
+# find the instrumented packages too.
+R_LIBS="$LIB${R_LIBS:+:$R_LIBS}" LD_PRELOAD="$ASAN_RT" \
 ASAN_OPTIONS="detect_leaks=0:abort_on_error=1:log_path=$work/logs/asan" \
 UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:log_path=$work/logs/ubsan" \
   "$RSCRIPT" tools/run-tests.R --lib="$LIB" || status=$?
