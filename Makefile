@@ -16,15 +16,17 @@ deps:
 
 # R_LIBS: Tarnwick's configure and its LinkingTo find TarnwickGeometry there.
 # R CMD INSTALL reuses any object file in src/, but both packages' objects
-# depend on the shared headers: objects older than the newest header are
-# removed first, so a header change is never linked against stale code.
+# depend on the shared headers and on the flags of Makevars.in: objects
+# older than the newest of them are removed first, so a change is never
+# linked against stale code.
 #
 # Tarnwick is installed from its source tarball, built with its vignette,
 # so that vignette("pieces", package = "Tarnwick") is there (building the
 # tarball installs the package once more, into a scratch library, to knit
 # the vignette: about a minute). Without knitr, rmarkdown or pandoc it is
 # installed from the checkout, without the vignette, and says so.
-HEADERS := $(wildcard TarnwickGeometry/inst/include/tarnwick/*.h TarnwickGeometry/src/*.h src/*.h)
+HEADERS := $(wildcard TarnwickGeometry/inst/include/tarnwick/*.h TarnwickGeometry/src/*.h src/*.h \
+             TarnwickGeometry/src/Makevars.in src/Makevars.in)
 BUILD_DIR := $(LIB)/build
 install: deps
 	@mkdir -p $(LIB) $(BUILD_DIR)

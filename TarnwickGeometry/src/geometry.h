@@ -149,6 +149,35 @@ Rcpp::List store_tile(const std::string& path, int width, const Rcpp::NumericMat
                       Rcpp::NumericVector core_box, double margin,
                       const Rcpp::NumericMatrix& span);
 
+// How a routine runs on threads of this process (threads.h): on up to
+// `threads` threads, calling `progress` (NULL, or an R function of the
+// number of jobs just finished) on R's thread, and for the tests raising
+// SIGINT once `hook_after` jobs of its `hook_phase`-th run (from 1) are
+// done (0: never).
+struct ThreadOptions {
+  int threads = 1;
+  SEXP progress = R_NilValue;
+  int hook_phase = 0, hook_after = 0;
+};
+
+// Job bodies running on threads of this process now (threads.h).
+int threads_running();
+
+// The tiles of a split computed on threads (tiles.cpp), from the points in
+// memory (3 x n, finite) with a label each: each tile's points as the
+// store gives them (inside its core grown by `margin`, closed, with the
+// spanning points of `span`, in the cloud's order), its share computed as
+// alpha_tile_store() computes it. Joined: `vertices` and `vertex_labels`
+// as join_parts() gives them from the same tiles' parts, `interior` (each
+// tile's) and `hull` (every tile's hull points, tile after tile). With
+// `parts` (one path per tile), each tile's part file written instead, and
+// one summary per tile as alpha_tile_store() returns it.
+Rcpp::List alpha_tiles(const Rcpp::NumericMatrix& points, const Rcpp::NumericVector& labels,
+                       double alpha, bool volume, const Rcpp::NumericMatrix& nodes,
+                       const Rcpp::NumericMatrix& cores, double margin,
+                       const Rcpp::NumericMatrix& span, const std::vector<std::string>& parts,
+                       const ThreadOptions& options);
+
 // The part files of the tiles joined into one binary PLY with labels at
 // `out`, written as `tmp` first (ply_parts.cpp).
 Rcpp::List join_ply_parts(const std::vector<std::string>& parts, const std::string& out,

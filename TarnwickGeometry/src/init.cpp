@@ -391,6 +391,54 @@ extern "C" SEXP _TarnwickGeometry_join_parts(SEXP partsSEXP) {
   END_RCPP
 }
 
+// Routines on threads: their threads, progress function and the tests'
+// interrupt hook (two whole numbers: run, jobs done).
+static ThreadOptions thread_options(SEXP threadsSEXP, SEXP progressSEXP, SEXP hookSEXP) {
+  ThreadOptions options;
+  options.threads = arguments::count(threadsSEXP, "threads", 1, 1024);
+  if (!Rf_isNull(progressSEXP) && !Rf_isFunction(progressSEXP)) {
+    arguments::refuse("progress", "NULL or a function");
+  }
+  options.progress = progressSEXP;
+  if (TYPEOF(hookSEXP) != INTSXP || XLENGTH(hookSEXP) != 2 || INTEGER(hookSEXP)[0] < 0 ||
+      INTEGER(hookSEXP)[1] < 0) {
+    arguments::refuse("hook", "two whole numbers >= 0");
+  }
+  options.hook_phase = INTEGER(hookSEXP)[0];
+  options.hook_after = INTEGER(hookSEXP)[1];
+  return options;
+}
+
+extern "C" SEXP _TarnwickGeometry_alpha_tiles(SEXP pointsSEXP, SEXP labelsSEXP, SEXP alphaSEXP,
+                                              SEXP volumeSEXP, SEXP nodesSEXP, SEXP coresSEXP,
+                                              SEXP marginSEXP, SEXP spanSEXP, SEXP partsSEXP,
+                                              SEXP threadsSEXP, SEXP progressSEXP,
+                                              SEXP hookSEXP) {
+  BEGIN_RCPP
+  Rcpp::RObject result;
+  const ThreadOptions options = thread_options(threadsSEXP, progressSEXP, hookSEXP);
+  const std::vector<std::string> parts =
+      Rf_isNull(partsSEXP) ? std::vector<std::string>() : arguments::texts(partsSEXP, "parts");
+  const Rcpp::NumericMatrix span = arguments::matrix(spanSEXP, "span", 5);
+  const double margin = arguments::number(marginSEXP, "margin");
+  const Rcpp::NumericMatrix cores = arguments::matrix(coresSEXP, "tree$core", 6);
+  const Rcpp::NumericMatrix nodes = arguments::matrix(nodesSEXP, "tree$nodes", 4);
+  const bool volume = arguments::flag(volumeSEXP, "volume");
+  const double alpha = arguments::number(alphaSEXP, "alpha");
+  const Rcpp::NumericVector labels(arguments::doubles(labelsSEXP, "labels"));
+  const Rcpp::NumericMatrix points = arguments::matrix(pointsSEXP, "points");
+  result = alpha_tiles(points, labels, alpha, volume, nodes, cores, margin, span, parts, options);
+  return result;
+  END_RCPP
+}
+
+// Job bodies running on threads now (0 between calls), for the tests.
+extern "C" SEXP _TarnwickGeometry_threads_running() {
+  BEGIN_RCPP
+  return Rcpp::wrap(threads_running());
+  END_RCPP
+}
+
 static const R_CallMethodDef CallEntries[] = {
     {"_TarnwickGeometry_mesh_topology", (DL_FUNC)&_TarnwickGeometry_mesh_topology, 5},
     {"_TarnwickGeometry_point_spacing", (DL_FUNC)&_TarnwickGeometry_point_spacing, 1},
@@ -419,6 +467,8 @@ static const R_CallMethodDef CallEntries[] = {
     {"_TarnwickGeometry_store_tile", (DL_FUNC)&_TarnwickGeometry_store_tile, 6},
     {"_TarnwickGeometry_join_ply_parts", (DL_FUNC)&_TarnwickGeometry_join_ply_parts, 3},
     {"_TarnwickGeometry_join_parts", (DL_FUNC)&_TarnwickGeometry_join_parts, 1},
+    {"_TarnwickGeometry_alpha_tiles", (DL_FUNC)&_TarnwickGeometry_alpha_tiles, 12},
+    {"_TarnwickGeometry_threads_running", (DL_FUNC)&_TarnwickGeometry_threads_running, 0},
     {NULL, NULL, 0}};
 
 extern "C" void R_init_TarnwickGeometry(DllInfo* dll) {

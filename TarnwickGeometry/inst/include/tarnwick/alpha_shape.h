@@ -16,12 +16,15 @@
 #ifndef TARNWICK_ALPHA_SHAPE_H
 #define TARNWICK_ALPHA_SHAPE_H
 
-// R runs this code on its main thread only. With threads on, CGAL keeps a
-// thread_local map that every point insertion touches, and in a shared
+// Tarnwick's routine runs on R's thread only. With threads on, CGAL keeps
+// a thread_local map that every point insertion touches, and in a shared
 // library each touch is a call to __tls_get_addr (about 7% of the call's
-// instructions); without them it is a plain static. The exact predicates,
-// hence the results, are the same either way.
-#ifndef CGAL_HAS_NO_THREADS
+// instructions); without them it is a plain static. So threads are off
+// unless the code is built with CGAL_HAS_THREADS: TarnwickGeometry, which
+// runs tiles and groups on threads, sets it for all of its files (one
+// library must not mix the two). The exact predicates, hence the results,
+// are the same either way.
+#if !defined(CGAL_HAS_THREADS) && !defined(CGAL_HAS_NO_THREADS)
 #define CGAL_HAS_NO_THREADS
 #endif
 
