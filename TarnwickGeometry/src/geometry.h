@@ -206,6 +206,17 @@ Rcpp::List alpha_hull_groups_indexed(Rcpp::NumericMatrix points, Rcpp::NumericVe
                                      Rcpp::NumericVector alphas, bool volume,
                                      Rcpp::IntegerVector sizes, SEXP index);
 
+// All groups of a cloud on threads (threads.h): group g is the points whose
+// `codes` (1 .., NA for none) is the g-th code that has points, in the
+// cloud's order; `alphas` has one value, or one per code. The records as
+// alpha_hull_groups() gives them, with its attributes and "codes" (the
+// code of each group).
+Rcpp::List alpha_hull_groups_threaded(const Rcpp::NumericMatrix& points,
+                                      const Rcpp::NumericVector& labels,
+                                      const Rcpp::IntegerVector& codes,
+                                      const Rcpp::NumericVector& alphas, bool volume,
+                                      const ThreadOptions& options);
+
 // The records alpha_hull_groups() gives, from an indexed batch and the
 // groups' points (`points` and `index` as the batch had them).
 Rcpp::List join_groups(Rcpp::List part, Rcpp::NumericMatrix points, SEXP index);

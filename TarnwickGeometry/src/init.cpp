@@ -432,6 +432,23 @@ extern "C" SEXP _TarnwickGeometry_alpha_tiles(SEXP pointsSEXP, SEXP labelsSEXP, 
   END_RCPP
 }
 
+extern "C" SEXP _TarnwickGeometry_alpha_hull_groups_threaded(SEXP pointsSEXP, SEXP labelsSEXP,
+                                                             SEXP codesSEXP, SEXP alphasSEXP,
+                                                             SEXP volumeSEXP, SEXP threadsSEXP,
+                                                             SEXP progressSEXP, SEXP hookSEXP) {
+  BEGIN_RCPP
+  Rcpp::RObject result;
+  const ThreadOptions options = thread_options(threadsSEXP, progressSEXP, hookSEXP);
+  const bool volume = arguments::flag(volumeSEXP, "volume");
+  const Rcpp::NumericVector alphas(arguments::doubles(alphasSEXP, "alphas"));
+  const Rcpp::IntegerVector codes(arguments::integers(codesSEXP, "codes"));
+  const Rcpp::NumericVector labels(arguments::doubles(labelsSEXP, "labels"));
+  const Rcpp::NumericMatrix points = arguments::matrix(pointsSEXP, "points");
+  result = alpha_hull_groups_threaded(points, labels, codes, alphas, volume, options);
+  return result;
+  END_RCPP
+}
+
 // Job bodies running on threads now (0 between calls), for the tests.
 extern "C" SEXP _TarnwickGeometry_threads_running() {
   BEGIN_RCPP
@@ -469,6 +486,8 @@ static const R_CallMethodDef CallEntries[] = {
     {"_TarnwickGeometry_join_parts", (DL_FUNC)&_TarnwickGeometry_join_parts, 1},
     {"_TarnwickGeometry_alpha_tiles", (DL_FUNC)&_TarnwickGeometry_alpha_tiles, 12},
     {"_TarnwickGeometry_threads_running", (DL_FUNC)&_TarnwickGeometry_threads_running, 0},
+    {"_TarnwickGeometry_alpha_hull_groups_threaded",
+     (DL_FUNC)&_TarnwickGeometry_alpha_hull_groups_threaded, 8},
     {NULL, NULL, 0}};
 
 extern "C" void R_init_TarnwickGeometry(DllInfo* dll) {

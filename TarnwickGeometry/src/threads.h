@@ -91,9 +91,12 @@ class Runner {
   // R; it may throw std exceptions); done(j) on the calling thread for
   // each job that completed, in the order they complete (it may use R's
   // API: an R error in it becomes a C++ exception here, the jobs are
-  // cancelled and waited for, and the error goes on to R).
+  // cancelled and waited for, and the error goes on to R). With
+  // `amounts` (one per job), the progress function hears of each job
+  // done as that amount of work.
   template <class Job, class Done>
-  void run(std::size_t count, const Job& job, const Done& done, bool report = false) {
+  void run(std::size_t count, const Job& job, const Done& done,
+           const std::vector<double>* amounts = nullptr) {
     ++phase_;
     if (count == 0) return;
     Stop stop;
@@ -127,13 +130,14 @@ class Runner {
           ready.swap(shared.completed);
           all = shared.left == 0;
         }
+        double amount = 0;
         for (std::size_t k = 0; k < ready.size(); ++k) {
           if (stop.now(ready[k])) continue;
           unwind([&] { done(ready[k]); });
+          if (amounts) amount += (*amounts)[ready[k]];
         }
         finished += ready.size();
-        if (report && !ready.empty() && progress_ != R_NilValue) {
-          const double amount = static_cast<double>(ready.size());
+        if (amount > 0 && progress_ != R_NilValue) {
           unwind([&] {
             const Rcpp::Function report_to(progress_);
             report_to(amount);

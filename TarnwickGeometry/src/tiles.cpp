@@ -1393,6 +1393,7 @@ Rcpp::List alpha_tiles(const Rcpp::NumericMatrix& points, const Rcpp::NumericVec
   // The tiles: each share, or with `parts` its part file.
   std::vector<TileShare> share(k);
   std::vector<PartFile> written(to_parts ? k : 0);
+  const std::vector<double> each_one(k, 1.0);
   auto one_tile = [&](std::size_t t, const threads::Stop& stop) {
     std::vector<std::uint32_t> own;
     {
@@ -1435,7 +1436,7 @@ Rcpp::List alpha_tiles(const Rcpp::NumericMatrix& points, const Rcpp::NumericVec
     } catch (const std::exception& e) {
       throw std::runtime_error(tfm::format("tile %d: %s", t + 1, e.what()));
     }
-  }, [](std::size_t) {}, true);
+  }, [](std::size_t) {}, &each_one);
   std::vector<std::vector<std::vector<std::uint32_t> > >().swap(listed);
 
   // The hull points of all tiles, in tile order, and the interior volumes.
