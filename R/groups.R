@@ -41,12 +41,15 @@ alpha_hull_by <- function(points, by, alpha, radius, labels, volume, tiles, no_a
                      if (n) "every value is NA" else "there are no points"))
   }
   names <- grouping$names
-  o <- grouping$order
+  o <- NULL
   k <- length(sizes)
   first <- cumsum(c(1L, sizes))[seq_len(k)]
   # A batch's groups are a run of consecutive groups unless tiled ones fall
-  # between them: then their points are one run of `o`.
+  # between them: then their points are one run of `o`, the groups' points
+  # in order (made when first needed: the groups on threads are grouped
+  # natively).
   cols <- function(g) {
+    if (is.null(o)) o <<- order(grouping$codes, na.last = NA, method = "radix")
     if (length(g) > 1L && g[length(g)] - g[1] == length(g) - 1L) {
       o[seq.int(first[g[1]], length.out = sum(sizes[g]))]
     } else {
@@ -73,7 +76,13 @@ alpha_hull_by <- function(points, by, alpha, radius, labels, volume, tiles, no_a
   # for all groups, as a single call gives one for its group.
   foreign <- c(0, 0)
   batched <- which(!tiled)
-  if (length(batched)) {
+  if (length(batched) && use_threads()) {
+    res <- threaded_groups(pts, labels, grouping, batched, if (auto) NULL else alpha, volume,
+                           progress, cols)
+    hulls[batched] <- lapply(res, `class<-`, "alpha_hull")
+    empty[batched[attr(res, "empty")]] <- TRUE
+    foreign <- foreign + c(attr(res, "foreign"), attr(res, "corners"))
+  } else if (length(batched)) {
     here <- in_session()
     batches <- group_batches(sizes[batched], worker_count())
     make_job <- function(b) {
@@ -177,7 +186,7 @@ column_table <- function(points) {
   list()
 }
 
-# The groups' sizes, names and points: positive whole numbers (tree IDs)
+# The groups' sizes, names and codes: positive whole numbers (tree IDs)
 # go by their values directly, anything else through the factor split()
 # makes of it; the same names and order either way, levels without points
 # left out, NA in no group.
@@ -190,9 +199,10 @@ group_codes <- function(by) {
   if (!fast && !is.factor(by)) by <- as.factor(by)
   count <- tabulate(by, if (fast) r[2] else nlevels(by))
   used <- which(count > 0L)
+  # `codes`: each point's code (NA for none), `used` the group's codes.
   list(sizes = count[used],
        names = if (fast) as.character(used) else levels(by)[used],
-       order = order(as.integer(by), na.last = NA, method = "radix"))
+       codes = if (fast) by else as.integer(by), used = used, count = length(count))
 }
 
 # Whether future would run futures in this session (or there is no future).
@@ -248,6 +258,35 @@ run_group_batches <- function(k, make_job, finish, volume, progress, here) {
     futures[b] <- list(NULL)
   }
   invisible()
+}
+
+# The groups `batched` (of all `grouping`'s) in one call on threads of this
+# process: grouped natively, every record made there. "auto" (alpha NULL):
+# each group's own alpha first, here. Errors name the group.
+threaded_groups <- function(pts, labels, grouping, batched, alpha, volume, progress, cols) {
+  codes <- grouping$codes
+  if (length(batched) < length(grouping$used)) {
+    codes[codes %in% grouping$used[-batched]] <- NA_integer_
+  }
+  if (is.null(alpha)) {
+    alpha <- numeric(grouping$count)
+    alpha[grouping$used[batched]] <- vapply(batched, function(g) {
+      group_auto_alpha(pts[, cols(g), drop = FALSE])
+    }, 0)
+  }
+  tryCatch(
+    TarnwickGeometry::alpha_hull_groups_threaded(
+      pts, labels, codes, alpha, volume, TarnwickGeometry::thread_count(),
+      if (!is.null(progress)) function(amount) progress(amount = amount)),
+    tarnwick_error = function(e) {
+      msg <- conditionMessage(e)
+      hit <- regmatches(msg, regexec("^group ([0-9]+): (.*)$", msg))[[1]]
+      if (length(hit) != 3L) stop(e)
+      name <- grouping$names[batched[as.integer(hit[2])]]
+      stop(tarnwick_condition("tarnwick_error_group",
+                              sprintf("group \"%s\" failed: %s", name, hit[3]),
+                              group = name))
+    })
 }
 
 # One batch, on a worker: every group's alpha ("auto": its own

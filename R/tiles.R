@@ -106,7 +106,7 @@ pilot_triangles <- function(source, labels, alpha, scan, margin) {
 # peak) and the split, or tiles = 0 for the single call. Refuses, before
 # anything large is allocated, what is estimated not to fit.
 plan_tiles <- function(source, labels, alpha, tiles, output = "memory", scan = NULL,
-                       memory = memory_available(), info = plan_info(),
+                       memory = memory_available(), info = tile_info(source),
                        min_points = auto_min_points) {
   if (is.null(scan)) scan <- TarnwickGeometry::scan_points(source, labels, plan_sample)
   n <- scan$n
@@ -154,7 +154,7 @@ gb_text <- function(b) sprintf("%.1f GB", b / 1e9)
 
 # The single call or the tiles, for points and a result in memory.
 hull_by_plan <- function(pts, alpha, labels, volume, tiles) {
-  if (!is.null(tiles)) tile_packages()
+  if (!is.null(tiles) && !use_threads()) tile_packages()
   if (is.null(tiles) && check_memory_enabled()) {
     # The single call as asked, refused when it is estimated not to fit;
     # its count of triangles is not known in advance, so the most a
@@ -194,6 +194,9 @@ work_dir <- function(filename = NULL) {
 # triangles to a part file and the parts are joined into one PLY file.
 tiled_alpha_hull <- function(source, labels, alpha, volume, choice, filename = NULL,
                              fun = run_tile) {
+  if (is.matrix(source) && use_threads()) {
+    return(threaded_alpha_hull(source, labels, alpha, volume, choice, filename))
+  }
   info <- plan_info()
   dir <- work_dir(filename)
   on.exit(unlink(dir, recursive = TRUE), add = TRUE)
@@ -258,9 +261,14 @@ tiled_alpha_hull <- function(source, labels, alpha, volume, choice, filename = N
 # call's up to rounding (relative to the hull's volume). The hull is that
 # of the tiles' hull points.
 tile_volumes <- function(parts) {
-  interior <- sum(vapply(parts, `[[`, 0, "interior"))
-  hull <- TarnwickGeometry::hull_volume(do.call(cbind, lapply(parts, `[[`, "hull")))
-  c(exterior = exterior_volume(hull, interior), interior = interior)
+  tile_volumes_of(vapply(parts, `[[`, 0, "interior"), do.call(cbind, lapply(parts, `[[`, "hull")))
+}
+
+# The same from each tile's interior and all tiles' hull points (3 x h).
+tile_volumes_of <- function(interior, hull) {
+  interior <- sum(interior)
+  c(exterior = exterior_volume(TarnwickGeometry::hull_volume(hull), interior),
+    interior = interior)
 }
 
 # The hull's volume minus the interior, never below 0 (rounding). When both
@@ -323,3 +331,68 @@ run_tiles <- function(jobs, alpha, volume, fun = run_tile,
 # every tile's singular ones, as the single call lists them: expanded
 # natively from the indexed shares, straight into the result.
 join_tiles <- function(parts) TarnwickGeometry::join_tiles(parts)
+
+# ---- tiles and groups on threads of this process ----------------------------
+#
+# Where the user's plan keeps the work on this machine (plan(sequential),
+# multisession, multicore, callr, a cluster of localhost workers) and the
+# points are in memory, the tiles and the groups run on threads of this
+# process (TarnwickGeometry's alpha_tiles() and
+# alpha_hull_groups_threaded()): no store, no worker processes, no sending.
+# The results are identical to the plan's (the same tiles and groups,
+# computed alike). options(tarnwick.local_threads = FALSE) keeps the plan's
+# workers instead, for comparing the two.
+
+use_threads <- function() {
+  !isFALSE(getOption("tarnwick.local_threads")) &&
+    (!requireNamespace("future", quietly = TRUE) || plan_info()$local)
+}
+
+# What the planner is told of the threads: as many workers as threads, in
+# this process.
+thread_info <- function() {
+  list(workers = TarnwickGeometry::thread_count(), local = TRUE, in_process = TRUE,
+       forked = FALSE)
+}
+
+tile_info <- function(source) {
+  if (is.matrix(source) && use_threads()) thread_info() else plan_info()
+}
+
+# The tiles of a plan on threads, for points in memory: the joined result,
+# or with `filename` the parts joined into that file. As many tiles at once
+# as the plan allows.
+threaded_alpha_hull <- function(pts, labels, alpha, volume, choice, filename = NULL) {
+  tree <- choice$tree
+  k <- ncol(tree$core)
+  threads <- max(1L, min(TarnwickGeometry::thread_count(), choice$at_once))
+  progress <- if (requireNamespace("progressr", quietly = TRUE)) {
+    p <- progressr::progressor(steps = k)
+    function(amount) for (i in seq_len(amount)) p()
+  }
+  parts <- if (!is.null(filename)) {
+    dir <- work_dir(filename)
+    on.exit(unlink(dir, recursive = TRUE), add = TRUE)
+    file.path(dir, sprintf("part-%06d", seq_len(k)))
+  }
+  res <- tryCatch(
+    TarnwickGeometry::alpha_tiles(pts, labels, alpha, volume, tree, choice$margin,
+                                  choice$scan$span, threads, parts, progress),
+    tarnwick_error = function(e) {
+      hit <- regmatches(conditionMessage(e), regexec("^tile ([0-9]+): (.*)$", conditionMessage(e)))[[1]]
+      if (length(hit) != 3L) stop(e)
+      stop(tile_error(as.integer(hit[2]), k, hit[3]))
+    })
+  if (!is.null(filename)) return(join_parts(res, filename, alpha, choice$scan$n, volume))
+  if (!length(res$vertex_labels)) {
+    warning("No facets found in alpha shape", call. = FALSE)
+    return(list(vertices = matrix(0, 3, 0), vertex_labels = numeric(0), volume = NULL))
+  }
+  vol <- if (volume) tile_volumes_of(res$interior, res$hull)
+  joined <- list(vertices = res$vertices, vertex_labels = res$vertex_labels)
+  rm(res)
+  # (As above: set on the matrix's one reference, no copy.)
+  if (!is.null(vol)) attr(joined$vertices, "volume") <- vol
+  joined$volume <- vol
+  joined
+}

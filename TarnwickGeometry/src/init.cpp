@@ -4,6 +4,7 @@
 // C++ exceptions into R conditions.
 #include <Rcpp.h>
 #include <R_ext/Rdynload.h>
+#include <R_ext/Visibility.h>
 
 #include <climits>
 
@@ -490,7 +491,8 @@ static const R_CallMethodDef CallEntries[] = {
      (DL_FUNC)&_TarnwickGeometry_alpha_hull_groups_threaded, 8},
     {NULL, NULL, 0}};
 
-extern "C" void R_init_TarnwickGeometry(DllInfo* dll) {
+// The one symbol the library exports (the others are hidden: Makevars.in).
+extern "C" attribute_visible void R_init_TarnwickGeometry(DllInfo* dll) {
   R_registerRoutines(dll, NULL, CallEntries, NULL, NULL);
   R_useDynamicSymbols(dll, FALSE);
 }
