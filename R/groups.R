@@ -278,15 +278,20 @@ threaded_groups <- function(pts, labels, grouping, batched, alpha, volume, progr
     TarnwickGeometry::alpha_hull_groups_threaded(
       pts, labels, codes, alpha, volume, TarnwickGeometry::thread_count(),
       if (!is.null(progress)) function(amount) progress(amount = amount)),
-    tarnwick_error = function(e) {
-      msg <- conditionMessage(e)
-      hit <- regmatches(msg, regexec("^group ([0-9]+): (.*)$", msg))[[1]]
-      if (length(hit) != 3L) stop(e)
-      name <- grouping$names[batched[as.integer(hit[2])]]
-      stop(tarnwick_condition("tarnwick_error_group",
-                              sprintf("group \"%s\" failed: %s", name, hit[3]),
-                              group = name))
-    })
+    error = function(e) group_failure(e, grouping$names[batched]))
+}
+
+# A native error that names a group by its number ("group 3: ..."), as the
+# error of that group of `names`; any other as it is.
+group_failure <- function(e, names) {
+  msg <- conditionMessage(e)
+  hit <- regmatches(msg, regexec("^group ([0-9]+): (.*)$", msg))[[1]]
+  name <- if (length(hit) == 3L) names[as.integer(hit[2])]
+  if (is.null(name) || is.na(name)) {
+    stop(tarnwick_condition("tarnwick_error_group", msg, group = NA_character_))
+  }
+  stop(tarnwick_condition("tarnwick_error_group", sprintf("group \"%s\" failed: %s", name, hit[3]),
+                          group = name))
 }
 
 # One batch, on a worker: every group's alpha ("auto": its own
@@ -309,15 +314,7 @@ run_group_batch <- function(job, volume, progress = NULL) {
   res <- tryCatch(
     run(job$points, if (is.null(job$labels)) as.double(seq_len(ncol(job$points))) else job$labels,
         alphas, volume, job$sizes, job$index),
-    error = function(e) {
-      msg <- conditionMessage(e)
-      hit <- regmatches(msg, regexec("^group ([0-9]+): (.*)$", msg))[[1]]
-      name <- if (length(hit) == 3L) job$names[as.integer(hit[2])]
-      stop(tarnwick_condition(
-        "tarnwick_error_group",
-        if (is.null(name)) msg else sprintf("group \"%s\" failed: %s", name, hit[3]),
-        group = if (is.null(name)) NA_character_ else name))
-    })
+    error = function(e) group_failure(e, job$names))
   if (!is.null(progress)) progress(amount = length(job$sizes))
   list(groups = job$groups, result = res)
 }

@@ -297,6 +297,14 @@ run_tile <- function(job, alpha, volume, progress = NULL) {
   res
 }
 
+# A native error that names a tile by its number ("tile 3: ..."), as that
+# tile's error; any other as it is.
+tile_failure <- function(e, of) {
+  hit <- regmatches(conditionMessage(e), regexec("^tile ([0-9]+): (.*)$", conditionMessage(e)))[[1]]
+  if (length(hit) != 3L) stop(e)
+  stop(tile_error(as.integer(hit[2]), of, hit[3]))
+}
+
 tile_error <- function(tile, of, message) {
   tarnwick_condition("tarnwick_error_tile", sprintf("tile %d of %d failed: %s", tile, of, message),
                      tile = tile)
@@ -378,11 +386,7 @@ threaded_alpha_hull <- function(pts, labels, alpha, volume, choice, filename = N
   res <- tryCatch(
     TarnwickGeometry::alpha_tiles(pts, labels, alpha, volume, tree, choice$margin,
                                   choice$scan$span, threads, parts, progress),
-    tarnwick_error = function(e) {
-      hit <- regmatches(conditionMessage(e), regexec("^tile ([0-9]+): (.*)$", conditionMessage(e)))[[1]]
-      if (length(hit) != 3L) stop(e)
-      stop(tile_error(as.integer(hit[2]), k, hit[3]))
-    })
+    tarnwick_error = function(e) tile_failure(e, k))
   if (!is.null(filename)) return(join_parts(res, filename, alpha, choice$scan$n, volume))
   if (!length(res$vertex_labels)) {
     warning("No facets found in alpha shape", call. = FALSE)

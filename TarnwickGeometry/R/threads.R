@@ -43,3 +43,7 @@ thread_hook <- function() {
   if (is.null(h)) return(c(0L, 0L))
   as.integer(h)
 }
+
+# Job bodies running on threads of this process now: 0 between calls (for
+# the tests).
+threads_running <- function() .Call(`_TarnwickGeometry_threads_running`)

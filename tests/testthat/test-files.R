@@ -200,6 +200,9 @@ test_that("filename = writes the single call's triangles, labels and volumes to 
 test_that("a failing or interrupted tile leaves no output and no part files", {
   old <- future::plan(future::sequential)
   on.exit(future::plan(old))
+  # The plan's workers (here: this session), not this process's threads.
+  old_opt <- options(tarnwick.local_threads = FALSE)
+  on.exit(options(old_opt), add = TRUE)
   p <- Tarnwick:::point_matrix(cloud())
   lab <- as.double(seq_len(ncol(p)))
   dir <- scratch_dir()
