@@ -30,6 +30,31 @@
 
 #include "cgal_failures.h"  // before every other CGAL header
 
+#ifdef CGAL_HAS_THREADS
+// With threads, each use of a function's thread_local variable looks up
+// its address again, in a shared library through a call to
+// __tls_get_addr: CGAL's insertion of a point into a small hole uses its
+// map of the hole's edges some hundred times a point (9% of a tile's
+// instructions went to those calls). The same variable, its address looked
+// up once per call of the function.
+// (The empty asm hides where the address came from, so that the compiler
+// keeps it instead of looking it up again at each use.)
+#include <CGAL/tss.h>
+namespace tarnwick {
+template <class T>
+inline T* address_once(T* p) {
+#if defined(__GNUC__)
+  __asm__("" : "+r"(p));
+#endif
+  return p;
+}
+}  // namespace tarnwick
+#undef CGAL_STATIC_THREAD_LOCAL_VARIABLE_0
+#define CGAL_STATIC_THREAD_LOCAL_VARIABLE_0(TYPE, VAR) \
+  static thread_local TYPE VAR##_of_this_thread;       \
+  TYPE& VAR = *::tarnwick::address_once(&VAR##_of_this_thread)
+#endif
+
 #include <cstdint>
 
 #include <CGAL/Delaunay_triangulation_3.h>
