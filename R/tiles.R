@@ -393,10 +393,10 @@ threaded_alpha_hull <- function(pts, labels, alpha, volume, choice, filename = N
     return(list(vertices = matrix(0, 3, 0), vertex_labels = numeric(0), volume = NULL))
   }
   vol <- if (volume) tile_volumes_of(res$interior, res$hull)
-  joined <- list(vertices = res$vertices, vertex_labels = res$vertex_labels)
-  rm(res)
-  # (As above: set on the matrix's one reference, no copy.)
-  if (!is.null(vol)) attr(joined$vertices, "volume") <- vol
-  joined$volume <- vol
-  joined
+  # The volumes ride on the vertices. Set on the matrix's one reference
+  # (out of the list first), so that R does not copy it.
+  vertices <- res$vertices
+  res$vertices <- NULL
+  if (!is.null(vol)) attr(vertices, "volume") <- vol
+  list(vertices = vertices, vertex_labels = res$vertex_labels, volume = vol)
 }

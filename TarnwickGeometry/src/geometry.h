@@ -83,10 +83,6 @@ Rcpp::List alpha_tile_indexed(Rcpp::NumericMatrix points, double alpha,
                               Rcpp::NumericVector labels, bool volume,
                               Rcpp::NumericVector core_box);
 
-// How many columns of `vertices` (3 x k) differ from the column of `points`
-// (3 x n) that `rows` (k doubles, 1-based; NaN for none) names
-// (foreign_corners.cpp).
-double foreign_corners(Rcpp::NumericMatrix points, Rcpp::NumericMatrix vertices, SEXP rows);
 
 // The indexed shares of the tiles (a list) expanded into one list of
 // corners (`vertices`, 3 x 3m, and `vertex_labels`): every tile's regular
@@ -159,6 +155,12 @@ struct ThreadOptions {
   SEXP progress = R_NilValue;
   int hook_phase = 0, hook_after = 0;
 };
+
+// How many columns of `vertices` (3 x k) differ from the column of `points`
+// (3 x n) that `rows` (k doubles, 1-based; NaN for none) names
+// (foreign_corners.cpp), on threads.
+double foreign_corners(Rcpp::NumericMatrix points, Rcpp::NumericMatrix vertices, SEXP rows,
+                       const ThreadOptions& options);
 
 // Job bodies running on threads of this process now (threads.h).
 int threads_running();

@@ -233,18 +233,6 @@ extern "C" SEXP _TarnwickGeometry_join_groups(SEXP partSEXP, SEXP pointsSEXP, SE
   END_RCPP
 }
 
-extern "C" SEXP _TarnwickGeometry_foreign_corners(SEXP pointsSEXP, SEXP verticesSEXP,
-                                                  SEXP rowsSEXP) {
-  BEGIN_RCPP
-  Rcpp::RObject result;
-  Rcpp::RNGScope rngScope;
-  const SEXP rows = arguments::doubles(rowsSEXP, "rows");
-  const Rcpp::NumericMatrix vertices = arguments::matrix(verticesSEXP, "vertices");
-  const Rcpp::NumericMatrix points = arguments::matrix(pointsSEXP, "points");
-  result = Rcpp::wrap(foreign_corners(points, vertices, rows));
-  return result;
-  END_RCPP
-}
 
 // Point files and tiles read from a store (point_files.cpp, tiles.cpp,
 // ply_parts.cpp).
@@ -450,6 +438,21 @@ extern "C" SEXP _TarnwickGeometry_alpha_hull_groups_threaded(SEXP pointsSEXP, SE
   END_RCPP
 }
 
+extern "C" SEXP _TarnwickGeometry_foreign_corners(SEXP pointsSEXP, SEXP verticesSEXP,
+                                                  SEXP rowsSEXP, SEXP threadsSEXP,
+                                                  SEXP hookSEXP) {
+  BEGIN_RCPP
+  Rcpp::RObject result;
+  Rcpp::RNGScope rngScope;
+  const ThreadOptions options = thread_options(threadsSEXP, R_NilValue, hookSEXP);
+  const SEXP rows = arguments::doubles(rowsSEXP, "rows");
+  const Rcpp::NumericMatrix vertices = arguments::matrix(verticesSEXP, "vertices");
+  const Rcpp::NumericMatrix points = arguments::matrix(pointsSEXP, "points");
+  result = Rcpp::wrap(foreign_corners(points, vertices, rows, options));
+  return result;
+  END_RCPP
+}
+
 // Job bodies running on threads now (0 between calls), for the tests.
 extern "C" SEXP _TarnwickGeometry_threads_running() {
   BEGIN_RCPP
@@ -475,7 +478,7 @@ static const R_CallMethodDef CallEntries[] = {
     {"_TarnwickGeometry_interrupted_hull", (DL_FUNC)&_TarnwickGeometry_interrupted_hull, 5},
     {"_TarnwickGeometry_alpha_hull_groups", (DL_FUNC)&_TarnwickGeometry_alpha_hull_groups, 7},
     {"_TarnwickGeometry_join_groups", (DL_FUNC)&_TarnwickGeometry_join_groups, 3},
-    {"_TarnwickGeometry_foreign_corners", (DL_FUNC)&_TarnwickGeometry_foreign_corners, 3},
+    {"_TarnwickGeometry_foreign_corners", (DL_FUNC)&_TarnwickGeometry_foreign_corners, 5},
     {"_TarnwickGeometry_scan_points", (DL_FUNC)&_TarnwickGeometry_scan_points, 3},
     {"_TarnwickGeometry_read_point_file", (DL_FUNC)&_TarnwickGeometry_read_point_file, 3},
     {"_TarnwickGeometry_tile_tree", (DL_FUNC)&_TarnwickGeometry_tile_tree, 4},
