@@ -256,27 +256,12 @@ tiled_alpha_hull <- function(source, labels, alpha, volume, choice, filename = N
   joined
 }
 
-# Exterior cells on the convex hull can span the whole cloud, so the
-# exterior is the hull's volume minus the interior: equal to the one
-# call's up to rounding (relative to the hull's volume). The hull is that
-# of the tiles' hull points.
+# The volumes of the tiles' parts joined (the companion's tile_volumes():
+# the exterior is the volume of the tiles' convex hull less the interior,
+# equal to the one call's up to rounding, relative to the hull's volume).
 tile_volumes <- function(parts) {
-  tile_volumes_of(vapply(parts, `[[`, 0, "interior"), do.call(cbind, lapply(parts, `[[`, "hull")))
-}
-
-# The same from each tile's interior and all tiles' hull points (3 x h).
-tile_volumes_of <- function(interior, hull) {
-  interior <- sum(interior)
-  c(exterior = exterior_volume(TarnwickGeometry::hull_volume(hull), interior),
-    interior = interior)
-}
-
-# The hull's volume minus the interior, never below 0 (rounding). When both
-# overflow to Inf the difference is unknown: NA, not NaN; an infinite hull
-# around a finite interior leaves an infinite exterior.
-exterior_volume <- function(hull, interior) {
-  if (is.infinite(hull) && is.infinite(interior)) return(NA_real_)
-  max(0, hull - interior)
+  TarnwickGeometry::tile_volumes(vapply(parts, `[[`, 0, "interior"),
+                                 do.call(cbind, lapply(parts, `[[`, "hull")))
 }
 
 # One tile, on a worker: it reads its own points from the store (or gets
@@ -392,11 +377,8 @@ threaded_alpha_hull <- function(pts, labels, alpha, volume, choice, filename = N
     warning("No facets found in alpha shape", call. = FALSE)
     return(list(vertices = matrix(0, 3, 0), vertex_labels = numeric(0), volume = NULL))
   }
-  vol <- if (volume) tile_volumes_of(res$interior, res$hull)
-  # The volumes ride on the vertices. Set on the matrix's one reference
-  # (out of the list first), so that R does not copy it.
-  vertices <- res$vertices
-  res$vertices <- NULL
-  if (!is.null(vol)) attr(vertices, "volume") <- vol
-  list(vertices = vertices, vertex_labels = res$vertex_labels, volume = vol)
+  # (The volumes ride on the vertices, set natively: here, setting them
+  # would copy the matrix.)
+  list(vertices = res$vertices, vertex_labels = res$vertex_labels,
+       volume = attr(res$vertices, "volume"))
 }

@@ -139,6 +139,25 @@ hull_volume <- function(points) {
   .Call(`_TarnwickGeometry_hull_volume`, check_xyz(points, "points"))
 }
 
+#' @rdname alpha_tile
+#' @param interior Each tile's owned interior volume.
+#' @param hull All tiles' hull points (3 x h), as `alpha_tile()` gives
+#'   them with `volume`.
+#' @details `tile_volumes()` gives the volumes of the joined tiles as the
+#'   single call's attribute `"volume"` has them: the interiors summed (as
+#'   `sum()` sums them), and as the exterior the volume of the convex hull
+#'   of the tiles' hull points less the interior (exterior cells on the
+#'   convex hull can span the whole cloud): never below 0, `NA` when both
+#'   overflow to `Inf`.
+#' @export
+tile_volumes <- function(interior, hull) {
+  if (!is.numeric(interior) || is.object(interior) || anyNA(interior) || any(interior < 0)) {
+    stop_arg(sprintf("`interior` must be the tiles' interior volumes (numbers >= 0), not %s.",
+                     describe(interior)))
+  }
+  .Call(`_TarnwickGeometry_tile_volumes`, as.double(interior), check_xyz(hull, "hull"))
+}
+
 #' Tiles on threads of this process
 #'
 #' The tiles of a split computed on threads of the calling process, from
@@ -169,11 +188,12 @@ hull_volume <- function(points) {
 #' @param progress `NULL`, or a function of one argument, called on R's
 #'   thread with the number of tiles just finished.
 #' @return A list with `vertices` (3 x 3m: every tile's owned regular
-#'   triangles, then every tile's singular ones), `vertex_labels`,
-#'   `interior` (each tile's owned interior volume; 0 without `volume`)
-#'   and `hull` (3 x h: each tile's hull points in its core, tile after
-#'   tile). With `parts`, one list per tile as [alpha_tile_store()] returns
-#'   it with `part`.
+#'   triangles, then every tile's singular ones; with `volume` and
+#'   triangles, [tile_volumes()] as its attribute `"volume"`, as the single
+#'   call's result has it), `vertex_labels`, `interior` (each tile's owned
+#'   interior volume; 0 without `volume`) and `hull` (3 x h: each tile's
+#'   hull points in its core, tile after tile). With `parts`, one list per
+#'   tile as [alpha_tile_store()] returns it with `part`.
 #' @examples
 #' set.seed(1)
 #' p <- matrix(runif(3 * 4000), 3)

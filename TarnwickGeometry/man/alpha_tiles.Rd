@@ -42,11 +42,12 @@ thread with the number of tiles just finished.}
 }
 \value{
 A list with \code{vertices} (3 x 3m: every tile's owned regular
-triangles, then every tile's singular ones), \code{vertex_labels},
-\code{interior} (each tile's owned interior volume; 0 without \code{volume})
-and \code{hull} (3 x h: each tile's hull points in its core, tile after
-tile). With \code{parts}, one list per tile as \code{\link[=alpha_tile_store]{alpha_tile_store()}} returns
-it with \code{part}.
+triangles, then every tile's singular ones; with \code{volume} and
+triangles, \code{\link[=tile_volumes]{tile_volumes()}} as its attribute \code{"volume"}, as the single
+call's result has it), \code{vertex_labels}, \code{interior} (each tile's owned
+interior volume; 0 without \code{volume}) and \code{hull} (3 x h: each tile's
+hull points in its core, tile after tile). With \code{parts}, one list per
+tile as \code{\link[=alpha_tile_store]{alpha_tile_store()}} returns it with \code{part}.
 }
 \description{
 The tiles of a split computed on threads of the calling process, from

@@ -76,6 +76,11 @@ Rcpp::List split_tiles(Rcpp::NumericMatrix points, double margin, int tiles,
 // Volume of the convex hull of the points (3 x n).
 double hull_volume(Rcpp::NumericMatrix points);
 
+// The volumes of tiles joined (tiles.cpp): c(exterior, interior) from each
+// tile's owned interior volume and all tiles' hull points (3 x h).
+Rcpp::NumericVector tile_volumes(const Rcpp::NumericVector& interior,
+                                 const Rcpp::NumericMatrix& hull);
+
 // The same share of one tile, each used vertex once: `points` (3 x v) and
 // `labels` (v) of the vertices, `corners` (3 per triangle, 0-based into
 // them), `regular`, and with `volume` `interior` and `hull`.
@@ -173,7 +178,8 @@ int threads_running();
 // as join_parts() gives them from the same tiles' parts, `interior` (each
 // tile's) and `hull` (every tile's hull points, tile after tile). With
 // `parts` (one path per tile), each tile's part file written instead, and
-// one summary per tile as alpha_tile_store() returns it.
+// one summary per tile as alpha_tile_store() returns it. With `volume` and
+// triangles, `vertices` carries tile_volumes() as its attribute "volume".
 Rcpp::List alpha_tiles(const Rcpp::NumericMatrix& points, const Rcpp::NumericVector& labels,
                        double alpha, bool volume, const Rcpp::NumericMatrix& nodes,
                        const Rcpp::NumericMatrix& cores, double margin,

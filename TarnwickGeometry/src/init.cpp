@@ -142,6 +142,17 @@ extern "C" SEXP _TarnwickGeometry_hull_volume(SEXP pointsSEXP) {
   END_RCPP
 }
 
+extern "C" SEXP _TarnwickGeometry_tile_volumes(SEXP interiorSEXP, SEXP hullSEXP) {
+  BEGIN_RCPP
+  Rcpp::RObject result;
+  Rcpp::RNGScope rngScope;
+  const Rcpp::NumericMatrix hull = arguments::matrix(hullSEXP, "hull");
+  const Rcpp::NumericVector interior(arguments::doubles(interiorSEXP, "interior"));
+  result = tile_volumes(interior, hull);
+  return result;
+  END_RCPP
+}
+
 extern "C" SEXP _TarnwickGeometry_alpha_tile_indexed(SEXP pointsSEXP, SEXP alphaSEXP,
                                                      SEXP labelsSEXP, SEXP volumeSEXP,
                                                      SEXP coreSEXP) {
@@ -471,6 +482,7 @@ static const R_CallMethodDef CallEntries[] = {
     {"_TarnwickGeometry_alpha_tile", (DL_FUNC)&_TarnwickGeometry_alpha_tile, 5},
     {"_TarnwickGeometry_split_tiles", (DL_FUNC)&_TarnwickGeometry_split_tiles, 4},
     {"_TarnwickGeometry_hull_volume", (DL_FUNC)&_TarnwickGeometry_hull_volume, 1},
+    {"_TarnwickGeometry_tile_volumes", (DL_FUNC)&_TarnwickGeometry_tile_volumes, 2},
     {"_TarnwickGeometry_alpha_tile_indexed", (DL_FUNC)&_TarnwickGeometry_alpha_tile_indexed, 5},
     {"_TarnwickGeometry_join_tiles", (DL_FUNC)&_TarnwickGeometry_join_tiles, 1},
     {"_TarnwickGeometry_fixed_alpha_reference",

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cfloat>
 #include <climits>
 #include <cmath>
 #include <cstddef>
@@ -376,6 +377,25 @@ double hull_volume(Rcpp::NumericMatrix points) {
     interrupt();
   }
   return sum;
+}
+
+Rcpp::NumericVector tile_volumes(const Rcpp::NumericVector& interior,
+                                 const Rcpp::NumericMatrix& hull) {
+  // The interiors summed as R's sum() sums them (in long double, Inf past
+  // the largest double), so that a sum of the shares made in R before is
+  // the same number.
+  long double in = 0.0;
+  for (R_xlen_t t = 0; t < interior.size(); ++t) in += interior[t];
+  const double inner = in > DBL_MAX ? R_PosInf : in < -DBL_MAX ? R_NegInf : static_cast<double>(in);
+  const double whole = hull_volume(hull);
+  // Exterior cells on the convex hull can span the whole cloud, so the
+  // exterior is the hull's volume minus the interior: never below 0
+  // (rounding); unknown (NA) when both overflow to Inf, where an infinite
+  // hull around a finite interior leaves an infinite exterior.
+  const double exterior = std::isinf(whole) && std::isinf(inner) ? NA_REAL
+                          : std::max(0.0, whole - inner);
+  return Rcpp::NumericVector::create(Rcpp::Named("exterior") = exterior,
+                                     Rcpp::Named("interior") = inner);
 }
 
 // ---- the split -------------------------------------------------------------
@@ -1481,6 +1501,8 @@ Rcpp::List alpha_tiles(const Rcpp::NumericMatrix& points, const Rcpp::NumericVec
     r += 3 * share[t].surface.regular;
     s += share[t].surface.corner.size() - 3 * share[t].surface.regular;
   }
+  Rcpp::NumericVector volumes;
+  if (volume && total > 0) volumes = tile_volumes(interior, hull);
   const Rcpp::Shield<SEXP> vertices(protected_alloc(REALSXP, 3, static_cast<R_xlen_t>(total)));
   const Rcpp::Shield<SEXP> vertex_labels(protected_alloc(REALSXP, static_cast<R_xlen_t>(total), -1));
   double* out = REAL(vertices);
@@ -1493,6 +1515,10 @@ Rcpp::List alpha_tiles(const Rcpp::NumericMatrix& points, const Rcpp::NumericVec
                             out_labels + at_singular[t]);
     s = tarnwick::Surface();
   }, [](std::size_t) {});
+  // The volumes ride on the vertices, as in the single call's result: set
+  // here, where the matrix is not yet shared (in R, setting them would copy
+  // it).
+  if (volume && total > 0) Rf_setAttrib(vertices, Rf_install("volume"), volumes);
   return Rcpp::List::create(Rcpp::Named("vertices") = static_cast<SEXP>(vertices),
                             Rcpp::Named("vertex_labels") = static_cast<SEXP>(vertex_labels),
                             Rcpp::Named("interior") = interior, Rcpp::Named("hull") = hull);

@@ -243,9 +243,12 @@ tiled_case <- function(pts, alpha, tiles, labels = as.double(seq_len(ncol(pts)))
                      scan$span, alpha, TRUE)
   })
   joined <- join_tiles(shares)
+  interior <- vapply(shares, `[[`, 0, "interior")
+  hull <- do.call(cbind, lapply(shares, `[[`, "hull"))
+  # The volumes ride on the vertices, as in the single call's result.
+  if (length(joined$vertex_labels)) attr(joined$vertices, "volume") <- tile_volumes(interior, hull)
   list(pts = pts, labels = labels, alpha = alpha, tree = tree, margin = margin, scan = scan,
-       store = c(joined, list(interior = vapply(shares, `[[`, 0, "interior"),
-                              hull = do.call(cbind, lapply(shares, `[[`, "hull")))))
+       store = c(joined, list(interior = interior, hull = hull)))
 }
 
 threaded <- function(case, threads, ...) {
@@ -390,4 +393,22 @@ test_that("the first failing tile is the call's error, whatever the threads", {
                  class = "tarnwick_error_file")
   }
   expect_identical(TarnwickGeometry:::threads_running(), 0L)
+})
+
+test_that("the joined tiles' volumes: the interiors summed, the hull's volume less them", {
+  # A cube of side 2 (volume 8) as the tiles' hull points.
+  cube <- t(as.matrix(expand.grid(0:1, 0:1, 0:1))) * 2
+  expect_equal(tile_volumes(c(1, 2), cube), c(exterior = 5, interior = 3), tolerance = 1e-12)
+  # Summed as sum() sums them.
+  x <- c(0.1, 0.2, 0.3, 1e-17, 5)
+  expect_identical(tile_volumes(x, cube)[["interior"]], sum(x))
+  # Rounding never makes the exterior negative; overflow to Inf of both
+  # leaves it unknown, of the hull alone infinite.
+  expect_identical(tile_volumes(8 + 1e-12, cube)[["exterior"]], 0)
+  big <- cube * 5e102
+  expect_identical(tile_volumes(1, big), c(exterior = Inf, interior = 1))
+  expect_identical(tile_volumes(Inf, big), c(exterior = NA_real_, interior = Inf))
+  expect_identical(tile_volumes(numeric(0), matrix(0, 3, 0)), c(exterior = 0, interior = 0))
+  expect_error(tile_volumes(-1, cube), "`interior`", class = "tarnwick_error_argument")
+  expect_error(tile_volumes(1, cube[1:2, ]), "`hull`", class = "tarnwick_error_argument")
 })
