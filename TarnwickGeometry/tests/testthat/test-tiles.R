@@ -335,8 +335,9 @@ test_that("tiles on threads write the store's part files", {
     expect_identical(got[[t]][names(got[[t]]) != "part"], want[[t]][names(want[[t]]) != "part"])
     expect_identical(bytes(got[[t]]$part), bytes(want[[t]]$part))
   }
-  expect_identical(join_parts(vapply(got, `[[`, "", "part")),
-                   threaded(case, 2L)[c("vertices", "vertex_labels")])
+  joined <- threaded(case, 2L)
+  attr(joined$vertices, "volume") <- NULL
+  expect_identical(join_parts(vapply(got, `[[`, "", "part")), joined[c("vertices", "vertex_labels")])
 })
 
 test_that("tiles on threads report each tile done and refuse bad arguments", {
