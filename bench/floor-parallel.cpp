@@ -4,7 +4,7 @@
 // machine, so a tiled call's time over this one is what the tiles cost
 // beyond the unavoidable.
 //
-//   floor-parallel POINTS.bin TILES.txt [--sequential]
+//   floor-parallel POINTS.bin TILES.txt [--sequential | --at-once A]
 //
 // POINTS.bin: n points, little-endian doubles x, y, z (the harness's
 // file). TILES.txt, written by the harness from the package's plan: a line
@@ -13,7 +13,9 @@
 // z; closed). A tile's points are those in its box, in the file's order,
 // with the spanning points: as the package gathers them. The points are
 // gathered before the clock starts. With --sequential the tiles are
-// triangulated one after the other in this process instead.
+// triangulated one after the other in this process instead; with
+// --at-once A, at most A tiles at a time (as a plan that runs its tiles in
+// waves: a tile starts as soon as another one ends).
 //
 // Prints one line: n, tiles, points (over all tiles), seconds (wall, from
 // the first fork to the last exit), slowest (the longest tile, as its
@@ -92,6 +94,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   const bool sequential = argc > 3 && std::strcmp(argv[3], "--sequential") == 0;
+  std::size_t at_once = 0;  // 0: all
+  if (argc > 4 && std::strcmp(argv[3], "--at-once") == 0) at_once = std::strtoul(argv[4], 0, 10);
   std::vector<Point> points;
   std::vector<Box> boxes;
   std::vector<std::size_t> span;
@@ -133,8 +137,21 @@ int main(int argc, char** argv) {
   } else {
     std::vector<int> from(k);
     std::vector<pid_t> pid(k);
+    if (at_once == 0 || at_once > k) at_once = k;
+    std::size_t running = 0;
+    // Waits for any tile's process to end.
+    auto wait_one = [&]() {
+      int status = 0;
+      const pid_t done = waitpid(-1, &status, 0);
+      if (done < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        std::fprintf(stderr, "a tile's process failed\n");
+        std::exit(1);
+      }
+      --running;
+    };
     const auto t0 = std::chrono::steady_clock::now();
     for (std::size_t t = 0; t < k; ++t) {
+      if (running == at_once) wait_one();
       int fd[2];
       if (pipe(fd) != 0) {
         std::perror("pipe");
@@ -156,14 +173,9 @@ int main(int argc, char** argv) {
       }
       close(fd[1]);
       from[t] = fd[0];
+      ++running;
     }
-    for (std::size_t t = 0; t < k; ++t) {
-      int status = 0;
-      if (waitpid(pid[t], &status, 0) < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        std::fprintf(stderr, "tile %zu's process failed\n", t + 1);
-        return 1;
-      }
-    }
+    while (running > 0) wait_one();
     wall = seconds_since(t0);
     for (std::size_t t = 0; t < k; ++t) {
       double got[2] = {0, 0};

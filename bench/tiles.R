@@ -132,9 +132,10 @@ run <- function(path, alpha, workers, tiles, mode, tiles_file) {
 # The parallel floor of a plan's tiles (all at once, or one after the
 # other): seconds, the slowest tile, and what the tiles' triangulations
 # added to memory.
-run_parallel_floor <- function(path, tiles_file, sequential = FALSE) {
+run_parallel_floor <- function(path, tiles_file, sequential = FALSE, at_once = 0L) {
   out <- system2(program_path("floor-parallel"),
-                 c(shQuote(path), shQuote(tiles_file), if (sequential) "--sequential"),
+                 c(shQuote(path), shQuote(tiles_file),
+                   if (sequential) "--sequential" else c("--at-once", at_once)),
                  stdout = TRUE)
   kv <- strsplit(strsplit(grep("^n=", out, value = TRUE), " ")[[1]], "=")
   kv <- stats::setNames(as.numeric(vapply(kv, `[`, "", 2)), vapply(kv, `[`, "", 1))
@@ -201,7 +202,11 @@ for (n in sizes) {
         res[[j]][[i]] <- run(path, alpha, cfs[[j]]$workers, cfs[[j]]$tiles, cfs[[j]]$mode,
                              tiles_file(j))
         if (file.exists(tiles_file(j))) {
-          par[[j]][[i]] <- c(run_parallel_floor(path, tiles_file(j)),
+          # As many at once as the plan ran (every one, unless memory
+          # limited it), but at least one a core: one thread's plan runs
+          # one at a time, its floor all of them.
+          at_once <- max(as.integer(res[[j]][[i]]$at_once), if (cfs[[j]]$workers == 1L) cores)
+          par[[j]][[i]] <- c(run_parallel_floor(path, tiles_file(j), at_once = at_once),
                              sequential = run_parallel_floor(path, tiles_file(j), TRUE)$seconds)
         }
       }
@@ -256,7 +261,8 @@ md <- c(
   paste("Floor: CGAL's Delaunay triangulation of the same points alone (floor.cpp), its",
         "median time and whole peak RSS over the same reps; `/ floor` is a row's seconds over it.",
         "Parallel floor: the same triangulation of the tiles the row's call chose, a process",
-        "per tile, all at once (floor-parallel.cpp; the slowest tile's own time beside it);",
+        "per tile, all at once, or as many at once as the plan ran them where memory limited",
+        "that (floor-parallel.cpp; the slowest tile's own time beside it);",
         "`/ parallel floor` is a row's seconds over it. Tiles one after another: the same",
         "tiles' triangulations in one process, in turn. Speed-up: the single call's seconds",
         "over the row's. Load: the machine's 1-minute load average when the row's runs",

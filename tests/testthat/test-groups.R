@@ -362,3 +362,14 @@ test_that("a group that fails is named as the batches name it", {
   expect_s3_class(err, "tarnwick_error_group")
   expect_identical(err$group, NA_character_)
 })
+
+test_that("Ctrl-C during groups on threads: R gets control back, the next call is the same", {
+  df <- group_cloud()
+  want <- suppressWarnings(alpha_hull(df, radius = 0.8, by = "tree"))
+  o <- options(TarnwickGeometry.interrupt_hook = c(1L, 0L))
+  got <- tryCatch(alpha_hull(df, radius = 0.8, by = "tree"), interrupt = function(i) "interrupted")
+  options(o)
+  expect_identical(got, "interrupted")
+  expect_identical(TarnwickGeometry:::threads_running(), 0L)
+  expect_identical(suppressWarnings(alpha_hull(df, radius = 0.8, by = "tree")), want)
+})

@@ -304,3 +304,22 @@ test_that("a tile that fails on a thread is named as the plan's tiles name it", 
   other <- simpleError("the spanning points are not columns of the points.")
   expect_identical(tryCatch(Tarnwick:::tile_failure(other, 8), error = identity), other)
 })
+
+test_that("Ctrl-C during tiles on threads: R gets control back, the next call is the same", {
+  old <- future::plan(future::sequential)
+  on.exit(future::plan(old))
+  set.seed(13)
+  p <- matrix(runif(3 * 6000), ncol = 3)
+  want <- alpha_hull(p, radius = 0.05, volume = TRUE, tiles = 6)
+  # The companion's test hook: R's thread raises SIGINT once the given
+  # number of jobs of the given run are done (run 2: the tiles).
+  for (after in c(0L, 2L)) {
+    o <- options(TarnwickGeometry.interrupt_hook = c(2L, after))
+    got <- tryCatch(alpha_hull(p, radius = 0.05, volume = TRUE, tiles = 6),
+                    interrupt = function(i) "interrupted")
+    options(o)
+    expect_identical(got, "interrupted")
+    expect_identical(TarnwickGeometry:::threads_running(), 0L)
+  }
+  expect_identical(alpha_hull(p, radius = 0.05, volume = TRUE, tiles = 6), want)
+})
