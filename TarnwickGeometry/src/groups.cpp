@@ -371,6 +371,12 @@ Rcpp::List join_groups(Rcpp::List part, Rcpp::NumericMatrix points, SEXP index) 
 
 namespace {
 
+// A group's point that is not finite, found by a worker: R's thread words
+// the error (the wording asks R whether the value is NA).
+struct NotFinite {
+  std::size_t group, column;
+};
+
 // One group between its worker and R's thread.
 struct GroupResult {
   std::vector<double> xyz, labels;  // its points, gathered
@@ -458,43 +464,54 @@ Rcpp::List alpha_hull_groups_threaded(const Rcpp::NumericMatrix& points,
   Rcpp::List out(static_cast<R_xlen_t>(k));
   std::vector<int> empty;
   double foreign = 0, corners = 0;
-  runner.run(batches, [&](std::size_t b, const threads::Stop& stop) {
-    for (std::size_t g = batch_first[b]; g < batch_first[b + 1]; ++g) {
-      stop.check(b);
-      GroupResult& r = result[g];
-      const std::size_t m = size_of(g);
-      const std::uint32_t* own = order.data() + first_of(g);
-      r.xyz.resize(3 * m);
-      r.labels.resize(m);
-      try {
-        for (std::size_t q = 0; q < m; ++q) {
-          const double* p = cloud.column(own[q]);
-          tarnwick::check_finite_point(p, static_cast<R_xlen_t>(own[q]));
-          std::copy(p, p + 3, &r.xyz[3 * q]);
-          r.labels[q] = label[own[q]];
+  try {
+    runner.run(batches, [&](std::size_t b, const threads::Stop& stop) {
+      for (std::size_t g = batch_first[b]; g < batch_first[b + 1]; ++g) {
+        stop.check(b);
+        GroupResult& r = result[g];
+        const std::size_t m = size_of(g);
+        const std::uint32_t* own = order.data() + first_of(g);
+        r.xyz.resize(3 * m);
+        r.labels.resize(m);
+        try {
+          for (std::size_t q = 0; q < m; ++q) {
+            const double* p = cloud.column(own[q]);
+            if (!std::isfinite(p[0]) || !std::isfinite(p[1]) || !std::isfinite(p[2])) {
+              throw NotFinite{g, own[q]};
+            }
+            std::copy(p, p + 3, &r.xyz[3 * q]);
+            r.labels[q] = label[own[q]];
+          }
+          r.any = group_surface(tarnwick::PointColumns(r.xyz.data(), 3, m), r.labels.data(),
+                                alpha_of(g), volume, na, r.surface, r.foreign,
+                                [&stop, b] { stop.check(b); });
+        } catch (const std::invalid_argument& e) {
+          // (an argument's value: the caller's checks tell these apart)
+          throw std::invalid_argument(tfm::format("group %d: %s", g + 1, e.what()));
+        } catch (const std::exception& e) {
+          throw std::runtime_error(tfm::format("group %d: %s", g + 1, e.what()));
         }
-        r.any = group_surface(tarnwick::PointColumns(r.xyz.data(), 3, m), r.labels.data(),
-                              alpha_of(g), volume, na, r.surface, r.foreign,
-                              [&stop, b] { stop.check(b); });
-      } catch (const std::invalid_argument& e) {
-        // (an argument's value: the caller's checks tell these apart)
-        throw std::invalid_argument(tfm::format("group %d: %s", g + 1, e.what()));
-      } catch (const std::exception& e) {
-        throw std::runtime_error(tfm::format("group %d: %s", g + 1, e.what()));
       }
+    }, [&](std::size_t b) {
+      for (std::size_t g = batch_first[b]; g < batch_first[b + 1]; ++g) {
+        GroupResult& r = result[g];
+        out[static_cast<R_xlen_t>(g)] =
+            group_record(r.any ? &r.surface : nullptr, volume, alpha_of(g),
+                         tarnwick::PointColumns(r.xyz.data(), 3, r.labels.size()));
+        if (!r.any) empty.push_back(static_cast<int>(g + 1));
+        foreign += r.foreign;
+        corners += static_cast<double>(r.surface.corner.size());
+        r = GroupResult();
+      }
+    }, &batch_groups);
+  } catch (const NotFinite& bad) {
+    try {
+      tarnwick::check_finite_point(cloud.column(bad.column), static_cast<R_xlen_t>(bad.column));
+    } catch (const std::invalid_argument& e) {
+      throw std::invalid_argument(tfm::format("group %d: %s", bad.group + 1, e.what()));
     }
-  }, [&](std::size_t b) {
-    for (std::size_t g = batch_first[b]; g < batch_first[b + 1]; ++g) {
-      GroupResult& r = result[g];
-      out[static_cast<R_xlen_t>(g)] =
-          group_record(r.any ? &r.surface : nullptr, volume, alpha_of(g),
-                       tarnwick::PointColumns(r.xyz.data(), 3, r.labels.size()));
-      if (!r.any) empty.push_back(static_cast<int>(g + 1));
-      foreign += r.foreign;
-      corners += static_cast<double>(r.surface.corner.size());
-      r = GroupResult();
-    }
-  }, &batch_groups);
+    throw std::logic_error("a point found not finite is finite");
+  }
   // The groups without facets and the corners labelled by another point,
   // for the caller to say once; the code of each group.
   std::sort(empty.begin(), empty.end());

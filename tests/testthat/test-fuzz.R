@@ -1026,6 +1026,19 @@ fuzz_exports <- function(lib, calls, seed, progress, first = 1L, keep = integer(
               if (!all(is.na(r$vertex_labels) | r$vertex_labels %in% a$labels)) "labels")
           })))
       }),
+    tile_volumes = list(
+      fun = TarnwickGeometry::tile_volumes,
+      args = list(interior = function(a) {
+                    either(list(stats::runif(3), 0, numeric(0), c(1e308, 1e308)),
+                           list(-1, NA, "1", junk))
+                  },
+                  hull = function(a) xyz_arg()),
+      check = function(v, a) {
+        c(if (!identical(names(v), c("exterior", "interior"))) "names",
+          not_negative(v[["interior"]], "interior"),
+          if (is.na(v[["exterior"]]) && !is.infinite(v[["interior"]])) "an unknown exterior",
+          if (isTRUE(v[["exterior"]] < 0)) "a negative exterior")
+      }),
     thread_count = list(
       # Its one input is the option.
       fun = function(option) {
