@@ -1195,7 +1195,10 @@ fuzz_exports <- function(lib, calls, seed, progress, first = 1L, keep = integer(
                   path = function(a) a_file(".store"),
                   with_labels = function(a) maybe(a_flag())),
       check = function(v, a) {
-        n <- ncol(xyz_src(a$points))
+        # (A damaged file that still reads, as a header without points, has
+        # no points to count: the store must then agree with itself.)
+        xyz <- xyz_src(a$points)
+        n <- if (is.null(xyz)) v$n else ncol(xyz)
         c(if (!identical(v$n, as.double(n))) "the count of points",
           if (!isTRUE(file.size(v$path) == n * v$width * 8)) "the store's size",
           if (!isTRUE(v$offset[length(v$offset)] == n)) "the offsets")
