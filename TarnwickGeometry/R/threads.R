@@ -7,10 +7,12 @@
 #' ([parallelly::availableCores()], which follows the limits of
 #' `R CMD check`, of cgroups and of job schedulers). The threads are TBB's,
 #' through 'RcppParallel', in an arena of that size made for each call
-#' (its global settings are left as they are). The calling R thread takes
-#' no part in the work: it watches for Ctrl-C, and an interrupt cancels
-#' the work and waits for the running parts to end before R gets control
-#' back.
+#' (`RcppParallel::setThreadOptions()` is not used; TBB's limit on its
+#' threads is raised for the call's duration only, when it is below the
+#' number asked for). The calling R thread takes no part in the work: it
+#' watches for Ctrl-C, and an interrupt cancels the work and waits for the
+#' running parts to end their current step (a tile's triangulation, a
+#' group) before R gets control back, so that no thread is left working.
 #'
 #' @return A whole number >= 1.
 #' @examples
