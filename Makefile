@@ -16,8 +16,9 @@ deps:
 
 # R_LIBS: Tarnwick's configure and its LinkingTo find TarnwickGeometry there.
 # R CMD INSTALL reuses any object file in src/, but both packages' objects
-# depend on the shared headers: objects older than the newest header are
-# removed first, so a header change is never linked against stale code.
+# depend on the shared headers and on the flags of Makevars.in: objects
+# older than the newest of them are removed first, so a change is never
+# linked against stale code.
 #
 # Tarnwick is installed from its source tarball, built with its vignettes,
 # so that vignette("pieces", package = "Tarnwick") is there (building the
@@ -26,7 +27,8 @@ deps:
 # ../shared/data when they are there (TARNWICK_DATA names another folder).
 # Without knitr, rmarkdown or pandoc it is installed from the checkout,
 # without the vignettes, and says so.
-HEADERS := $(wildcard TarnwickGeometry/inst/include/tarnwick/*.h TarnwickGeometry/src/*.h src/*.h)
+HEADERS := $(wildcard TarnwickGeometry/inst/include/tarnwick/*.h TarnwickGeometry/src/*.h src/*.h \
+             TarnwickGeometry/src/Makevars.in src/Makevars.in)
 BUILD_DIR := $(LIB)/build
 install: deps
 	@mkdir -p $(LIB) $(BUILD_DIR)

@@ -53,7 +53,13 @@ run_groups <- function(plan) {
   # for all groups, as a single call gives one for its group.
   foreign <- c(0, 0)
   batched <- which(!tiled)
-  if (length(batched)) {
+  if (length(batched) && threaded_groups_fit(plan)) {
+    res <- threaded_groups(pts, labels, grp, batched, alphas, plan, cols, progress)
+    hulls[batched] <- res
+    got_alpha[batched] <- attr(res, "alphas")
+    empty[batched[attr(res, "empty")]] <- TRUE
+    foreign <- foreign + c(attr(res, "foreign"), attr(res, "corners"))
+  } else if (length(batched)) {
     here <- in_session()
     shared <- plan$shared
     batches <- plan$batches %||% group_batches(sizes[batched], worker_count())
@@ -61,7 +67,7 @@ run_groups <- function(plan) {
       g <- batched[batches[[b]]]
       job <- list(groups = g, names = grp$names[g], sizes = sizes[g],
                   alphas = alphas[g], value = plan$value, value_name = req$values$name,
-                  part = if (to_file) file.path(plan$dir, sprintf("groups-%06d.rds", b)),
+                  part = if (to_file) file.path(plan$dir, sprintf("groups-%06d.part", b)),
                   values = grp$values[g], send = FALSE, store = NULL, index = NULL,
                   labels = NULL, crown = crown_of(plan$crown, g))
       if (!is.null(req$source$las)) {
@@ -224,6 +230,9 @@ group_codes <- function(by) {
   list(sizes = sizes,
        names = if (fast) as.character(used) else levels(by)[used],
        order = o,
+       # Each point's code (NA for none), the codes that have points, and
+       # how many codes there are: the threads group the points themselves.
+       codes = if (fast) by else as.integer(by), used = used, count = length(count),
        values = if (fast) as.double(used) else if (numbers) as.double(original[o[first]]) else
          as.double(seq_along(sizes)),
        coded = !numbers,
@@ -317,12 +326,11 @@ run_group_batch <- function(job, volume, progress = NULL) {
   res <- tryCatch(
     run(job$points, if (is.null(job$labels)) as.double(seq_len(ncol(job$points))) else job$labels,
         alphas, volume, job$sizes, job$index),
-    error = function(e) {
-      msg <- conditionMessage(e)
-      hit <- regmatches(msg, regexec("^group ([0-9]+): (.*)$", msg))[[1]]
-      name <- if (length(hit) == 3L) job$names[as.integer(hit[2])]
-      stop_group(name, if (is.null(name)) msg else hit[3])
-    })
+    error = function(e) group_failure(e, job$names),
+    # On a worker, an interrupt (a terminal's Ctrl-C reaches the whole
+    # process group) must end the batch with a value: a worker that drops
+    # it leaves its future unresolved, and the next future waits for it.
+    interrupt = function(e) stop_group(NULL, "interrupted"))
   # From a point file a hull keeps no points, as the single call's does.
   if (!is.null(job$store) || !is.null(job$las)) res[] <- lapply(res, function(h) {
     h["points"] <- list(NULL)
@@ -331,6 +339,49 @@ run_group_batch <- function(job, volume, progress = NULL) {
   if (!is.null(job$part)) res <- write_group_part(res, job, volume)
   if (!is.null(progress)) progress(amount = length(job$sizes))
   list(groups = job$groups, result = res, alphas = alphas)
+}
+
+# A native error that names a group by its number in `names` ("group 3:
+# ..."), as that group's error; any other with the group unknown.
+group_failure <- function(e, names) {
+  msg <- conditionMessage(e)
+  hit <- regmatches(msg, regexec("^group ([0-9]+): (.*)$", msg))[[1]]
+  name <- if (length(hit) == 3L) names[as.integer(hit[2])]
+  if (is.null(name) || is.na(name)) stop_group(NULL, msg)
+  stop_group(name, hit[3])
+}
+
+# Groups in memory (as their codes give them: not cut to crowns), written
+# to memory, on a plan that keeps the work on this machine: on threads of
+# this process.
+threaded_groups_fit <- function(plan) {
+  req <- plan$request
+  !is.null(req$source$points) && !is.null(req$by$codes) && is.null(plan$store) &&
+    is.null(req$source$las) && is.null(req$filename) && is.null(plan$crown) && use_threads()
+}
+
+# The groups `batched` in one call on threads of this process, grouped
+# natively from their codes, every record made there. Each group's alpha
+# (given, "auto" or a function of its points) is found first, here.
+threaded_groups <- function(pts, labels, grp, batched, alphas, plan, cols, progress) {
+  req <- plan$request
+  if (is.null(alphas)) {
+    alphas <- numeric(length(grp$sizes))
+    alphas[batched] <- vapply(batched, function(g) {
+      group_alpha(pts[, cols(g), drop = FALSE], plan$value, req$values$name, grp$names[g])
+    }, 0)
+  }
+  codes <- grp$codes
+  if (length(batched) < length(grp$used)) codes[codes %in% grp$used[-batched]] <- NA_integer_
+  by_code <- numeric(grp$count)
+  by_code[grp$used[batched]] <- alphas[batched]
+  res <- tryCatch(
+    TarnwickGeometry::alpha_hull_groups_threaded(
+      pts, labels, codes, by_code, req$volume, TarnwickGeometry::thread_count(),
+      if (!is.null(progress)) function(amount) progress(amount = amount)),
+    error = function(e) group_failure(e, grp$names[batched]))
+  attr(res, "alphas") <- alphas[batched]
+  res
 }
 
 stop_group <- function(name, message) {

@@ -469,6 +469,8 @@ las_rows <- function(labels, files) {
     stop_arg(sprintf("`labels` must be numbers, such as a hull's `vertex_labels`, not %s.",
                      describe(labels)))
   }
+  # (A matrix of labels is taken as its values, as a vector.)
+  labels <- as.double(labels)
   if (is_las_catalog(files)) files <- las_catalog_files(files)
   if (!is_las_paths(files)) {
     stop_arg(sprintf("`files` must be the paths of LAS or LAZ files (or a LAScatalog), not %s.",

@@ -23,7 +23,8 @@
 #'   alpha, the points, `outer = TRUE`, and `volume` with `interior`, the
 #'   volume the outer boundary encloses (solid and cavities; measured from
 #'   the centre of the points, so it does not depend on where they sit),
-#'   and `exterior`, the rest of the points' convex hull. [summary()],
+#'   and `exterior`, the rest of the points' convex hull (`NA` when both
+#'   exceed the largest double). [summary()],
 #'   [pieces()], [plot()][plot.alpha_hull()], [as.mesh3d()] and the writers
 #'   take it as any hull; [inside()] answers whether points lie inside the
 #'   object, cavities included (by the parity of a ray's crossings of the
@@ -46,16 +47,14 @@ outer_surface <- function(hull) {
   # What it encloses, each piece measured from a corner of its own; the
   # rest of the convex hull is the exterior.
   enclosed <- sum(bookkeeping(out, pieces = TRUE)$piece_volume)
-  total <- if (!is.null(hull$volume) && all(is.finite(hull$volume))) {
-    hull$volume[["exterior"]] + hull$volume[["interior"]]
-  } else if (ncol(hull$points) >= 4L) {
-    # In units of a power of two near the coordinates' size (exact), where
-    # the hull's volume neither overflows nor underflows.
-    big <- max(abs(hull$points))
-    s <- if (is.finite(big) && big > 0) 2^floor(log2(big)) else 1
-    TarnwickGeometry::hull_volume(hull$points / s) * s * s * s
-  } else 0
-  out$volume <- c(exterior = max(0, total - enclosed), interior = enclosed)
+  out$volume <- if (!is.null(hull$volume) && all(is.finite(hull$volume))) {
+    c(exterior = max(0, hull$volume[["exterior"]] + hull$volume[["interior"]] - enclosed),
+      interior = enclosed)
+  } else {
+    # The tiles' rule: the convex hull's volume less what is enclosed, NA
+    # when both overflow.
+    TarnwickGeometry::tile_volumes(enclosed, hull$points)
+  }
   out
 }
 

@@ -58,7 +58,8 @@ hull_plan <- function(req) {
     plan <- resolve_auto(in_memory(c(plan, executor = "single")))
     return(plan)
   }
-  tile_packages()
+  # Points in memory on this machine's threads need no future.
+  if (!is.null(src$file) || !is.null(src$las) || !use_threads()) tile_packages()
   if (kind == "auto") {
     # The radius of the whole cloud first, at the cost of one call.
     plan <- resolve_auto(in_memory(plan))
@@ -166,6 +167,8 @@ plan_groups <- function(plan) {
                            names = grp$names, crown = plan$crown, labels = numeric()))
     grp$order <- cut$index
     grp$sizes <- cut$sizes
+    # (The points' codes no longer say which points a group keeps.)
+    grp$codes <- NULL
     req$by <- grp
     plan$crown <- NULL
   }

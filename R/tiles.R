@@ -133,7 +133,7 @@ pilot_triangles <- function(source, labels, alpha, scan, margin) {
 # peak) and the split, or tiles = 0 for the single call. Refuses, before
 # anything large is allocated, what is estimated not to fit.
 plan_tiles <- function(source, labels, alpha, tiles, output = "memory", scan = NULL,
-                       memory = memory_available(), info = plan_info(),
+                       memory = memory_available(), info = tile_info(source),
                        min_points = auto_min_points, cores = NULL) {
   if (is.null(scan)) scan <- TarnwickGeometry::scan_points(source, labels, plan_sample)
   n <- scan$n
@@ -207,6 +207,9 @@ work_dir <- function(filename = NULL) {
 # triangles to a part file and the parts are joined into one PLY file.
 tiled_alpha_hull <- function(source, labels, alpha, volume, choice, filename = NULL,
                              fun = run_tile) {
+  if (is.matrix(source) && use_threads()) {
+    return(threaded_alpha_hull(source, labels, alpha, volume, choice, filename))
+  }
   info <- plan_info()
   dir <- work_dir(filename)
   on.exit(unlink(dir, recursive = TRUE), add = TRUE)
@@ -275,19 +278,11 @@ tiled_alpha_hull <- function(source, labels, alpha, volume, choice, filename = N
 # Exterior cells on the convex hull can span the whole cloud, so the
 # exterior is the hull's volume minus the interior: equal to the one
 # call's up to rounding (relative to the hull's volume). The hull is that
-# of the tiles' hull points.
+# of the tiles' hull points. Computed natively, as the threaded tiles
+# compute it.
 tile_volumes <- function(parts) {
-  interior <- sum(vapply(parts, `[[`, 0, "interior"))
-  hull <- TarnwickGeometry::hull_volume(do.call(cbind, lapply(parts, `[[`, "hull")))
-  c(exterior = exterior_volume(hull, interior), interior = interior)
-}
-
-# The hull's volume minus the interior, never below 0 (rounding). When both
-# overflow to Inf the difference is unknown: NA, not NaN; an infinite hull
-# around a finite interior leaves an infinite exterior.
-exterior_volume <- function(hull, interior) {
-  if (is.infinite(hull) && is.infinite(interior)) return(NA_real_)
-  max(0, hull - interior)
+  TarnwickGeometry::tile_volumes(vapply(parts, `[[`, 0, "interior"),
+                                 do.call(cbind, lapply(parts, `[[`, "hull")))
 }
 
 # One tile, on a worker: it reads its own points from the store (or gets
@@ -310,6 +305,15 @@ run_tile <- function(job, alpha, volume, progress = NULL) {
     interrupt = function(e) stop(tile_error(job$tile, job$of, "interrupted")))
   if (!is.null(progress)) progress()
   res
+}
+
+# A native error that names a tile by its number ("tile 3: ..."), as that
+# tile's error (a file error stays one); any other as it is.
+tile_failure <- function(e, of) {
+  hit <- regmatches(conditionMessage(e), regexec("^tile ([0-9]+): (.*)$", conditionMessage(e)))[[1]]
+  if (length(hit) != 3L) stop(e)
+  stop(tile_error(as.integer(hit[2]), of, hit[3],
+                  if (inherits(e, "tarnwick_error_file")) "tarnwick_error_file"))
 }
 
 tile_error <- function(tile, of, message, class = NULL) {
@@ -347,3 +351,59 @@ run_tiles <- function(jobs, alpha, volume, fun = run_tile,
 # every tile's singular ones, as the single call lists them: expanded
 # natively from the indexed shares, straight into the result.
 join_tiles <- function(parts) TarnwickGeometry::join_tiles(parts)
+
+# ---- tiles and groups on threads of this process ----------------------------
+#
+# Where the user's plan keeps the work on this machine (plan(sequential),
+# multisession, multicore, callr, a cluster of localhost workers) and the
+# points are in memory, the tiles and the groups run on threads of this
+# process (TarnwickGeometry's alpha_tiles() and
+# alpha_hull_groups_threaded()): no store, no worker processes, no sending.
+# The results are identical to the plan's (the same tiles and groups,
+# computed alike). options(tarnwick.local_threads = FALSE) keeps the plan's
+# workers instead, for comparing the two.
+
+use_threads <- function() {
+  !isFALSE(getOption("tarnwick.local_threads")) &&
+    (!requireNamespace("future", quietly = TRUE) || plan_info()$local)
+}
+
+# What the planner is told of the threads: as many workers as threads, in
+# this process.
+thread_info <- function() {
+  list(workers = TarnwickGeometry::thread_count(), local = TRUE, in_process = TRUE,
+       forked = FALSE)
+}
+
+tile_info <- function(source) {
+  if (is.matrix(source) && use_threads()) thread_info() else plan_info()
+}
+
+# The tiles of a plan on threads, for points in memory: the joined result,
+# or with `filename` the parts joined into that file. As many tiles at once
+# as the plan allows.
+threaded_alpha_hull <- function(pts, labels, alpha, volume, choice, filename = NULL) {
+  tree <- choice$tree
+  k <- ncol(tree$core)
+  threads <- max(1L, min(TarnwickGeometry::thread_count(), choice$at_once))
+  p <- progress_steps(k)
+  progress <- if (!is.null(p)) function(amount) for (i in seq_len(amount)) p()
+  parts <- if (!is.null(filename)) {
+    dir <- work_dir(filename)
+    on.exit(unlink(dir, recursive = TRUE), add = TRUE)
+    file.path(dir, sprintf("part-%06d", seq_len(k)))
+  }
+  res <- tryCatch(
+    TarnwickGeometry::alpha_tiles(pts, labels, alpha, volume, tree, choice$margin,
+                                  choice$scan$span, threads, parts, progress),
+    tarnwick_error = function(e) tile_failure(e, k))
+  if (!is.null(filename)) return(join_parts(res, filename, alpha, choice$scan$n, volume))
+  if (!length(res$vertex_labels)) {
+    warning("No facets found in alpha shape", call. = FALSE)
+    return(list(vertices = matrix(0, 3, 0), vertex_labels = numeric(0), volume = NULL))
+  }
+  # (The volumes ride on the vertices, set natively: here, setting them
+  # would copy the matrix.)
+  list(vertices = res$vertices, vertex_labels = res$vertex_labels,
+       volume = attr(res$vertices, "volume"))
+}

@@ -1,49 +1,19 @@
 // The floor of the single call: CGAL's Delaunay triangulation of the same
-// points and nothing else. The same kernel, compiler, flags and thread
-// configuration as the package (alpha_shape.h), but CGAL's plain vertex
-// and cell bases: no ranks, no places, no boundary, no labels, no output.
-// The points go in by range insertion (spatially sorted, as the package's
-// do); the triangulation is then destroyed. Reads n points (little-endian
-// doubles x, y, z per point) from a binary file written by the harness.
+// points and nothing else (floor.h). Reads n points (little-endian doubles
+// x, y, z per point) from a binary file written by the harness.
 //
 //   floor POINTS.bin [ALPHA]          run, print one line of key=value results
 //   floor POINTS.bin [ALPHA] --load   read the points only (memory baseline)
 //
 // ALPHA is accepted, and ignored, so that the harness calls every program
 // alike.
+#include "floor.h"
 #include "point_file.h"
-#include "tarnwick/alpha_shape.h"  // CGAL_HAS_NO_THREADS and the kernel
 
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <vector>
-
-#include <CGAL/Delaunay_triangulation_3.h>
-#include <CGAL/Delaunay_triangulation_cell_base_3.h>
-#include <CGAL/Triangulation_data_structure_3.h>
-#include <CGAL/Triangulation_vertex_base_3.h>
-
-typedef tarnwick::K K;
-typedef tarnwick::Point Point;
-typedef CGAL::Triangulation_vertex_base_3<K> Vb;
-typedef CGAL::Delaunay_triangulation_cell_base_3<K> Cb;
-typedef CGAL::Triangulation_data_structure_3<Vb, Cb, CGAL::Sequential_tag> Tds;
-typedef CGAL::Delaunay_triangulation_3<K, Tds> Plain;
-
-struct Result {
-  std::size_t cells;
-  int dimension;
-};
-
-// The whole measured work, in one function that callgrind can be told to
-// count alone (--toggle-collect=floor_work).
-__attribute__((noinline)) Result floor_work(const std::vector<Point>& points) {
-  Plain dt;
-  dt.insert(points.begin(), points.end());
-  const Result r = {dt.number_of_finite_cells(), dt.dimension()};
-  return r;
-}
 
 int main(int argc, char** argv) {
   if (argc < 2) {

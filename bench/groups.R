@@ -13,12 +13,14 @@
 #   R work a call per group can do;
 # - native: TarnwickGeometry::alpha_hull_groups() on all groups in one call,
 #   the groups' own computation (each group's triangulation, boundary,
-#   labels and result), with no R work per group;
-# - by: alpha_hull(df, by = "treeID") under plan(sequential) and under
-#   plan(multisession) (its second call: the first starts the workers).
-# The overhead per group is the time the sequential grouped call spends
-# outside its native calls (traced), over the groups. Writes
-# bench/build/groups.md.
+#   labels and result) one after the other, with no R work per group;
+# - by: alpha_hull(df, by = "treeID") on this process's threads (all of
+#   them, and one: options(tarnwick.threads = 1)), and in batches of the
+#   plan (options(tarnwick.local_threads = FALSE)) under plan(sequential)
+#   and plan(multisession) (its second call: the first starts the workers).
+# The overhead per group is the time a grouped call spends outside its
+# native calls (traced), over the groups. Writes bench/build/groups.md.
+# The machine is shared: the load average is printed beside each row.
 suppressPackageStartupMessages({
   library(Tarnwick)
   library(future)
@@ -54,11 +56,14 @@ xyz <- as.matrix(df[, 1:3])
 # computation from what the grouped call adds around it.
 native_clock <- new.env()
 native_clock$seconds <- 0
-suppressMessages(trace(
-  "alpha_hull_groups", where = asNamespace("TarnwickGeometry"), print = FALSE,
-  tracer = quote(native_clock$t0 <- proc.time()[["elapsed"]]),
-  exit = quote(native_clock$seconds <- native_clock$seconds + proc.time()[["elapsed"]] -
-                 native_clock$t0)))
+for (f in c("alpha_hull_groups", "alpha_hull_groups_threaded")) {
+  suppressMessages(trace(
+    f, where = asNamespace("TarnwickGeometry"), print = FALSE,
+    tracer = quote(native_clock$t0 <- proc.time()[["elapsed"]]),
+    exit = quote(native_clock$seconds <- native_clock$seconds + proc.time()[["elapsed"]] -
+                   native_clock$t0)))
+}
+load_average <- function() as.numeric(strsplit(readLines("/proc/loadavg"), " ")[[1]][1])
 
 # Medians over the runs of the elapsed time, and of the time outside the
 # native calls.
@@ -68,12 +73,19 @@ time_of <- function(expr) {
   runs <- vapply(seq_len(reps), function(r) {
     invisible(gc())
     native_clock$seconds <- 0
+    load <- load_average()
     t0 <- proc.time()[["elapsed"]]
     eval(expr, env)
     t <- proc.time()[["elapsed"]] - t0
-    c(t, t - native_clock$seconds)
-  }, c(0, 0))
-  c(seconds = stats::median(runs[1, ]), outside = stats::median(runs[2, ]))
+    c(t, t - native_clock$seconds, load)
+  }, c(0, 0, 0))
+  c(seconds = stats::median(runs[1, ]), outside = stats::median(runs[2, ]),
+    load_min = min(runs[3, ]), load_max = max(runs[3, ]))
+}
+with_options <- function(opts, expr) {
+  old <- options(opts)
+  on.exit(options(old))
+  expr
 }
 
 plan(sequential)
@@ -88,7 +100,11 @@ t_native <- time_of(TarnwickGeometry::alpha_hull_groups(pts, as.double(seq_len(n
                                                         rep(radius^2, groups), TRUE,
                                                         lengths(rows, use.names = FALSE),
                                                         index = unlist(rows, use.names = FALSE)))
-t_by_seq <- time_of(res_by <- alpha_hull(df, radius = radius, volume = TRUE, by = "treeID"))
+t_by_threads <- time_of(res_by <- alpha_hull(df, radius = radius, volume = TRUE, by = "treeID"))
+t_by_one <- time_of(with_options(list(tarnwick.threads = 1L), res_one <- alpha_hull(
+  df, radius = radius, volume = TRUE, by = "treeID")))
+old_opt <- options(tarnwick.local_threads = FALSE)
+t_by_seq <- time_of(res_seq <- alpha_hull(df, radius = radius, volume = TRUE, by = "treeID"))
 # Reading the cloud into the 3 x n matrix every call starts from (the single
 # calls read their groups' rows alike).
 t_read <- time_of(Tarnwick:::point_matrix(df))
@@ -121,43 +137,51 @@ t_parts <- apply(parts, 1, stats::median)
 untrace("future", where = asNamespace("future"))
 untrace("join_groups", where = asNamespace("TarnwickGeometry"))
 plan(sequential)
+options(old_opt)
 untrace("alpha_hull_groups", where = asNamespace("TarnwickGeometry"))
+untrace("alpha_hull_groups_threaded", where = asNamespace("TarnwickGeometry"))
 
 # The grouped call's hulls are the single calls' (whose labels are the rows
 # of each group's data frame, 1 to k, where by = gives the whole cloud's).
 same <- all(vapply(seq_len(groups), function(g) {
   one <- res_lapply[[g]]
   one$vertex_labels <- as.double(rows[[g]])[one$vertex_labels]
-  identical(one, res_by[[g]]) && identical(res_by[[g]], res_par[[g]])
+  identical(one, res_by[[g]]) && identical(res_by[[g]], res_par[[g]]) &&
+    identical(res_by[[g]], res_one[[g]]) && identical(res_by[[g]], res_seq[[g]])
 }, NA))
 
-overhead_us <- t_by_seq[["outside"]] / groups * 1e6
-grouping_us <- (t_by_seq[["outside"]] - t_read[["seconds"]]) / groups * 1e6
+overhead_us <- t_by_threads[["outside"]] / groups * 1e6
+grouping_us <- (t_by_threads[["outside"]] - t_read[["seconds"]]) / groups * 1e6
 speed <- function(t) t_lapply_df[["seconds"]] / t[["seconds"]]
+row <- function(label, t, outside = TRUE) {
+  sprintf("| %s | %.2f | %s | %.1f | %.1f-%.1f |", label, t[["seconds"]],
+          if (outside) sprintf("%.2f", t[["outside"]]) else "", speed(t), t[["load_min"]],
+          t[["load_max"]])
+}
 lines <- c(
   sprintf("Run: %s UTC; %d groups of %d points (rows shuffled), radius %g, volume = TRUE; %d cores, %d workers; median of %d runs.",
           format(Sys.time(), tz = "UTC"), groups, k, radius, parallel::detectCores(), workers,
           reps),
   "",
-  "| run | seconds | outside the native calls | lapply (data frame) / run |",
-  "| --- | ---: | ---: | ---: |",
-  sprintf("| lapply of alpha_hull(), split(df) | %.2f | | 1.0 |", t_lapply_df[[1]]),
-  sprintf("| lapply of alpha_hull(), row indices of a matrix | %.2f | | %.1f |",
-          t_lapply_rows[[1]], speed(t_lapply_rows)),
-  sprintf("| native: alpha_hull_groups(), all groups in one call | %.2f | %.2f | %.1f |",
-          t_native[[1]], t_native[[2]], speed(t_native)),
-  sprintf("| by = \"treeID\", plan(sequential) | %.2f | %.2f | %.1f |", t_by_seq[[1]],
-          t_by_seq[[2]], speed(t_by_seq)),
-  sprintf("| by = \"treeID\", plan(multisession, workers = %d) | %.2f | | %.1f |", workers,
-          t_by_par[[1]], speed(t_by_par)),
+  "| run | seconds | outside the native calls | lapply (data frame) / run | load |",
+  "| --- | ---: | ---: | ---: | --- |",
+  row("lapply of alpha_hull(), split(df)", t_lapply_df, FALSE),
+  row("lapply of alpha_hull(), row indices of a matrix", t_lapply_rows, FALSE),
+  row("native: alpha_hull_groups(), all groups in one call, one after the other", t_native),
+  row(sprintf("by = \"treeID\", this process's threads (%d)", TarnwickGeometry::thread_count()),
+      t_by_threads),
+  row("by = \"treeID\", one thread", t_by_one),
+  row("by = \"treeID\", the plan's batches: plan(sequential)", t_by_seq),
+  row(sprintf("by = \"treeID\", the plan's batches: plan(multisession, workers = %d)", workers),
+      t_by_par, FALSE),
   "",
-  sprintf("Overhead of by = beyond the groups' own computation (plan(sequential), time outside the native calls): %.1f us per group, %.0f ms in all for %d groups of %d points; of that, reading the cloud into a matrix takes %.0f ms, and the grouping itself (groups, order, batches, checks, classes) %.1f us per group.",
-          overhead_us, 1e3 * t_by_seq[["outside"]], groups, k, 1e3 * t_read[["seconds"]],
-          grouping_us),
+  sprintf("Overhead of by = beyond the groups' own computation (this process's threads, time outside the native call): %.1f us per group, %.0f ms in all for %d groups of %d points; of that, reading the cloud into a matrix takes %.0f ms, and the grouping itself (codes, checks, classes) %.1f us per group. In the plan's batches under plan(sequential): %.1f us per group.",
+          overhead_us, 1e3 * t_by_threads[["outside"]], groups, k, 1e3 * t_read[["seconds"]],
+          grouping_us, t_by_seq[["outside"]] / groups * 1e6),
   sprintf("On %d workers (median of %d traced runs, %.2f s each): creating the %s futures (making and sending the batches) takes %.2f s of the calling session, writing the hulls from the workers' parts %.2f s, and the rest, %.2f s, is reading and grouping the cloud and waiting for the workers.",
           workers, reps, t_parts[["total"]], "batches'", t_parts[["future"]], t_parts[["join"]],
           t_parts[["total"]] - t_parts[["future"]] - t_parts[["join"]]),
-  sprintf("Native computation per group: %.0f us. Results identical to the single calls (labels mapped to the rows) and to the parallel run: %s.",
+  sprintf("Native computation per group: %.0f us. Results identical to the single calls (labels mapped to the rows), on one thread and all, and in the plan's batches: %s.",
           t_native[["seconds"]] / groups * 1e6, same)
 )
 cat(lines, sep = "\n")

@@ -1,5 +1,7 @@
 # The bench's C++ programs, built with the package's compiler and flags:
 #   floor        CGAL's plain Delaunay triangulation alone (floor.cpp)
+#   floor-parallel  the same of the package's tiles, all at once, a process
+#                each (floor-parallel.cpp)
 #   bare         CGAL's fixed-alpha shape and its facets (bare.cpp)
 #   bare-assert  the same without -DNDEBUG: CGAL's assertions compiled in
 #   wrap         CGAL's alpha wrapping alone (wrap.cpp), for alpha_wrap()
@@ -27,7 +29,10 @@ headers <- function(...) c(file.path(include_dir, "tarnwick", c(...)),
                            file.path(bench_dir, "point_file.h"))
 programs <- list(
   floor = list(src = "floor.cpp", ndebug = TRUE,
-               deps = headers("alpha_shape.h", "cgal_failures.h")),
+               deps = c(headers("alpha_shape.h", "cgal_failures.h"), file.path(bench_dir, "floor.h"))),
+  `floor-parallel` = list(src = "floor-parallel.cpp", ndebug = TRUE,
+                          deps = c(headers("alpha_shape.h", "cgal_failures.h"),
+                                   file.path(bench_dir, "floor.h"))),
   bare = list(src = "bare.cpp", ndebug = TRUE,
               deps = headers("alpha_shape.h", "cgal_failures.h", "cell_volume.h")),
   `bare-assert` = list(src = "bare.cpp", ndebug = FALSE,

@@ -15,7 +15,8 @@ An \code{"alpha_hull"} with the outer triangles, their labels, the
 alpha, the points, \code{outer = TRUE}, and \code{volume} with \code{interior}, the
 volume the outer boundary encloses (solid and cavities; measured from
 the centre of the points, so it does not depend on where they sit),
-and \code{exterior}, the rest of the points' convex hull. \code{\link[=summary]{summary()}},
+and \code{exterior}, the rest of the points' convex hull (\code{NA} when both
+exceed the largest double). \code{\link[=summary]{summary()}},
 \code{\link[=pieces]{pieces()}}, \link[=plot.alpha_hull]{plot()}, \code{\link[=as.mesh3d]{as.mesh3d()}} and the writers
 take it as any hull; \code{\link[=inside]{inside()}} answers whether points lie inside the
 object, cavities included (by the parity of a ray's crossings of the

@@ -3,7 +3,7 @@
 # not run as root, says which ones are missing. Extra package names given as
 # arguments are installed (or reported) too.
 set -e
-need="r-base-dev r-cran-rcpp libcgal-dev libgmp-dev libboost-dev r-cran-testthat $*"
+need="r-base-dev r-cran-rcpp r-cran-rcppparallel r-cran-parallelly libcgal-dev libgmp-dev libboost-dev r-cran-testthat $*"
 missing=""
 for p in $need; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then

@@ -9,5 +9,6 @@
 ## usethis namespace: start
 #' @useDynLib TarnwickGeometry, .registration = TRUE
 #' @importFrom Rcpp sourceCpp
+#' @importFrom RcppParallel RcppParallelLibs
 ## usethis namespace: end
 NULL

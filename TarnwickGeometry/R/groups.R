@@ -143,3 +143,66 @@ check_group_part <- function(part) {
   }
   part
 }
+
+#' Groups on threads of this process
+#'
+#' All groups of a cloud in one call: the points are grouped natively (a
+#' counting sort of their codes, each group's points in the cloud's
+#' order), and batches of consecutive groups are computed on threads of
+#' the calling process, each group as [alpha_hull_groups()] computes it:
+#' the single call on that group's points and labels alone. The records
+#' are written on R's thread as the batches finish. See [thread_count()]
+#' for the threads and what Ctrl-C does.
+#'
+#' @param points A double matrix with 3 rows (x, y, z), one point per
+#'   column; the points of every group finite.
+#' @param labels One label per point (`NA` allowed).
+#' @param codes The group of every point: whole numbers from 1 (group
+#'   codes, as `as.integer()` of a factor gives them), `NA` for no group.
+#'   The groups are the codes that have points, in increasing order.
+#' @param alphas One squared radius for all groups, or one per code (the
+#'   values of codes without points are not used).
+#' @param volume As for [alpha_hull_groups()].
+#' @param threads The number of threads.
+#' @param progress `NULL`, or a function of one argument, called on R's
+#'   thread with the number of groups just finished.
+#' @return As [alpha_hull_groups()]: one record per group, with the
+#'   attributes `"empty"`, `"foreign"`, `"corners"`, and `"codes"`, the
+#'   code of each group.
+#' @examples
+#' cube <- t(as.matrix(expand.grid(0:1, 0:1, 0:1)))
+#' two <- cbind(cube, cube + 3, c(9, 9, 9))
+#' codes <- c(rep(5L, 8), rep(2L, 8), NA)
+#' r <- alpha_hull_groups_threaded(two, as.double(1:17), codes, 1, FALSE, threads = 2)
+#' attr(r, "codes") # group 1 is code 2, group 2 code 5
+#' identical(r[[1]]$vertices,
+#'           alpha_hull_groups(two[, 9:16], as.double(9:16), 1, FALSE, 8L)[[1]]$vertices)
+#' @export
+alpha_hull_groups_threaded <- function(points, labels, codes, alphas, volume,
+                                       threads = thread_count(), progress = NULL) {
+  points <- check_xyz(points, "points", finite = FALSE)
+  n <- ncol(points)
+  labels <- check_labels(labels, n)
+  if (!is.numeric(codes) || is.object(codes) || length(codes) != n) {
+    stop_arg(sprintf("`codes` must be one whole number (or NA) per point (%d), not %s.", n,
+                     describe(codes)))
+  }
+  if (!is.integer(codes)) {
+    if (any(codes != round(codes), na.rm = TRUE) || any(abs(codes) > .Machine$integer.max, na.rm = TRUE)) {
+      stop_arg("`codes` must be whole numbers from 1, or NA.")
+    }
+    storage.mode(codes) <- "integer"
+  }
+  if (any(codes < 1L, na.rm = TRUE)) stop_arg("`codes` must be whole numbers from 1, or NA.")
+  alphas <- check_alphas(alphas)
+  top <- suppressWarnings(max(codes, na.rm = TRUE))
+  if (length(alphas) != 1L && length(alphas) < top) {
+    stop_arg(sprintf("`alphas` must have one value, or one per code (%d), not %d.", top,
+                     length(alphas)))
+  }
+  volume <- check_flag(volume, "volume")
+  threads <- check_threads(threads)
+  progress <- check_progress(progress)
+  native_values(.Call(`_TarnwickGeometry_alpha_hull_groups_threaded`, points, labels, codes,
+                      alphas, volume, threads, progress, thread_hook()))
+}

@@ -244,13 +244,18 @@ check_tile_args <- function(runs, core, margin, span) {
     stop_arg(sprintf("`runs` must be a tile_runs() result (2 rows of whole numbers >= 0), not %s.",
                      describe(runs)))
   }
+  storage.mode(runs) <- "double"
+  list(runs = runs, core = check_box(core), margin = check_number(margin, "margin"),
+       span = check_span(span))
+}
+
+check_span <- function(span) {
   if (!is.matrix(span) || !is.numeric(span) || nrow(span) != 5L) {
     stop_arg(sprintf("`span` must be the `span` of a scan_points() result (5 rows), not %s.",
                      describe(span)))
   }
-  storage.mode(runs) <- "double"
   storage.mode(span) <- "double"
-  list(runs = runs, core = check_box(core), margin = check_number(margin, "margin"), span = span)
+  span
 }
 
 # The routines' refusals as classed errors: of values, as arguments; of

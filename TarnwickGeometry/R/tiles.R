@@ -138,3 +138,97 @@ split_tiles <- function(points, margin, tiles, min_thickness) {
 hull_volume <- function(points) {
   .Call(`_TarnwickGeometry_hull_volume`, check_xyz(points, "points"))
 }
+
+#' @rdname alpha_tile
+#' @param interior Each tile's owned interior volume.
+#' @param hull All tiles' hull points (3 x h), as `alpha_tile()` gives
+#'   them with `volume`.
+#' @details `tile_volumes()` gives the volumes of the joined tiles as the
+#'   single call's attribute `"volume"` has them: the interiors summed (as
+#'   `sum()` sums them), and as the exterior the volume of the convex hull
+#'   of the tiles' hull points less the interior (exterior cells on the
+#'   convex hull can span the whole cloud): never below 0, `NA` when both
+#'   overflow to `Inf`.
+#' @export
+tile_volumes <- function(interior, hull) {
+  if (!is.numeric(interior) || is.object(interior) || anyNA(interior) || any(interior < 0)) {
+    stop_arg(sprintf("`interior` must be the tiles' interior volumes (numbers >= 0), not %s.",
+                     describe(interior)))
+  }
+  .Call(`_TarnwickGeometry_tile_volumes`, as.double(interior), check_xyz(hull, "hull"))
+}
+
+#' Tiles on threads of this process
+#'
+#' The tiles of a split computed on threads of the calling process, from
+#' the cloud in memory, with the result joined as one call lists it: what
+#' 'Tarnwick''s `alpha_hull(..., tiles = )` computes tile by tile through
+#' a store ([write_tile_store()], [alpha_tile_store()]) and joins
+#' ([join_parts()]), without the store. Each tile's points are those the
+#' store gives it ([store_tile()]: the points inside its core grown by
+#' `margin`, closed, with the spanning points, in the cloud's order),
+#' gathered from `points`; its share is computed as [alpha_tile_store()]
+#' computes it; so the result is identical, bit for bit, to the joined
+#' shares of the store's tiles, whatever the number of threads. Up to
+#' `threads` tiles are computed at once (each with its own triangulation:
+#' the memory of that many tiles); see [thread_count()] for the threads and
+#' what Ctrl-C does.
+#'
+#' @param points A numeric matrix with 3 rows (x, y, z), one point per
+#'   column, finite.
+#' @param labels One label per point.
+#' @param alpha,volume As for [alpha_tile()].
+#' @param tree A [tile_tree()] result.
+#' @param margin As for [tile_runs()].
+#' @param span The `span` of [scan_points()] on the same points.
+#' @param threads The number of threads.
+#' @param parts `NULL`, or one part file path per tile: each tile's owned
+#'   triangles are written there as [alpha_tile_store()] writes them, for
+#'   [join_ply_parts()] or [join_parts()].
+#' @param progress `NULL`, or a function of one argument, called on R's
+#'   thread with the number of tiles just finished.
+#' @return A list with `vertices` (3 x 3m: every tile's owned regular
+#'   triangles, then every tile's singular ones; with `volume` and
+#'   triangles, [tile_volumes()] as its attribute `"volume"`, as the single
+#'   call's result has it), `vertex_labels`, `interior` (each tile's owned
+#'   interior volume; 0 without `volume`) and `hull` (3 x h: each tile's
+#'   hull points in its core, tile after tile). With `parts`, one list per
+#'   tile as [alpha_tile_store()] returns it with `part`.
+#' @examples
+#' set.seed(1)
+#' p <- matrix(runif(3 * 4000), 3)
+#' s <- scan_points(p, sample_size = 1000)
+#' tree <- tile_tree(s$sample, margin = 0.1, tiles = 4, min_thickness = 0.1)
+#' r <- alpha_tiles(p, as.double(1:4000), 0.05^2, TRUE, tree, 0.1, s$span, threads = 2)
+#' ncol(r$vertices) / 3
+#' # The same as the tiles read from a store.
+#' store <- write_tile_store(p, as.double(1:4000), tree, s$lower, s$upper, 0.1, tempfile())
+#' shares <- lapply(seq_len(ncol(tree$core)), function(t) {
+#'   alpha_tile_store(store, tile_runs(store, tree, t, 0.1), tree$core[, t], 0.1, s$span,
+#'                    0.05^2, TRUE)
+#' })
+#' identical(join_tiles(shares)$vertices, r$vertices)
+#' unlink(store$path)
+#' @export
+alpha_tiles <- function(points, labels, alpha, volume, tree, margin, span,
+                        threads = thread_count(), parts = NULL, progress = NULL) {
+  points <- check_xyz(points, "points")
+  labels <- check_labels(labels, ncol(points))
+  alpha <- check_number(alpha, "alpha")
+  volume <- check_flag(volume, "volume")
+  check_tree(tree)
+  margin <- check_number(margin, "margin")
+  span <- check_span(span)
+  threads <- check_threads(threads)
+  if (!is.null(parts)) {
+    parts <- check_paths(parts, "parts")
+    if (length(parts) != ncol(tree$core)) {
+      stop_arg(sprintf("`parts` must name one part file per tile (%d), not %d.",
+                       ncol(tree$core), length(parts)))
+    }
+  }
+  progress <- check_progress(progress)
+  native_files(file = !is.null(parts), .Call(
+    `_TarnwickGeometry_alpha_tiles`, points, labels, alpha, volume, tree$nodes, tree$core,
+    margin, span, parts, threads, progress, thread_hook()))
+}

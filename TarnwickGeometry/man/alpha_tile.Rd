@@ -6,6 +6,7 @@
 \alias{join_tiles}
 \alias{split_tiles}
 \alias{hull_volume}
+\alias{tile_volumes}
 \title{Tiles of an alpha-shape computation}
 \usage{
 alpha_tile(points, alpha, labels, volume, core)
@@ -17,6 +18,8 @@ join_tiles(parts)
 split_tiles(points, margin, tiles, min_thickness)
 
 hull_volume(points)
+
+tile_volumes(interior, hull)
 }
 \arguments{
 \item{points}{A numeric matrix with 3 rows (x, y, z), one point per column.}
@@ -46,6 +49,11 @@ expands a list of such shares into the corners \code{alpha_tile()} would give,
 joined as one call lists them: every tile's regular triangles, then every
 tile's singular ones. The expansion only copies numbers, so coordinates
 and labels are bit for bit those of \code{alpha_tile()}.}
+
+\item{interior}{Each tile's owned interior volume.}
+
+\item{hull}{All tiles' hull points (3 x h), as \code{alpha_tile()} gives
+them with \code{volume}.}
 }
 \value{
 \code{alpha_tile()}: a list with \code{vertices} (3 x 3m, the owned
@@ -84,6 +92,13 @@ tiles, moving the cut where needed so that no core is thinner than
 points are those within \code{margin} of its core on every axis, plus up to
 four points of the cloud that span its dimension (a tile of flat points
 would otherwise have no triangulation in 3-D).
+
+\code{tile_volumes()} gives the volumes of the joined tiles as the
+single call's attribute \code{"volume"} has them: the interiors summed (as
+\code{sum()} sums them), and as the exterior the volume of the convex hull
+of the tiles' hull points less the interior (exterior cells on the
+convex hull can span the whole cloud): never below 0, \code{NA} when both
+overflow to \code{Inf}.
 }
 \examples{
 set.seed(1)

@@ -4,7 +4,7 @@
 \alias{foreign_corners}
 \title{Corners that are not the point their row names}
 \usage{
-foreign_corners(points, vertices, rows)
+foreign_corners(points, vertices, rows, threads = NULL)
 }
 \arguments{
 \item{points}{A numeric matrix with 3 rows (x, y, z), one input point per
@@ -16,6 +16,9 @@ point is never its row's point.}
 
 \item{rows}{One number per corner: the column of \code{points} it is labelled
 with (a whole number from 1 to \code{ncol(points)}), or \code{NA} for none.}
+
+\item{threads}{The number of threads; \code{NULL}: \code{\link[=thread_count]{thread_count()}} for a
+boundary of more than 2^18 corners, else one.}
 }
 \value{
 The number of corners whose coordinates differ from those of
@@ -26,7 +29,8 @@ A building block of 'Tarnwick''s \code{alpha_hull()}, which gives its routine
 the row numbers as labels: a corner whose label is the row of a point
 with other coordinates got it through the label map's tolerance of 1e-9
 per coordinate, and carries another point's label. One pass over the
-corners.
+corners, in blocks on threads of this process for large boundaries (see
+\code{\link[=thread_count]{thread_count()}}).
 }
 \examples{
 pts <- cbind(c(0, 0, 0), c(1, 0, 0), c(1e-10, 0, 0))

@@ -89,6 +89,11 @@ Rcpp::List split_tiles(Rcpp::NumericMatrix points, double margin, int tiles,
 // Volume of the convex hull of the points (3 x n).
 double hull_volume(Rcpp::NumericMatrix points);
 
+// The volumes of tiles joined (tiles.cpp): c(exterior, interior) from each
+// tile's owned interior volume and all tiles' hull points (3 x h).
+Rcpp::NumericVector tile_volumes(const Rcpp::NumericVector& interior,
+                                 const Rcpp::NumericMatrix& hull);
+
 // The same share of one tile, each used vertex once: `points` (3 x v) and
 // `labels` (v) of the vertices, `corners` (3 per triangle, 0-based into
 // them), `regular`, and with `volume` `interior` and `hull`.
@@ -96,10 +101,6 @@ Rcpp::List alpha_tile_indexed(Rcpp::NumericMatrix points, double alpha,
                               Rcpp::NumericVector labels, bool volume,
                               Rcpp::NumericVector core_box);
 
-// How many columns of `vertices` (3 x k) differ from the column of `points`
-// (3 x n) that `rows` (k doubles, 1-based; NaN for none) names
-// (foreign_corners.cpp).
-double foreign_corners(Rcpp::NumericMatrix points, Rcpp::NumericMatrix vertices, SEXP rows);
 
 // The indexed shares of the tiles (a list) expanded into one list of
 // corners (`vertices`, 3 x 3m, and `vertex_labels`): every tile's regular
@@ -162,6 +163,42 @@ Rcpp::List store_tile(const std::string& path, int width, const Rcpp::NumericMat
                       Rcpp::NumericVector core_box, double margin,
                       const Rcpp::NumericMatrix& span);
 
+// How a routine runs on threads of this process (threads.h): on up to
+// `threads` threads, calling `progress` (NULL, or an R function of the
+// number of jobs just finished) on R's thread, and for the tests raising
+// SIGINT once `hook_after` jobs of its `hook_phase`-th run (from 1) are
+// done (0: never).
+struct ThreadOptions {
+  int threads = 1;
+  SEXP progress = R_NilValue;
+  int hook_phase = 0, hook_after = 0;
+};
+
+// How many columns of `vertices` (3 x k) differ from the column of `points`
+// (3 x n) that `rows` (k doubles, 1-based; NaN for none) names
+// (foreign_corners.cpp), on threads.
+double foreign_corners(Rcpp::NumericMatrix points, Rcpp::NumericMatrix vertices, SEXP rows,
+                       const ThreadOptions& options);
+
+// Job bodies running on threads of this process now (threads.h).
+int threads_running();
+
+// The tiles of a split computed on threads (tiles.cpp), from the points in
+// memory (3 x n, finite) with a label each: each tile's points as the
+// store gives them (inside its core grown by `margin`, closed, with the
+// spanning points of `span`, in the cloud's order), its share computed as
+// alpha_tile_store() computes it. Joined: `vertices` and `vertex_labels`
+// as join_parts() gives them from the same tiles' parts, `interior` (each
+// tile's) and `hull` (every tile's hull points, tile after tile). With
+// `parts` (one path per tile), each tile's part file written instead, and
+// one summary per tile as alpha_tile_store() returns it. With `volume` and
+// triangles, `vertices` carries tile_volumes() as its attribute "volume".
+Rcpp::List alpha_tiles(const Rcpp::NumericMatrix& points, const Rcpp::NumericVector& labels,
+                       double alpha, bool volume, const Rcpp::NumericMatrix& nodes,
+                       const Rcpp::NumericMatrix& cores, double margin,
+                       const Rcpp::NumericMatrix& span, const std::vector<std::string>& parts,
+                       const ThreadOptions& options);
+
 // The part files of the tiles joined into one binary PLY with labels at
 // `out`, written whole or not at all (ply_parts.cpp); `interrupt_after`
 // as for write_mesh_file().
@@ -190,6 +227,17 @@ Rcpp::List alpha_hull_groups(Rcpp::NumericMatrix points, Rcpp::NumericVector lab
 Rcpp::List alpha_hull_groups_indexed(Rcpp::NumericMatrix points, Rcpp::NumericVector labels,
                                      Rcpp::NumericVector alphas, bool volume,
                                      Rcpp::IntegerVector sizes, SEXP index);
+
+// All groups of a cloud on threads (threads.h): group g is the points whose
+// `codes` (1 .., NA for none) is the g-th code that has points, in the
+// cloud's order; `alphas` has one value, or one per code. The records as
+// alpha_hull_groups() gives them, with its attributes and "codes" (the
+// code of each group).
+Rcpp::List alpha_hull_groups_threaded(const Rcpp::NumericMatrix& points,
+                                      const Rcpp::NumericVector& labels,
+                                      const Rcpp::IntegerVector& codes,
+                                      const Rcpp::NumericVector& alphas, bool volume,
+                                      const ThreadOptions& options);
 
 // The records alpha_hull_groups() gives, from an indexed batch and the
 // groups' points (`points` and `index` as the batch had them).

@@ -24,6 +24,7 @@
 #include "tarnwick/hull.h"
 #include "tarnwick/intake.h"
 #include "tarnwick/interrupt.h"
+#include "threads.h"
 
 namespace {
 
@@ -156,12 +157,16 @@ Rcpp::IntegerVector one_based(const std::vector<int>& v) {
 // whose row holds other coordinates is counted into `foreign` (it carries
 // another point's label, the label map's tolerance being 1e-9), and then
 // the group's labels replace the rows. False when there are no facets.
+// No R (`na` is R's NA, `pause()` runs between the phases): worker threads
+// run it too.
+template <class Pause>
 bool group_surface(const tarnwick::PointColumns& cols, const double* labels, double alpha,
-                   bool volume, tarnwick::Surface& s, double& foreign) {
+                   bool volume, double na, tarnwick::Surface& s, double& foreign,
+                   const Pause& pause) {
   const std::size_t n = cols.size();
   std::vector<double> rows(n);
   for (std::size_t k = 0; k < n; ++k) rows[k] = static_cast<double>(k + 1);
-  if (!tarnwick::hull_surface(cols, rows.data(), n, alpha, volume, s, check_interrupt)) {
+  if (!tarnwick::hull_surface(cols, rows.data(), n, alpha, volume, na, s, pause)) {
     return false;
   }
   std::vector<unsigned char> other(s.vertices(), 0);
@@ -203,7 +208,8 @@ Rcpp::List alpha_hull_groups(Rcpp::NumericMatrix points, Rcpp::NumericVector lab
   groups.each(REAL(labels), true, [&](R_xlen_t g, const tarnwick::PointColumns& cols,
                                       const double* lab) {
     tarnwick::Surface s;
-    const bool any = group_surface(cols, lab, alphas[g], volume, s, foreign);
+    const bool any = group_surface(cols, lab, alphas[g], volume, NA_REAL, s, foreign,
+                                   check_interrupt);
     corners += static_cast<double>(s.corner.size());
     out[g] = group_record(any ? &s : nullptr, volume, alphas[g], cols);
     if (!any) empty.push_back(static_cast<int>(g + 1));
@@ -232,7 +238,7 @@ Rcpp::List alpha_hull_groups_indexed(Rcpp::NumericMatrix points, Rcpp::NumericVe
   groups.each(REAL(labels), true, [&](R_xlen_t g, const tarnwick::PointColumns& cols,
                                       const double* l) {
     tarnwick::Surface s;
-    if (!group_surface(cols, l, alphas[g], volume, s, foreign)) {
+    if (!group_surface(cols, l, alphas[g], volume, NA_REAL, s, foreign, check_interrupt)) {
       empty.push_back(static_cast<int>(g + 1));
     }
     if (xyz.size() / 3 + s.vertices() > static_cast<std::size_t>(INT_MAX) ||
@@ -353,5 +359,165 @@ Rcpp::List join_groups(Rcpp::List part, Rcpp::NumericMatrix points, SEXP index) 
   }
   out.attr("empty") = one_based(empty);
   set_label_counts(out, Rcpp::as<double>(part["foreign"]), static_cast<double>(corners.size()));
+  return out;
+}
+
+// ---- groups on threads of this process -------------------------------------
+//
+// All groups of a cloud in one call: the points grouped here, by a
+// counting sort of their codes (each group's points in the cloud's order),
+// batches of consecutive groups computed on worker threads, and each
+// group's record written on R's thread as soon as its batch is done, while
+// later batches still run.
+
+namespace {
+
+// A group's point that is not finite, found by a worker: R's thread words
+// the error (the wording asks R whether the value is NA).
+struct NotFinite {
+  std::size_t group, column;
+};
+
+// One group between its worker and R's thread.
+struct GroupResult {
+  std::vector<double> xyz, labels;  // its points, gathered
+  tarnwick::Surface surface;
+  bool any = false;
+  double foreign = 0;
+};
+
+}  // namespace
+
+Rcpp::List alpha_hull_groups_threaded(const Rcpp::NumericMatrix& points,
+                                      const Rcpp::NumericVector& labels,
+                                      const Rcpp::IntegerVector& codes,
+                                      const Rcpp::NumericVector& alphas, bool volume,
+                                      const ThreadOptions& options) {
+  const tarnwick::PointColumns cloud = point_columns(points);
+  const std::size_t n = cloud.size();
+  if (static_cast<std::size_t>(labels.size()) != n || static_cast<std::size_t>(codes.size()) != n) {
+    throw std::invalid_argument("`labels` and `codes` must have one value per point (column)");
+  }
+  if (n >= UINT32_MAX) throw std::length_error("too many points for groups on threads");
+  // The counting sort: each code's points, in the cloud's order.
+  const int* code = INTEGER(codes);
+  int top = 0;
+  for (std::size_t j = 0; j < n; ++j) {
+    if (code[j] == NA_INTEGER) continue;
+    if (code[j] < 1) throw std::invalid_argument("`codes` must be whole numbers >= 1, or NA");
+    top = std::max(top, code[j]);
+  }
+  if (alphas.size() != 1 && alphas.size() < top) {
+    throw std::invalid_argument("`alphas` must have one value, or one per code");
+  }
+  check_alphas(alphas, alphas.size());
+  std::vector<std::size_t> start(static_cast<std::size_t>(top) + 2, 0);
+  for (std::size_t j = 0; j < n; ++j) {
+    if (code[j] != NA_INTEGER) ++start[static_cast<std::size_t>(code[j]) + 1];
+  }
+  std::vector<int> used;  // the codes with points, in order: the groups
+  for (int c = 1; c <= top; ++c) {
+    if (start[static_cast<std::size_t>(c) + 1] > 0) used.push_back(c);
+  }
+  for (std::size_t c = 1; c < start.size(); ++c) start[c] += start[c - 1];
+  std::vector<std::uint32_t> order(start.back());
+  {
+    std::vector<std::size_t> at(start.begin(), start.end() - 1);
+    for (std::size_t j = 0; j < n; ++j) {
+      if (code[j] != NA_INTEGER) order[at[static_cast<std::size_t>(code[j])]++] = static_cast<std::uint32_t>(j);
+    }
+  }
+  const std::size_t k = used.size();
+  auto first_of = [&](std::size_t g) { return start[static_cast<std::size_t>(used[g])]; };
+  auto size_of = [&](std::size_t g) {
+    return start[static_cast<std::size_t>(used[g]) + 1] - start[static_cast<std::size_t>(used[g])];
+  };
+  // Workers read R's vectors through plain pointers only.
+  const double* alpha = REAL(alphas);
+  const bool one_alpha = alphas.size() == 1;
+  const double* label = REAL(labels);
+  auto alpha_of = [&](std::size_t g) {
+    return one_alpha ? alpha[0] : alpha[static_cast<std::size_t>(used[g]) - 1];
+  };
+
+  threads::Runner runner(options.threads, options.progress,
+                         threads::Hook{options.hook_phase, options.hook_after});
+  // Batches of consecutive groups, some 16 per thread, each worth what its
+  // scheduling and its results' handing over cost.
+  std::vector<std::size_t> batch_first(1, 0);
+  std::vector<double> batch_groups;
+  {
+    const std::size_t per = std::max<std::size_t>(
+        2000, order.size() / (16 * static_cast<std::size_t>(runner.threads())) + 1);
+    std::size_t points_in = 0;
+    for (std::size_t g = 0; g < k; ++g) {
+      points_in += size_of(g);
+      if (points_in >= per || g + 1 == k) {
+        batch_groups.push_back(static_cast<double>(g + 1 - batch_first.back()));
+        batch_first.push_back(g + 1);
+        points_in = 0;
+      }
+    }
+  }
+  const std::size_t batches = batch_groups.size();
+  const double na = NA_REAL;
+  std::vector<GroupResult> result(k);
+  Rcpp::List out(static_cast<R_xlen_t>(k));
+  std::vector<int> empty;
+  double foreign = 0, corners = 0;
+  try {
+    runner.run(batches, [&](std::size_t b, const threads::Stop& stop) {
+      for (std::size_t g = batch_first[b]; g < batch_first[b + 1]; ++g) {
+        stop.check(b);
+        GroupResult& r = result[g];
+        const std::size_t m = size_of(g);
+        const std::uint32_t* own = order.data() + first_of(g);
+        r.xyz.resize(3 * m);
+        r.labels.resize(m);
+        try {
+          for (std::size_t q = 0; q < m; ++q) {
+            const double* p = cloud.column(own[q]);
+            if (!std::isfinite(p[0]) || !std::isfinite(p[1]) || !std::isfinite(p[2])) {
+              throw NotFinite{g, own[q]};
+            }
+            std::copy(p, p + 3, &r.xyz[3 * q]);
+            r.labels[q] = label[own[q]];
+          }
+          r.any = group_surface(tarnwick::PointColumns(r.xyz.data(), 3, m), r.labels.data(),
+                                alpha_of(g), volume, na, r.surface, r.foreign,
+                                [&stop, b] { stop.check(b); });
+        } catch (const std::invalid_argument& e) {
+          // (an argument's value: the caller's checks tell these apart)
+          throw std::invalid_argument(tfm::format("group %d: %s", g + 1, e.what()));
+        } catch (const std::exception& e) {
+          throw std::runtime_error(tfm::format("group %d: %s", g + 1, e.what()));
+        }
+      }
+    }, [&](std::size_t b) {
+      for (std::size_t g = batch_first[b]; g < batch_first[b + 1]; ++g) {
+        GroupResult& r = result[g];
+        out[static_cast<R_xlen_t>(g)] =
+            group_record(r.any ? &r.surface : nullptr, volume, alpha_of(g),
+                         tarnwick::PointColumns(r.xyz.data(), 3, r.labels.size()));
+        if (!r.any) empty.push_back(static_cast<int>(g + 1));
+        foreign += r.foreign;
+        corners += static_cast<double>(r.surface.corner.size());
+        r = GroupResult();
+      }
+    }, &batch_groups);
+  } catch (const NotFinite& bad) {
+    try {
+      tarnwick::check_finite_point(cloud.column(bad.column), static_cast<R_xlen_t>(bad.column));
+    } catch (const std::invalid_argument& e) {
+      throw std::invalid_argument(tfm::format("group %d: %s", bad.group + 1, e.what()));
+    }
+    throw std::logic_error("a point found not finite is finite");
+  }
+  // The groups without facets and the corners labelled by another point,
+  // for the caller to say once; the code of each group.
+  std::sort(empty.begin(), empty.end());
+  out.attr("empty") = one_based(empty);
+  set_label_counts(out, foreign, corners);
+  out.attr("codes") = Rcpp::IntegerVector(used.begin(), used.end());
   return out;
 }

@@ -6,6 +6,7 @@
 // write .Random.seed into a session that had none.
 #include <Rcpp.h>
 #include <R_ext/Rdynload.h>
+#include <R_ext/Visibility.h>
 
 #include <climits>
 
@@ -149,6 +150,16 @@ extern "C" SEXP _TarnwickGeometry_hull_volume(SEXP pointsSEXP) {
   END_RCPP
 }
 
+extern "C" SEXP _TarnwickGeometry_tile_volumes(SEXP interiorSEXP, SEXP hullSEXP) {
+  BEGIN_RCPP
+  Rcpp::RObject result;
+  const Rcpp::NumericMatrix hull = arguments::matrix(hullSEXP, "hull");
+  const Rcpp::NumericVector interior(arguments::doubles(interiorSEXP, "interior"));
+  result = tile_volumes(interior, hull);
+  return result;
+  END_RCPP
+}
+
 extern "C" SEXP _TarnwickGeometry_alpha_tile_indexed(SEXP pointsSEXP, SEXP alphaSEXP,
                                                      SEXP labelsSEXP, SEXP volumeSEXP,
                                                      SEXP coreSEXP) {
@@ -230,18 +241,6 @@ extern "C" SEXP _TarnwickGeometry_join_groups(SEXP partSEXP, SEXP pointsSEXP, SE
   if (TYPEOF(partSEXP) != VECSXP) arguments::refuse("part", "a list");
   const Rcpp::List part(partSEXP);
   result = Rcpp::wrap(join_groups(part, points, indexSEXP));
-  return result;
-  END_RCPP
-}
-
-extern "C" SEXP _TarnwickGeometry_foreign_corners(SEXP pointsSEXP, SEXP verticesSEXP,
-                                                  SEXP rowsSEXP) {
-  BEGIN_RCPP
-  Rcpp::RObject result;
-  const SEXP rows = arguments::doubles(rowsSEXP, "rows");
-  const Rcpp::NumericMatrix vertices = arguments::matrix(verticesSEXP, "vertices");
-  const Rcpp::NumericMatrix points = arguments::matrix(pointsSEXP, "points");
-  result = Rcpp::wrap(foreign_corners(points, vertices, rows));
   return result;
   END_RCPP
 }
@@ -580,6 +579,85 @@ extern "C" SEXP _TarnwickGeometry_alpha_wrap(SEXP pointsSEXP, SEXP radiusSEXP, S
   END_RCPP
 }
 
+// Routines on threads: their threads, progress function and the tests'
+// interrupt hook (two whole numbers: run, jobs done).
+static ThreadOptions thread_options(SEXP threadsSEXP, SEXP progressSEXP, SEXP hookSEXP) {
+  ThreadOptions options;
+  options.threads = arguments::count(threadsSEXP, "threads", 1, 1024);
+  if (!Rf_isNull(progressSEXP) && !Rf_isFunction(progressSEXP)) {
+    arguments::refuse("progress", "NULL or a function");
+  }
+  options.progress = progressSEXP;
+  if (TYPEOF(hookSEXP) != INTSXP || XLENGTH(hookSEXP) != 2 || INTEGER(hookSEXP)[0] < 0 ||
+      INTEGER(hookSEXP)[1] < 0) {
+    arguments::refuse("hook", "two whole numbers >= 0");
+  }
+  options.hook_phase = INTEGER(hookSEXP)[0];
+  options.hook_after = INTEGER(hookSEXP)[1];
+  return options;
+}
+
+extern "C" SEXP _TarnwickGeometry_alpha_tiles(SEXP pointsSEXP, SEXP labelsSEXP, SEXP alphaSEXP,
+                                              SEXP volumeSEXP, SEXP nodesSEXP, SEXP coresSEXP,
+                                              SEXP marginSEXP, SEXP spanSEXP, SEXP partsSEXP,
+                                              SEXP threadsSEXP, SEXP progressSEXP,
+                                              SEXP hookSEXP) {
+  BEGIN_RCPP
+  Rcpp::RObject result;
+  const ThreadOptions options = thread_options(threadsSEXP, progressSEXP, hookSEXP);
+  const std::vector<std::string> parts =
+      Rf_isNull(partsSEXP) ? std::vector<std::string>() : arguments::texts(partsSEXP, "parts");
+  const Rcpp::NumericMatrix span = arguments::matrix(spanSEXP, "span", 5);
+  const double margin = arguments::number(marginSEXP, "margin");
+  const Rcpp::NumericMatrix cores = arguments::matrix(coresSEXP, "tree$core", 6);
+  const Rcpp::NumericMatrix nodes = arguments::matrix(nodesSEXP, "tree$nodes", 4);
+  const bool volume = arguments::flag(volumeSEXP, "volume");
+  const double alpha = arguments::number(alphaSEXP, "alpha");
+  const Rcpp::NumericVector labels(arguments::doubles(labelsSEXP, "labels"));
+  const Rcpp::NumericMatrix points = arguments::matrix(pointsSEXP, "points");
+  result = alpha_tiles(points, labels, alpha, volume, nodes, cores, margin, span, parts, options);
+  return result;
+  END_RCPP
+}
+
+extern "C" SEXP _TarnwickGeometry_alpha_hull_groups_threaded(SEXP pointsSEXP, SEXP labelsSEXP,
+                                                             SEXP codesSEXP, SEXP alphasSEXP,
+                                                             SEXP volumeSEXP, SEXP threadsSEXP,
+                                                             SEXP progressSEXP, SEXP hookSEXP) {
+  BEGIN_RCPP
+  Rcpp::RObject result;
+  const ThreadOptions options = thread_options(threadsSEXP, progressSEXP, hookSEXP);
+  const bool volume = arguments::flag(volumeSEXP, "volume");
+  const Rcpp::NumericVector alphas(arguments::doubles(alphasSEXP, "alphas"));
+  const Rcpp::IntegerVector codes(arguments::integers(codesSEXP, "codes"));
+  const Rcpp::NumericVector labels(arguments::doubles(labelsSEXP, "labels"));
+  const Rcpp::NumericMatrix points = arguments::matrix(pointsSEXP, "points");
+  result = alpha_hull_groups_threaded(points, labels, codes, alphas, volume, options);
+  return result;
+  END_RCPP
+}
+
+extern "C" SEXP _TarnwickGeometry_foreign_corners(SEXP pointsSEXP, SEXP verticesSEXP,
+                                                  SEXP rowsSEXP, SEXP threadsSEXP,
+                                                  SEXP hookSEXP) {
+  BEGIN_RCPP
+  Rcpp::RObject result;
+  const ThreadOptions options = thread_options(threadsSEXP, R_NilValue, hookSEXP);
+  const SEXP rows = arguments::doubles(rowsSEXP, "rows");
+  const Rcpp::NumericMatrix vertices = arguments::matrix(verticesSEXP, "vertices");
+  const Rcpp::NumericMatrix points = arguments::matrix(pointsSEXP, "points");
+  result = Rcpp::wrap(foreign_corners(points, vertices, rows, options));
+  return result;
+  END_RCPP
+}
+
+// Job bodies running on threads now (0 between calls), for the tests.
+extern "C" SEXP _TarnwickGeometry_threads_running() {
+  BEGIN_RCPP
+  return Rcpp::wrap(threads_running());
+  END_RCPP
+}
+
 static const R_CallMethodDef CallEntries[] = {
     {"_TarnwickGeometry_mesh_topology", (DL_FUNC)&_TarnwickGeometry_mesh_topology, 6},
     {"_TarnwickGeometry_point_spacing", (DL_FUNC)&_TarnwickGeometry_point_spacing, 1},
@@ -592,6 +670,7 @@ static const R_CallMethodDef CallEntries[] = {
     {"_TarnwickGeometry_alpha_tile", (DL_FUNC)&_TarnwickGeometry_alpha_tile, 5},
     {"_TarnwickGeometry_split_tiles", (DL_FUNC)&_TarnwickGeometry_split_tiles, 4},
     {"_TarnwickGeometry_hull_volume", (DL_FUNC)&_TarnwickGeometry_hull_volume, 1},
+    {"_TarnwickGeometry_tile_volumes", (DL_FUNC)&_TarnwickGeometry_tile_volumes, 2},
     {"_TarnwickGeometry_alpha_tile_indexed", (DL_FUNC)&_TarnwickGeometry_alpha_tile_indexed, 5},
     {"_TarnwickGeometry_join_tiles", (DL_FUNC)&_TarnwickGeometry_join_tiles, 1},
     {"_TarnwickGeometry_fixed_alpha_reference",
@@ -599,7 +678,7 @@ static const R_CallMethodDef CallEntries[] = {
     {"_TarnwickGeometry_interrupted_hull", (DL_FUNC)&_TarnwickGeometry_interrupted_hull, 5},
     {"_TarnwickGeometry_alpha_hull_groups", (DL_FUNC)&_TarnwickGeometry_alpha_hull_groups, 7},
     {"_TarnwickGeometry_join_groups", (DL_FUNC)&_TarnwickGeometry_join_groups, 3},
-    {"_TarnwickGeometry_foreign_corners", (DL_FUNC)&_TarnwickGeometry_foreign_corners, 3},
+    {"_TarnwickGeometry_foreign_corners", (DL_FUNC)&_TarnwickGeometry_foreign_corners, 5},
     {"_TarnwickGeometry_scan_points", (DL_FUNC)&_TarnwickGeometry_scan_points, 3},
     {"_TarnwickGeometry_read_point_file", (DL_FUNC)&_TarnwickGeometry_read_point_file, 3},
     {"_TarnwickGeometry_tile_tree", (DL_FUNC)&_TarnwickGeometry_tile_tree, 4},
@@ -620,9 +699,14 @@ static const R_CallMethodDef CallEntries[] = {
     {"_TarnwickGeometry_outer_triangles", (DL_FUNC)&_TarnwickGeometry_outer_triangles, 3},
     {"_TarnwickGeometry_inside_mesh", (DL_FUNC)&_TarnwickGeometry_inside_mesh, 3},
     {"_TarnwickGeometry_alpha_wrap", (DL_FUNC)&_TarnwickGeometry_alpha_wrap, 4},
+    {"_TarnwickGeometry_alpha_tiles", (DL_FUNC)&_TarnwickGeometry_alpha_tiles, 12},
+    {"_TarnwickGeometry_threads_running", (DL_FUNC)&_TarnwickGeometry_threads_running, 0},
+    {"_TarnwickGeometry_alpha_hull_groups_threaded",
+     (DL_FUNC)&_TarnwickGeometry_alpha_hull_groups_threaded, 8},
     {NULL, NULL, 0}};
 
-extern "C" void R_init_TarnwickGeometry(DllInfo* dll) {
+// The one symbol the library exports (the others are hidden: Makevars.in).
+extern "C" attribute_visible void R_init_TarnwickGeometry(DllInfo* dll) {
   R_registerRoutines(dll, NULL, CallEntries, NULL, NULL);
   R_useDynamicSymbols(dll, FALSE);
 }

@@ -9,10 +9,13 @@
 // around each core makes the owned part exactly the one-call result is
 // argued where the margin is chosen (Tarnwick's R/tiles.R).
 #include "geometry.h"
+#include "file_io.h"
 #include "tarnwick/interrupt.h"
+#include "threads.h"
 
 #include <algorithm>
 #include <cerrno>
+#include <cfloat>
 #include <climits>
 #include <cmath>
 #include <cstddef>
@@ -121,16 +124,22 @@ struct TileShare {
   std::vector<Point> hull;
 };
 
+//
+// Pure computation, for R's thread and for worker threads alike: `alpha`
+// has been checked, `na` is R's NA (read on R's thread), and `pause()`
+// runs between the phases (an interrupt check, or a worker's look at
+// whether its run was cancelled).
+template <class Pause>
 void tile_share(const tarnwick::PointColumns& columns, const double* labels, std::size_t nlab,
-                double alpha, bool volume, const Core& core, TileShare& share) {
-  tarnwick::check_alpha(alpha);
-  check_interrupt();
+                double alpha, bool volume, const Core& core, double na, TileShare& share,
+                const Pause& pause) {
+  pause();
   Delaunay dt;
   dt.insert(columns.begin(), columns.end());
-  check_interrupt();
+  pause();
   tarnwick::ranked::Boundary b;
-  tarnwick::ranked::boundary_at(dt, alpha, false, b, check_interrupt);
-  check_interrupt();
+  tarnwick::ranked::boundary_at(dt, alpha, false, b, pause);
+  pause();
   const OwnedFacet owned{core};
   std::size_t kept = 0, regular = 0;
   for (std::size_t f = 0; f < b.facets.size(); ++f) {
@@ -141,8 +150,8 @@ void tile_share(const tarnwick::PointColumns& columns, const double* labels, std
   b.facets.resize(kept);
   {
     const tarnwick::PointLabels<Point> label_map(columns.data(), columns.nrow(), columns.size(),
-                                                 labels, nlab, NA_REAL);
-    tarnwick::collect_surface(dt, b.facets, label_map, NA_REAL, share.surface);
+                                                 labels, nlab, na);
+    tarnwick::collect_surface(dt, b.facets, label_map, na, share.surface);
   }
   share.surface.regular = regular;
   if (!volume) return;
@@ -177,8 +186,9 @@ void add_volume(const TileShare& share, Rcpp::List& out) {
 void matrix_share(const Rcpp::NumericMatrix& points, double alpha, const Rcpp::NumericVector& labels,
                   bool volume, const Core& core, TileShare& share) {
   const tarnwick::PointColumns columns = tarnwick::intake(points, labels);
+  tarnwick::check_alpha(alpha);
   tile_share(columns, REAL(labels), static_cast<std::size_t>(labels.size()), alpha, volume, core,
-             share);
+             NA_REAL, share, check_interrupt);
 }
 
 // The share as alpha_tile_indexed() returns it.
@@ -369,6 +379,25 @@ double hull_volume(Rcpp::NumericMatrix points) {
     interrupt();
   }
   return sum;
+}
+
+Rcpp::NumericVector tile_volumes(const Rcpp::NumericVector& interior,
+                                 const Rcpp::NumericMatrix& hull) {
+  // The interiors summed as R's sum() sums them (in long double, Inf past
+  // the largest double), so that a sum of the shares made in R before is
+  // the same number.
+  long double in = 0.0;
+  for (R_xlen_t t = 0; t < interior.size(); ++t) in += interior[t];
+  const double inner = in > DBL_MAX ? R_PosInf : in < -DBL_MAX ? R_NegInf : static_cast<double>(in);
+  const double whole = hull_volume(hull);
+  // Exterior cells on the convex hull can span the whole cloud, so the
+  // exterior is the hull's volume minus the interior: never below 0
+  // (rounding); unknown (NA) when both overflow to Inf, where an infinite
+  // hull around a finite interior leaves an infinite exterior.
+  const double exterior = std::isinf(whole) && std::isinf(inner) ? NA_REAL
+                          : std::max(0.0, whole - inner);
+  return Rcpp::NumericVector::create(Rcpp::Named("exterior") = exterior,
+                                     Rcpp::Named("interior") = inner);
 }
 
 // ---- the split -------------------------------------------------------------
@@ -1095,9 +1124,25 @@ void read_tile(const std::string& path, int width, const Rcpp::NumericMatrix& ru
 // The owned triangles of a share written for the join (ply_parts.cpp):
 // vertices that no other tile can use first (inside the core and farther
 // than the margin from its finite sides), then the others, which the join
-// matches by coordinates.
-Rcpp::List write_part(const TileShare& share, const Core& core, double margin,
-                      const std::string& path, bool volume);
+// matches by coordinates. The file is written without R (by a worker
+// thread too); what it holds is summed up in a PartFile.
+struct PartFile {
+  std::string path;
+  double triangles, regular, vertices, seam, area;
+};
+
+PartFile write_part_file(const TileShare& share, const Core& core, double margin,
+                         const std::string& path);
+
+// The part's summary as alpha_tile_store() returns it.
+Rcpp::List part_list(const PartFile& part, const TileShare& share, bool volume) {
+  Rcpp::List out = Rcpp::List::create(
+      Rcpp::Named("part") = part.path, Rcpp::Named("triangles") = part.triangles,
+      Rcpp::Named("regular") = part.regular, Rcpp::Named("vertices") = part.vertices,
+      Rcpp::Named("seam") = part.seam, Rcpp::Named("area") = part.area);
+  if (volume) add_volume(share, out);
+  return out;
+}
 
 }  // namespace
 
@@ -1106,16 +1151,18 @@ Rcpp::List alpha_tile_store(const std::string& path, int width, const Rcpp::Nume
                             const Rcpp::NumericMatrix& span, double alpha, bool volume,
                             const std::string& part) {
   const Core core = read_core(core_box);
+  tarnwick::check_alpha(alpha);
   std::vector<double> xyz, labels;
   read_tile(path, width, runs, core, margin, span, xyz, labels);
   check_interrupt();
   const tarnwick::PointColumns columns(xyz.data(), 3, labels.size());
   TileShare share;
-  tile_share(columns, labels.data(), labels.size(), alpha, volume, core, share);
+  tile_share(columns, labels.data(), labels.size(), alpha, volume, core, NA_REAL, share,
+             check_interrupt);
   std::vector<double>().swap(xyz);
   std::vector<double>().swap(labels);
   if (part.empty()) return indexed_list(share, volume);
-  return write_part(share, core, margin, part, volume);
+  return part_list(write_part_file(share, core, margin, part), share, volume);
 }
 
 Rcpp::List store_tile(const std::string& path, int width, const Rcpp::NumericMatrix& runs,
@@ -1132,8 +1179,10 @@ Rcpp::List store_tile(const std::string& path, int width, const Rcpp::NumericMat
 
 namespace {
 
-Rcpp::List write_part(const TileShare& share, const Core& core, double margin,
-                      const std::string& path, bool volume) {
+// A tile's owned triangles as a part file, written whole or not at all
+// (no R: worker threads write their parts).
+PartFile write_part_file(const TileShare& share, const Core& core, double margin,
+                         const std::string& path) {
   const tarnwick::Surface& s = share.surface;
   const std::size_t nv = s.vertices();
   std::vector<std::uint32_t> place(nv);
@@ -1166,51 +1215,298 @@ Rcpp::List write_part(const TileShare& share, const Core& core, double margin,
     const double z = u[0] * w[1] - u[1] * w[0];
     area += 0.5 * std::sqrt(x * x + y * y + z * z);
   }
-  const std::string tmp = path + ".tmp";
+  tarnwick::files::AtomicFile f(path);
+  const std::uint64_t head[4] = {plain, static_cast<std::uint64_t>(seam.size()),
+                                 static_cast<std::uint64_t>(m), static_cast<std::uint64_t>(s.regular)};
+  f.write(tarnwick::parts::kPartMagic, 8);
+  f.write(head, sizeof head);
   {
-    tarnwick::files::File f = tarnwick::files::open_file(tmp, "wb");
-    try {
-      const std::uint64_t head[4] = {plain, static_cast<std::uint64_t>(seam.size()),
-                                     static_cast<std::uint64_t>(m),
-                                     static_cast<std::uint64_t>(s.regular)};
-      write_all(f.get(), tarnwick::parts::kPartMagic, 1, 8, tmp);
-      write_all(f.get(), head, sizeof(std::uint64_t), 4, tmp);
-      std::vector<double> rec;
-      rec.reserve(4 * nv);
-      std::vector<std::uint32_t> order(nv);
-      for (std::size_t v = 0; v < nv; ++v) order[place[v]] = static_cast<std::uint32_t>(v);
-      for (std::size_t j = 0; j < nv; ++j) {
-        const std::uint32_t v = order[j];
-        rec.push_back(s.xyz[3 * v]);
-        rec.push_back(s.xyz[3 * v + 1]);
-        rec.push_back(s.xyz[3 * v + 2]);
-        rec.push_back(s.label[v]);
-      }
-      write_all(f.get(), rec.data(), sizeof(double), rec.size(), tmp);
-      std::vector<double>().swap(rec);
-      std::vector<std::uint32_t> corners(3 * m);
-      for (std::size_t j = 0; j < 3 * m; ++j) corners[j] = place[s.corner[j]];
-      write_all(f.get(), corners.data(), sizeof(std::uint32_t), corners.size(), tmp);
-      if (std::fflush(f.get()) != 0 || std::ferror(f.get())) {
-        throw std::runtime_error(tfm::format("cannot write \"%s\": %s", tmp, std::strerror(errno)));
-      }
-      f.reset();
-      if (std::rename(tmp.c_str(), path.c_str()) != 0) {
-        throw std::runtime_error(tfm::format("cannot write \"%s\": %s", path, std::strerror(errno)));
-      }
-    } catch (...) {
-      f.reset();
-      std::remove(tmp.c_str());
-      throw;
+    std::vector<double> rec;
+    rec.reserve(4 * nv);
+    std::vector<std::uint32_t> order(nv);
+    for (std::size_t v = 0; v < nv; ++v) order[place[v]] = static_cast<std::uint32_t>(v);
+    for (std::size_t j = 0; j < nv; ++j) {
+      const std::uint32_t v = order[j];
+      rec.push_back(s.xyz[3 * v]);
+      rec.push_back(s.xyz[3 * v + 1]);
+      rec.push_back(s.xyz[3 * v + 2]);
+      rec.push_back(s.label[v]);
     }
+    f.write(rec.data(), sizeof(double) * rec.size());
   }
-  Rcpp::List out = Rcpp::List::create(
-      Rcpp::Named("part") = path, Rcpp::Named("triangles") = static_cast<double>(m),
-      Rcpp::Named("regular") = static_cast<double>(s.regular),
-      Rcpp::Named("vertices") = static_cast<double>(plain),
-      Rcpp::Named("seam") = static_cast<double>(seam.size()), Rcpp::Named("area") = area);
-  if (volume) add_volume(share, out);
+  std::vector<std::uint32_t> corners(3 * m);
+  for (std::size_t j = 0; j < 3 * m; ++j) corners[j] = place[s.corner[j]];
+  f.write(corners.data(), sizeof(std::uint32_t) * corners.size());
+  f.commit();
+  const PartFile out = {path, static_cast<double>(m), static_cast<double>(s.regular),
+                        static_cast<double>(plain), static_cast<double>(seam.size()), area};
   return out;
 }
 
 }  // namespace
+
+// ---- tiles on threads of this process ---------------------------------------
+//
+// The same tiles as the store gives them (each tile's points: those of the
+// cloud inside its core grown by the margin, closed, with the points that
+// span the cloud, in the cloud's order, which the insertion and the label
+// map depend on), gathered from the matrix in memory, computed on worker
+// threads, and joined straight into the result: no store, no part files
+// unless asked for, no copy of a share but the one into the result.
+
+namespace {
+
+// The tiles whose grown cores hold a point: a descent of the split's tree
+// that goes to both sides of a cut within the margin of it (for boxes, the
+// grown intersection of the half-spaces on the path to a leaf is the
+// intersection of the grown half-spaces), then the box test the store's
+// reader makes.
+class GrownTiles {
+ public:
+  GrownTiles(const Rcpp::NumericMatrix& nodes, const Rcpp::NumericMatrix& cores, double margin)
+      : nodes_(nodes.ncol()), box_(cores.ncol()) {
+    for (int j = 0; j < nodes.ncol(); ++j) {
+      const FlatNode f = {static_cast<int>(nodes(0, j)),
+                          {static_cast<int>(nodes(2, j)), static_cast<int>(nodes(3, j))},
+                          nodes(1, j)};
+      nodes_[j] = f;
+    }
+    for (int t = 0; t < cores.ncol(); ++t) {
+      for (int d = 0; d < 3; ++d) {
+        box_[t].lo[d] = cores(d, t) - margin;
+        box_[t].hi[d] = cores(d + 3, t) + margin;
+      }
+    }
+    margin_ = margin;
+  }
+
+  std::size_t tiles() const { return box_.size(); }
+
+  template <class F>
+  void each(const double* c, std::vector<int>& stack, const F& f) const {
+    stack.clear();
+    stack.push_back(0);
+    while (!stack.empty()) {
+      const FlatNode& node = nodes_[stack.back()];
+      stack.pop_back();
+      if (node.axis < 0) {
+        const Core& b = box_[node.child[0]];
+        if (c[0] >= b.lo[0] && c[0] <= b.hi[0] && c[1] >= b.lo[1] && c[1] <= b.hi[1] &&
+            c[2] >= b.lo[2] && c[2] <= b.hi[2]) {
+          f(node.child[0]);
+        }
+        continue;
+      }
+      const double v = c[node.axis];
+      if (v >= node.cut - margin_) stack.push_back(node.child[1]);
+      if (v <= node.cut + margin_) stack.push_back(node.child[0]);
+    }
+  }
+
+ private:
+  std::vector<FlatNode> nodes_;
+  std::vector<Core> box_;  // the grown cores, closed
+  double margin_;
+};
+
+// The spanning points' columns (0-based, ascending, once each), checked to
+// be points of the matrix: numbers in row 4 of scan_points()'s `span`.
+std::vector<std::uint32_t> span_columns(const Rcpp::NumericMatrix& span, const double* xyz,
+                                        std::size_t n) {
+  if (span.nrow() != 5) throw std::invalid_argument("the spanning points are malformed");
+  std::vector<std::uint32_t> out;
+  for (int s = 0; s < span.ncol(); ++s) {
+    const double number = span(3, s);
+    if (!whole_in(number, 1, static_cast<double>(n))) {
+      throw std::invalid_argument("the spanning points are not columns of the points");
+    }
+    const std::size_t j = static_cast<std::size_t>(number) - 1;
+    if (xyz[3 * j] != span(0, s) || xyz[3 * j + 1] != span(1, s) || xyz[3 * j + 2] != span(2, s)) {
+      throw std::invalid_argument("the spanning points are not columns of the points");
+    }
+    out.push_back(static_cast<std::uint32_t>(j));
+  }
+  std::sort(out.begin(), out.end());
+  out.erase(std::unique(out.begin(), out.end()), out.end());
+  return out;
+}
+
+// R's API inside a routine that holds C++ objects: a failed allocation
+// becomes a C++ exception, so that they are released on the way out.
+SEXP protected_alloc(SEXPTYPE type, R_xlen_t rows, R_xlen_t cols) {
+  return Rcpp::unwindProtect([&]() -> SEXP {
+    return cols < 0 ? Rf_allocVector(type, rows)
+                    : Rf_allocMatrix(type, static_cast<int>(rows), static_cast<int>(cols));
+  });
+}
+
+}  // namespace
+
+Rcpp::List alpha_tiles(const Rcpp::NumericMatrix& points, const Rcpp::NumericVector& labels,
+                       double alpha, bool volume, const Rcpp::NumericMatrix& nodes,
+                       const Rcpp::NumericMatrix& cores, double margin,
+                       const Rcpp::NumericMatrix& span, const std::vector<std::string>& parts,
+                       const ThreadOptions& options) {
+  if (points.nrow() != 3) throw std::invalid_argument("the point matrix must have 3 rows (x, y, z)");
+  const std::size_t n = static_cast<std::size_t>(points.ncol());
+  if (static_cast<std::size_t>(labels.size()) != n) {
+    throw std::invalid_argument("`labels` must have one value per point (column)");
+  }
+  if (n >= UINT32_MAX) throw std::length_error("too many points for tiles in memory");
+  check_tree(nodes, cores);
+  if (!(margin >= 0) || !std::isfinite(margin)) {
+    throw std::invalid_argument("the margin must be a finite number >= 0");
+  }
+  tarnwick::check_alpha(alpha);
+  const std::size_t k = static_cast<std::size_t>(cores.ncol());
+  const bool to_parts = !parts.empty();
+  if (to_parts && parts.size() != k) {
+    throw std::invalid_argument("`parts` must name one part file per tile");
+  }
+  const double* xyz = REAL(points);
+  const double* lab = REAL(labels);
+  const std::vector<std::uint32_t> spanning = span_columns(span, xyz, n);
+  std::vector<Core> core(k);
+  for (std::size_t t = 0; t < k; ++t) {
+    for (int d = 0; d < 3; ++d) {
+      core[t].lo[d] = cores(d, static_cast<int>(t));
+      core[t].hi[d] = cores(d + 3, static_cast<int>(t));
+    }
+  }
+  const double na = NA_REAL;
+  threads::Runner runner(options.threads, options.progress,
+                         threads::Hook{options.hook_phase, options.hook_after});
+
+  // Each chunk of the cloud's columns, in order, lists its points of each
+  // tile; a tile's points are then its lists, chunk after chunk: the
+  // cloud's order.
+  const GrownTiles grown(nodes, cores, margin);
+  const std::size_t chunk = std::max<std::size_t>(
+      std::size_t(1) << 15, n / (8 * static_cast<std::size_t>(runner.threads())) + 1);
+  const std::size_t chunks = (n + chunk - 1) / chunk;
+  std::vector<std::vector<std::vector<std::uint32_t> > > listed(chunks);
+  runner.run(chunks, [&](std::size_t c, const threads::Stop&) {
+    std::vector<std::vector<std::uint32_t> >& mine = listed[c];
+    mine.resize(k);
+    std::vector<int> stack;
+    const std::size_t end = std::min(n, (c + 1) * chunk);
+    for (std::size_t j = c * chunk; j < end; ++j) {
+      const double* p = xyz + 3 * j;
+      tarnwick::files::check_point(p, static_cast<double>(j));
+      grown.each(p, stack, [&](int t) { mine[t].push_back(static_cast<std::uint32_t>(j)); });
+    }
+  }, [](std::size_t) {});
+
+  // The tiles: each share, or with `parts` its part file.
+  std::vector<TileShare> share(k);
+  std::vector<PartFile> written(to_parts ? k : 0);
+  const std::vector<double> each_one(k, 1.0);
+  auto one_tile = [&](std::size_t t, const threads::Stop& stop) {
+    std::vector<std::uint32_t> own;
+    {
+      std::size_t count = spanning.size();
+      for (std::size_t c = 0; c < chunks; ++c) count += listed[c][t].size();
+      own.reserve(count);
+      for (std::size_t c = 0; c < chunks; ++c) {
+        const std::vector<std::uint32_t>& l = listed[c][t];
+        own.insert(own.end(), l.begin(), l.end());
+        std::vector<std::uint32_t>().swap(listed[c][t]);
+      }
+      const std::size_t listed_end = own.size();
+      own.insert(own.end(), spanning.begin(), spanning.end());
+      std::inplace_merge(own.begin(), own.begin() + listed_end, own.end());
+      own.erase(std::unique(own.begin(), own.end()), own.end());
+    }
+    std::vector<double> p(3 * own.size()), l(own.size());
+    for (std::size_t q = 0; q < own.size(); ++q) {
+      const std::size_t j = own[q];
+      p[3 * q] = xyz[3 * j];
+      p[3 * q + 1] = xyz[3 * j + 1];
+      p[3 * q + 2] = xyz[3 * j + 2];
+      l[q] = lab[j];
+    }
+    std::vector<std::uint32_t>().swap(own);
+    const tarnwick::PointColumns columns(p.data(), 3, l.size());
+    tile_share(columns, l.data(), l.size(), alpha, volume, core[t], na, share[t],
+               [&stop, t] { stop.check(t); });
+    if (to_parts) {
+      written[t] = write_part_file(share[t], core[t], margin, parts[t]);
+      share[t].surface = tarnwick::Surface();
+    }
+  };
+  runner.run(k, [&](std::size_t t, const threads::Stop& stop) {
+    // A failure names its tile (1-based), for the caller to report.
+    try {
+      one_tile(t, stop);
+    } catch (const std::invalid_argument& e) {
+      throw std::invalid_argument(tfm::format("tile %d: %s", t + 1, e.what()));
+    } catch (const std::exception& e) {
+      throw std::runtime_error(tfm::format("tile %d: %s", t + 1, e.what()));
+    }
+  }, [](std::size_t) {}, &each_one);
+  std::vector<std::vector<std::vector<std::uint32_t> > >().swap(listed);
+
+  // The hull points of all tiles, in tile order, and the interior volumes.
+  std::size_t hull_points = 0;
+  for (std::size_t t = 0; t < k; ++t) hull_points += share[t].hull.size();
+  const Rcpp::NumericMatrix hull(protected_alloc(REALSXP, 3, static_cast<R_xlen_t>(hull_points)));
+  Rcpp::NumericVector interior(protected_alloc(REALSXP, static_cast<R_xlen_t>(k), -1));
+  {
+    double* h = REAL(hull);
+    for (std::size_t t = 0; t < k; ++t) {
+      for (std::size_t q = 0; q < share[t].hull.size(); ++q, h += 3) {
+        h[0] = share[t].hull[q].x();
+        h[1] = share[t].hull[q].y();
+        h[2] = share[t].hull[q].z();
+      }
+      interior[static_cast<R_xlen_t>(t)] = share[t].interior;
+    }
+  }
+  if (to_parts) {
+    Rcpp::List out(static_cast<R_xlen_t>(k));
+    for (std::size_t t = 0; t < k; ++t) {
+      out[static_cast<R_xlen_t>(t)] = part_list(written[t], share[t], volume);
+    }
+    return out;
+  }
+
+  // The result at its final size, every tile's regular triangles first,
+  // then every tile's singular ones, as the single call lists them; each
+  // tile writes its own.
+  std::vector<std::size_t> at_regular(k), at_singular(k);
+  std::size_t total = 0, regular = 0;
+  for (std::size_t t = 0; t < k; ++t) {
+    total += share[t].surface.corner.size();
+    regular += 3 * share[t].surface.regular;
+  }
+  if (total > static_cast<std::size_t>(INT_MAX)) {
+    throw std::length_error("too many boundary triangles for an R matrix; give `filename =` for a file");
+  }
+  for (std::size_t t = 0, r = 0, s = regular; t < k; ++t) {
+    at_regular[t] = r;
+    at_singular[t] = s;
+    r += 3 * share[t].surface.regular;
+    s += share[t].surface.corner.size() - 3 * share[t].surface.regular;
+  }
+  Rcpp::NumericVector volumes;
+  if (volume && total > 0) volumes = tile_volumes(interior, hull);
+  const Rcpp::Shield<SEXP> vertices(protected_alloc(REALSXP, 3, static_cast<R_xlen_t>(total)));
+  const Rcpp::Shield<SEXP> vertex_labels(protected_alloc(REALSXP, static_cast<R_xlen_t>(total), -1));
+  double* out = REAL(vertices);
+  double* out_labels = REAL(vertex_labels);
+  runner.run(k, [&](std::size_t t, const threads::Stop&) {
+    tarnwick::Surface& s = share[t].surface;
+    const std::size_t r = s.regular;
+    tarnwick::write_surface(s, 0, r, out + 3 * at_regular[t], out_labels + at_regular[t]);
+    tarnwick::write_surface(s, r, s.triangles() - r, out + 3 * at_singular[t],
+                            out_labels + at_singular[t]);
+    s = tarnwick::Surface();
+  }, [](std::size_t) {});
+  // The volumes ride on the vertices, as in the single call's result: set
+  // here, where the matrix is not yet shared (in R, setting them would copy
+  // it).
+  if (volume && total > 0) Rf_setAttrib(vertices, Rf_install("volume"), volumes);
+  return Rcpp::List::create(Rcpp::Named("vertices") = static_cast<SEXP>(vertices),
+                            Rcpp::Named("vertex_labels") = static_cast<SEXP>(vertex_labels),
+                            Rcpp::Named("interior") = interior, Rcpp::Named("hull") = hull);
+}

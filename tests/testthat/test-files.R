@@ -202,6 +202,9 @@ test_that("filename = writes the single call's triangles, labels and volumes to 
 test_that("a failing or interrupted tile leaves no output and no part files", {
   old <- future::plan(future::sequential)
   on.exit(future::plan(old))
+  # The plan's workers (here: this session), not this process's threads.
+  old_opt <- options(tarnwick.local_threads = FALSE)
+  on.exit(options(old_opt), add = TRUE)
   p <- Tarnwick:::point_matrix(cloud())
   lab <- as.double(seq_len(ncol(p)))
   dir <- scratch_dir()
@@ -396,6 +399,10 @@ test_that("filename = in a folder that takes no file, or at a path that is no fi
 test_that("a full disk: filename = fails as a file error, on one call and on tiles, and leaves the earlier file as it was", {
   old <- future::plan(future::sequential)
   on.exit(future::plan(old))
+  # The tiles through the plan's workers (the store, the parts, the join),
+  # then on this process's threads (the parts, the join).
+  o <- options(tarnwick.local_threads = FALSE)
+  on.exit(options(o), add = TRUE)
   p <- cloud()
   alpha <- 0.09^2
   page <- function(bytes) 4096 * ceiling(bytes / 4096)
@@ -421,12 +428,17 @@ test_that("a full disk: filename = fails as a file error, on one call and on til
   runs <- list(one_call = list(tiles = NULL, kb = (earlier + output / 2) / 1024),
                tiles_store = list(tiles = 3, kb = (earlier + store / 2) / 1024),
                tiles_parts = list(tiles = 3, kb = (earlier + store + parts / 2) / 1024),
-               tiles_join = list(tiles = 3, kb = (earlier + store + parts + output / 2) / 1024))
+               tiles_join = list(tiles = 3, kb = (earlier + store + parts + output / 2) / 1024),
+               threads_parts = list(tiles = 3, kb = (earlier + parts / 2) / 1024, threads = TRUE),
+               threads_join = list(tiles = 3, kb = (earlier + parts + output / 2) / 1024,
+                                   threads = TRUE))
   # The file named in the message: the output itself, or one in the tiles'
   # folder beside it.
   where <- list(one_call = "/out.ply\": No space", tiles_store = "/points.store\": No space",
-                tiles_parts = "/part-[0-9]+.tmp\": No space", tiles_join = "/out.ply\": No space")
+                tiles_parts = "/part-[0-9]+\": No space", tiles_join = "/out.ply\": No space",
+                threads_parts = "/part-[0-9]+\": No space", threads_join = "/out.ply\": No space")
   for (nm in names(runs)) {
+    options(tarnwick.local_threads = if (isTRUE(runs[[nm]]$threads)) NULL else FALSE)
     disk <- small_disk(ceiling(runs[[nm]]$kb))
     target <- file.path(disk, "out.ply")
     writeLines("an earlier file", target)

@@ -683,8 +683,11 @@ fuzz_exports <- function(lib, calls, seed, progress, first = 1L, keep = integer(
     outer_surface = list(
       fun = Tarnwick::outer_surface, args = list(hull = function(a) a_hull()),
       check = function(v, a) {
+        # Volumes beyond the largest double leave the exterior unknown (NA).
+        vol <- v$volume
+        if (is.numeric(vol) && is.infinite(vol[["interior"]]) && is.na(vol[["exterior"]])) vol <- vol[["interior"]]
         c(if (!inherits(v, "alpha_hull") || !isTRUE(v$outer)) "not an outer surface",
-          not_negative(v$volume, "volume"), corners_of(v$vertices, a$hull$vertices))
+          not_negative(vol, "volume"), corners_of(v$vertices, a$hull$vertices))
       }),
     blob_points = list(
       fun = Tarnwick::blob_points,
@@ -1051,6 +1054,101 @@ fuzz_exports <- function(lib, calls, seed, progress, first = 1L, keep = integer(
           c(soup_ok(r$vertices), corners_of(r$vertices, a$points), corners_of(r$points, a$points))
         }))
       }),
+    alpha_tiles = list(
+      fun = TarnwickGeometry::alpha_tiles,
+      args = list(points = function(a) {
+                    t <- a_tiling()
+                    tiling <<- t
+                    either(list(t$xyz), list(function() { x <- t$xyz; x[1, 1] <- NaN; x }, junk))
+                  },
+                  labels = function(a) {
+                    n <- ncol(tiling$xyz)
+                    either(list(as.double(seq_len(n)), replace(stats::runif(n), 1, NA)),
+                           list(seq_len(n + 1), factor(seq_len(n)), junk))
+                  },
+                  alpha = function(a) an_alpha(tiling$spread),
+                  volume = function(a) a_flag(),
+                  tree = function(a) a_tree(tiling),
+                  margin = function(a) either(list(tiling$margin), list(-1, NA, Inf)),
+                  span = function(a) {
+                    sp <- tiling$scan$span
+                    either(list(sp), list(function() { sp[4, 1] <- sp[4, 1] + 0.5; sp },
+                                          function() { sp[1, 1] <- sp[1, 1] + 1; sp },
+                                          sp[1:3, , drop = FALSE], junk))
+                  },
+                  threads = function(a) maybe(either(list(1, 2, 3L), list(0, 1.5, NA, 1e6, junk))),
+                  parts = function(a) {
+                    if (chance(0.7)) return(omit)
+                    k <- ncol(tiling$tree$core)
+                    either(list(file.path(dir, paste0(sample.int(1e6, k), ".part"))),
+                           list(file.path(dir, "no", paste0(seq_len(k), ".part")),
+                                file.path(dir, "one.part"), junk))
+                  },
+                  progress = function(a) maybe(either(list(NULL, function(k) NULL), list("a", 1)))),
+      check = function(v, a) {
+        xyz <- tiling$xyz
+        if (is.character(a$parts)) {
+          return(c(if (length(v) != length(a$parts)) "one summary per tile",
+                   if (!all(file.exists(a$parts))) "no part file",
+                   unlist(lapply(v, function(r) not_negative(c(r$triangles, r$area), "count or area")))))
+        }
+        c(soup_ok(v$vertices), corners_of(v$vertices, xyz),
+          if (length(v$vertex_labels) != ncol(v$vertices)) "label count",
+          not_negative(v$interior, "interior"), corners_of(v$hull, xyz))
+      }),
+    alpha_hull_groups_threaded = list(
+      fun = TarnwickGeometry::alpha_hull_groups_threaded,
+      args = list(points = function(a) xyz_arg(),
+                  labels = group_args$labels,
+                  codes = function(a) {
+                    n <- if (is.matrix(a$points)) ncol(a$points) else 0
+                    either(list(sample(c(1:3, NA), n, replace = TRUE),
+                                as.double(sample(c(2, 5), n, replace = TRUE)), rep(NA_integer_, n)),
+                           list(rep(0L, n), sample(1:3, n, replace = TRUE) + 0.5, integer(n + 1),
+                                junk))
+                  },
+                  alphas = function(a) {
+                    s <- spread(a$points)^2
+                    either(list(stats::runif(1) * s, stats::runif(5) * s),
+                           list(-1, NA_real_, numeric(0), junk))
+                  },
+                  volume = function(a) a_flag(),
+                  threads = function(a) maybe(either(list(1, 2, 3L), list(0, 1.5, NA, junk))),
+                  progress = function(a) maybe(either(list(NULL, function(k) NULL), list("a", 1)))),
+      check = function(v, a) {
+        codes <- sort(unique(stats::na.omit(as.integer(a$codes))))
+        c(if (!identical(attr(v, "codes"), codes)) "the groups' codes",
+          unlist(lapply(v, function(r) {
+            c(soup_ok(r$vertices), corners_of(r$vertices, a$points), corners_of(r$points, a$points),
+              if (!all(is.na(r$vertex_labels) | r$vertex_labels %in% a$labels)) "labels")
+          })))
+      }),
+    tile_volumes = list(
+      fun = TarnwickGeometry::tile_volumes,
+      args = list(interior = function(a) {
+                    either(list(stats::runif(3), 0, numeric(0), c(1e308, 1e308)),
+                           list(-1, NA, "1", junk))
+                  },
+                  hull = function(a) xyz_arg()),
+      check = function(v, a) {
+        c(if (!identical(names(v), c("exterior", "interior"))) "names",
+          not_negative(v[["interior"]], "interior"),
+          if (is.na(v[["exterior"]]) && !is.infinite(v[["interior"]])) "an unknown exterior",
+          if (isTRUE(v[["exterior"]] < 0)) "a negative exterior")
+      }),
+    thread_count = list(
+      # Its one input is the option.
+      fun = function(option) {
+        old <- options(tarnwick.threads = option)
+        on.exit(options(old))
+        TarnwickGeometry::thread_count()
+      },
+      args = list(option = function(a) either(list(NULL, 1, 4L), list(0, 1.5, NA, "2", 1e6, junk))),
+      check = function(v, a) {
+        if (!is.integer(v) || length(v) != 1L || v < 1L || (!is.null(a$option) && v != a$option)) {
+          "not the threads asked for"
+        }
+      }),
     split_tiles = list(
       fun = TarnwickGeometry::split_tiles,
       args = list(points = function(a) xyz_arg(),
@@ -1261,6 +1359,9 @@ fuzz_exports <- function(lib, calls, seed, progress, first = 1L, keep = integer(
                   }),
       check = function(v, a) {
         xyz <- xyz_src(a$points)
+        # (A damaged file that still reads, as a header without points, has
+        # no points to compare with.)
+        if (is.null(xyz)) return(if (length(v$labels) != ncol(v$points)) "label count")
         box <- if (is.numeric(a$box)) a$box else rep(c(-Inf, Inf), each = 3)
         inside <- colSums(xyz >= box[1:3] & xyz <= box[4:6]) == 3
         c(corners_of(v$points, xyz), if (ncol(v$points) != sum(inside)) "the points in the box",
@@ -1309,7 +1410,10 @@ fuzz_exports <- function(lib, calls, seed, progress, first = 1L, keep = integer(
                   path = function(a) a_file(".store"),
                   with_labels = function(a) maybe(a_flag())),
       check = function(v, a) {
-        n <- ncol(xyz_src(a$points))
+        # (A damaged file that still reads, as a header without points, has
+        # no points to count: the store must then agree with itself.)
+        xyz <- xyz_src(a$points)
+        n <- if (is.null(xyz)) v$n else ncol(xyz)
         c(if (!identical(v$n, as.double(n))) "the count of points",
           if (!isTRUE(file.size(v$path) == n * v$width * 8)) "the store's size",
           if (!isTRUE(v$offset[length(v$offset)] == n)) "the offsets")

@@ -169,6 +169,9 @@ test_that("batches on two workers give what one session gives", {
   }))
   old <- future::plan(future::sequential)
   on.exit(future::plan(old))
+  # The plan's workers, not this process's threads.
+  old_opt <- options(tarnwick.local_threads = FALSE)
+  on.exit(options(old_opt), add = TRUE)
   # One batch in this session; two workers get a batch each.
   one <- alpha_hull(many, radius = 0.8, volume = TRUE, by = "tree")
   expect_length(one, 36L)
@@ -183,7 +186,7 @@ test_that("progress comes through progressr, adding up to the groups", {
   skip_if_not_installed("progressr")
   skip_if_not_installed("future")
   df <- group_cloud()
-  old <- options(progressr.enable = TRUE)
+  old <- options(progressr.enable = TRUE, tarnwick.local_threads = NULL)
   on.exit(options(old))
   progress_of <- function() {
     got <- list()
@@ -196,6 +199,9 @@ test_that("progress comes through progressr, adding up to the groups", {
   }
   plan <- future::plan(future::sequential)
   on.exit(future::plan(plan), add = TRUE)
+  # On this process's threads, and in batches of the plan.
+  expect_identical(progress_of(), list(steps = 5L, done = 5))
+  options(tarnwick.local_threads = FALSE)
   expect_identical(progress_of(), list(steps = 5L, done = 5))
   skip_on_cran()
   future::plan(future::multisession, workers = 2)
@@ -422,4 +428,67 @@ test_that("by = from a point file to a PLY file on two workers writes what one s
   # Nothing is left beside the output: no store, no parts.
   expect_setequal(list.files(dir, all.files = TRUE, no.. = TRUE),
                   c("trees.xyz", "one.ply", "two.ply", "three.ply"))
+})
+
+test_that("groups on this process's threads are the plan's batches, identical()", {
+  skip_if_not_installed("future")
+  old <- future::plan(future::sequential)
+  on.exit(future::plan(old))
+  df <- group_cloud()
+  many <- do.call(rbind, lapply(1:12, function(k) {
+    d <- df
+    d$x <- d$x + 25 * k
+    d$tree <- d$tree + 100L * k
+    d
+  }))
+  set.seed(9)
+  labels <- sample(nrow(many)) + 0.5
+  chr <- ifelse(is.na(many$tree), NA, paste0("t", many$tree))
+  cases <- list(
+    ids = list(by = "tree", radius = 0.8, volume = TRUE),
+    labels = list(by = "tree", radius = 0.8, labels = labels),
+    character = list(by = chr, alpha = 0.5, volume = TRUE),
+    factor = list(by = factor(many$tree, levels = rev(sort(unique(many$tree)))), radius = 1),
+    auto = list(by = "tree", radius = "auto", volume = TRUE)
+  )
+  run <- function(args, threads) {
+    o <- options(tarnwick.local_threads = threads)
+    on.exit(options(o))
+    with_warnings(suppressMessages(do.call(alpha_hull, c(list(many), args))))
+  }
+  for (nm in names(cases)) {
+    expect_identical(run(cases[[nm]], NULL), run(cases[[nm]], FALSE), label = nm)
+  }
+  # A group large enough to be tiled, among the others.
+  big <- data.frame(torus_points(3000, seed = 2) * 4 + 20, tree = 5L)
+  both <- rbind(df[df$tree %in% c(3, 10), ], big)
+  args <- list(by = "tree", radius = 0.5, volume = TRUE, tiles = 3)
+  o <- options(tarnwick.local_threads = NULL)
+  a <- with_warnings(do.call(alpha_hull, c(list(both), args)))
+  options(tarnwick.local_threads = FALSE)
+  b <- with_warnings(do.call(alpha_hull, c(list(both), args)))
+  options(o)
+  expect_identical(a, b)
+})
+
+test_that("a group that fails is named as the batches name it", {
+  err <- tryCatch(Tarnwick:::group_failure(simpleError("group 2: no memory."), c("a", "b", "c")),
+                  error = identity)
+  expect_s3_class(err, "tarnwick_error_group")
+  expect_identical(conditionMessage(err), "group \"b\" failed: no memory.")
+  expect_identical(err$group, "b")
+  err <- tryCatch(Tarnwick:::group_failure(simpleError("no group here"), "a"), error = identity)
+  expect_s3_class(err, "tarnwick_error_group")
+  expect_identical(err$group, NA_character_)
+})
+
+test_that("Ctrl-C during groups on threads: R gets control back, the next call is the same", {
+  df <- group_cloud()
+  want <- suppressWarnings(alpha_hull(df, radius = 0.8, by = "tree"))
+  o <- options(TarnwickGeometry.interrupt_hook = c(1L, 0L))
+  got <- tryCatch(alpha_hull(df, radius = 0.8, by = "tree"), interrupt = function(i) "interrupted")
+  options(o)
+  expect_identical(got, "interrupted")
+  expect_identical(TarnwickGeometry:::threads_running(), 0L)
+  expect_identical(suppressWarnings(alpha_hull(df, radius = 0.8, by = "tree")), want)
 })

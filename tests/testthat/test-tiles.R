@@ -97,6 +97,9 @@ test_that("tiles give the single call's triangles on two worker processes", {
   skip_on_cran()
   old <- future::plan(future::multisession, workers = 2)
   on.exit(future::plan(old))
+  # The plan's workers, not this process's threads.
+  old_opt <- options(tarnwick.local_threads = FALSE)
+  on.exit(options(old_opt), add = TRUE)
   cases <- tile_clouds()[c("cube_small", "lattice_ties", "duplicates_on_cuts", "plate")]
   for (nm in names(cases)) expect_same_as_one_call(cases[[nm]], nm)
 })
@@ -218,7 +221,7 @@ test_that("each worker gets its tile's points only, not the cloud", {
   old <- future::plan(future::multisession, workers = 2)
   on.exit(future::plan(old))
   # The cloud and its labels take 640 kB; each of 4 tiles well under half.
-  old_opt <- options(future.globals.maxSize = 300 * 1024)
+  old_opt <- options(future.globals.maxSize = 300 * 1024, tarnwick.local_threads = FALSE)
   on.exit(options(old_opt), add = TRUE)
   expect_identical(labelled_keys(alpha_hull(p, radius = 0.04, tiles = 4)),
                    labelled_keys(alpha_hull(p, radius = 0.04)))
@@ -254,4 +257,69 @@ test_that("the tiles' exterior is the hull's volume minus the interior, NA when 
   v <- Tarnwick:::tile_volumes(list(part(Inf, big)))
   expect_identical(v, c(exterior = NA_real_, interior = Inf))
   expect_false(anyNA(v[["interior"]]))
+})
+
+test_that("tiles on this process's threads are the plan's tiles, identical()", {
+  old <- future::plan(future::sequential)
+  on.exit(future::plan(old))
+  cases <- tile_clouds()
+  cases$bunny <- bunny_case()
+  run <- function(case, labels, threads, ...) {
+    o <- options(tarnwick.local_threads = threads)
+    on.exit(options(o))
+    with_warnings(alpha_hull(case$points, radius = case$radius, labels = labels, volume = TRUE,
+                             tiles = case$tiles, ...))
+  }
+  for (nm in names(cases)) {
+    case <- cases[[nm]]
+    n <- nrow(case$points)
+    set.seed(3)
+    labels <- sample(n) + 0.5
+    labels[sample(n, n %/% 20)] <- NA
+    # The same hull, labels and volumes, and the same warnings.
+    expect_identical(run(case, labels, NULL), run(case, labels, FALSE), label = nm)
+  }
+  # To a file: the same bytes.
+  dir <- tempfile("threads")
+  dir.create(dir)
+  on.exit(unlink(dir, recursive = TRUE), add = TRUE)
+  case <- cases$blobs
+  files <- file.path(dir, c("threads.ply", "plan.ply"))
+  labels <- as.double(seq_len(nrow(case$points))) * 2
+  a <- run(case, labels, NULL, filename = files[1])$value
+  b <- run(case, labels, FALSE, filename = files[2])$value
+  expect_identical(unclass(a)[names(a) != "path"], unclass(b)[names(b) != "path"])
+  expect_identical(readBin(files[1], "raw", file.size(files[1])),
+                   readBin(files[2], "raw", file.size(files[2])))
+  expect_setequal(list.files(dir, all.files = TRUE, no.. = TRUE), basename(files))
+})
+
+test_that("a tile that fails on a thread is named as the plan's tiles name it", {
+  err <- tryCatch(Tarnwick:::tile_failure(simpleError("tile 3: cannot open \"x\": denied."), 8),
+                  error = identity)
+  expect_s3_class(err, "tarnwick_error_tile")
+  expect_identical(conditionMessage(err), "tile 3 of 8 failed: cannot open \"x\": denied.")
+  expect_identical(err$tile, 3L)
+  # Anything else goes on as it is.
+  other <- simpleError("the spanning points are not columns of the points.")
+  expect_identical(tryCatch(Tarnwick:::tile_failure(other, 8), error = identity), other)
+})
+
+test_that("Ctrl-C during tiles on threads: R gets control back, the next call is the same", {
+  old <- future::plan(future::sequential)
+  on.exit(future::plan(old))
+  set.seed(13)
+  p <- matrix(runif(3 * 6000), ncol = 3)
+  want <- alpha_hull(p, radius = 0.05, volume = TRUE, tiles = 6)
+  # The companion's test hook: R's thread raises SIGINT once the given
+  # number of jobs of the given run are done (run 2: the tiles).
+  for (after in c(0L, 2L)) {
+    o <- options(TarnwickGeometry.interrupt_hook = c(2L, after))
+    got <- tryCatch(alpha_hull(p, radius = 0.05, volume = TRUE, tiles = 6),
+                    interrupt = function(i) "interrupted")
+    options(o)
+    expect_identical(got, "interrupted")
+    expect_identical(TarnwickGeometry:::threads_running(), 0L)
+  }
+  expect_identical(alpha_hull(p, radius = 0.05, volume = TRUE, tiles = 6), want)
 })

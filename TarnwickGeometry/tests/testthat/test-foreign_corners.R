@@ -41,3 +41,30 @@ test_that("rows that are not columns of the points are refused", {
   expect_error(foreign_corners(cbind(p, NA), p[, 1:2], 1:2), "non-finite",
                class = "tarnwick_error_argument")
 })
+
+test_that("a boundary of many blocks counts alike on threads, the first bad row named", {
+  set.seed(12)
+  pts <- matrix(runif(3 * 40000), 3)
+  # More corners than a block (2^18), some of them moved off their row's
+  # point, some without a row.
+  k <- 3e5
+  rows <- sample(ncol(pts), k, replace = TRUE)
+  corners <- pts[, rows]
+  moved <- sample(k, 1000)
+  corners[2, moved] <- corners[2, moved] + 1e-12
+  rows <- as.double(rows)
+  rows[sample(setdiff(seq_len(k), moved), 50)] <- NA
+  expect_identical(by_hand(pts, corners, rows), 1000L)
+  for (threads in c(1L, 4L)) {
+    expect_identical(foreign_corners(pts, corners, rows, threads = threads), 1000)
+  }
+  expect_identical(foreign_corners(pts, corners, rows), 1000)
+  bad <- rows
+  bad[c(2e5, 290000)] <- c(0.5, 1e9)
+  for (threads in c(1L, 4L)) {
+    expect_error(foreign_corners(pts, corners, bad, threads = threads), "rows\\[200000\\] is 0.5",
+                 class = "tarnwick_error_argument")
+  }
+  expect_error(foreign_corners(pts, corners, rows, threads = 0), "`threads`",
+               class = "tarnwick_error_argument")
+})

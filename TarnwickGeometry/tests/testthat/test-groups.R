@@ -149,3 +149,100 @@ test_that("a part that is not alpha_hull_groups_indexed()'s is refused", {
   }
   expect_error(join_groups(part, two[1:2, ]), "3 rows", class = "tarnwick_error_argument")
 })
+
+# ---- groups on threads -----------------------------------------------------------
+
+test_that("groups on threads are the groups one by one, bit for bit, with any threads", {
+  cases <- group_cases()
+  points <- unname(do.call(cbind, lapply(cases, `[[`, "p")))
+  sizes <- vapply(cases, function(cs) ncol(cs$p), 0L)
+  alphas <- vapply(cases, `[[`, 0, "alpha")
+  set.seed(5)
+  labels <- sample(ncol(points)) + 0.5
+  labels[sample(ncol(points), 20)] <- NA
+  # Codes with gaps (codes without points are no group), points of no
+  # group among them, and the columns shuffled.
+  code_of <- c(7L, 2L, 11L, 3L, 9L, 1L, 4L, 12L, 5L, 8L)
+  codes <- rep(code_of[seq_along(cases)], sizes)
+  extra <- matrix(runif(3 * 15), 3)
+  all_points <- cbind(points, extra)
+  all_labels <- c(labels, runif(15))
+  all_codes <- c(codes, rep(NA_integer_, 15))
+  shuffle <- sample(ncol(all_points))
+  by_code <- numeric(max(code_of))
+  by_code[code_of[seq_along(cases)]] <- alphas
+  # The groups in increasing code order (the case without points is none),
+  # each with its points in the cloud's order: the reference computes them
+  # one after the other.
+  o <- order(all_codes[shuffle], na.last = NA, method = "radix")
+  used <- sort(unique(codes))
+  expect_length(used, length(cases) - 1L)
+  for (volume in c(FALSE, TRUE)) {
+    want <- alpha_hull_groups(all_points[, shuffle], all_labels[shuffle], by_code[used], volume,
+                              tabulate(all_codes[shuffle], max(used))[used], index = o)
+    for (threads in c(1L, 3L)) {
+      got <- alpha_hull_groups_threaded(all_points[, shuffle], all_labels[shuffle],
+                                        all_codes[shuffle], by_code, volume, threads = threads)
+      expect_identical(attr(got, "codes"), used)
+      attr(got, "codes") <- NULL
+      expect_identical(got, want, info = sprintf("volume = %s, %d threads", volume, threads))
+    }
+  }
+  # One alpha for all, codes as doubles: the same as the alpha given per code.
+  one <- alpha_hull_groups_threaded(points, labels, as.double(codes), 1, TRUE, threads = 2L)
+  per <- alpha_hull_groups_threaded(points, labels, codes, rep(1, 12), TRUE, threads = 2L)
+  expect_identical(one, per)
+  # No point in a group: no groups.
+  none <- alpha_hull_groups_threaded(points, labels, rep(NA_integer_, ncol(points)), 1, FALSE,
+                                     threads = 2L)
+  expect_length(none, 0L)
+  expect_identical(attr(none, "codes"), integer(0))
+})
+
+test_that("many small groups on threads: each is its single call, progress adds up to them", {
+  set.seed(6)
+  k <- 300
+  p <- matrix(runif(3 * 40 * k), 3) + rep(rep(seq_len(k), each = 40) * 2, each = 3)
+  codes <- sample(rep(seq_len(k), each = 40))
+  done <- 0
+  got <- alpha_hull_groups_threaded(p, as.double(seq_len(ncol(p))), codes, 0.4^2, TRUE,
+                                    threads = 4L, progress = function(amount) done <<- done + amount)
+  expect_identical(done, as.double(k))
+  for (g in c(1, 150, 300)) {
+    cols <- which(codes == g)
+    one <- single_call(p[, cols], 0.4^2, as.double(cols), TRUE)
+    expect_identical(got[[g]][c("vertices", "vertex_labels")], one)
+  }
+})
+
+test_that("groups on threads: the first failing group is the call's error, bad arguments refused", {
+  p <- matrix(runif(3 * 60), 3)
+  lab <- as.double(1:60)
+  codes <- rep(1:3, each = 20)
+  p[1, 25] <- NaN  # group 2
+  p[2, 45] <- Inf  # group 3
+  for (threads in c(1L, 3L)) {
+    expect_error(alpha_hull_groups_threaded(p, lab, codes, 0.1, FALSE, threads = threads),
+                 "^group 2: point 25 .* non-finite x", class = "tarnwick_error_argument")
+  }
+  # Points of no group may be anything.
+  codes[c(25, 45)] <- NA
+  expect_length(alpha_hull_groups_threaded(p, lab, codes, 0.1, FALSE, threads = 2L), 3L)
+  bad <- list(
+    list(list(codes = codes[-1]), "`codes` must be one whole number \\(or NA\\) per point \\(60\\)"),
+    list(list(codes = replace(codes, 1, 0L)), "`codes` must be whole numbers from 1"),
+    list(list(codes = replace(as.double(codes), 1, 1.5)), "`codes` must be whole numbers"),
+    list(list(codes = as.character(codes)), "`codes`"),
+    list(list(alphas = c(1, 1)), "one value, or one per code \\(3\\), not 2"),
+    list(list(alphas = -1), "`alphas` must be finite numbers >= 0"),
+    list(list(labels = lab[-1]), "one value per point"),
+    list(list(threads = 0), "`threads`"),
+    list(list(progress = 1), "`progress`")
+  )
+  for (b in bad) {
+    a <- list(points = p, labels = lab, codes = codes, alphas = 0.1, volume = FALSE, threads = 2L)
+    a[names(b[[1]])] <- b[[1]]
+    expect_error(do.call(alpha_hull_groups_threaded, a), b[[2]], class = "tarnwick_error_argument",
+                 info = b[[2]])
+  }
+})

@@ -220,3 +220,196 @@ test_that("join_tiles() refuses malformed shares", {
   }
   expect_error(join_tiles("no"), "list")
 })
+
+# ---- tiles on threads ----------------------------------------------------------
+
+# The margin Tarnwick gives a tile (R/tiles.R: 2r, the label map's
+# tolerance and the rounding).
+tile_margin <- function(alpha, pts) {
+  2 * sqrt(alpha) * (1 + 1e-9) + 2e-9 + 8 * .Machine$double.eps * max(abs(range(pts)))
+}
+
+# A cloud with its split, and the tiles as the store gives them: every
+# tile's share read from a store, joined.
+tiled_case <- function(pts, alpha, tiles, labels = as.double(seq_len(ncol(pts))),
+                       sample = NULL) {
+  margin <- tile_margin(alpha, pts)
+  scan <- scan_points(pts, labels, 1e4)
+  tree <- tile_tree(if (is.null(sample)) scan$sample else sample, margin, tiles, margin)
+  store <- write_tile_store(pts, labels, tree, scan$lower, scan$upper, margin, tempfile())
+  on.exit(unlink(store$path))
+  shares <- lapply(seq_len(ncol(tree$core)), function(t) {
+    alpha_tile_store(store, tile_runs(store, tree, t, margin), tree$core[, t], margin,
+                     scan$span, alpha, TRUE)
+  })
+  joined <- join_tiles(shares)
+  interior <- vapply(shares, `[[`, 0, "interior")
+  hull <- do.call(cbind, lapply(shares, `[[`, "hull"))
+  # The volumes ride on the vertices, as in the single call's result.
+  if (length(joined$vertex_labels)) attr(joined$vertices, "volume") <- tile_volumes(interior, hull)
+  list(pts = pts, labels = labels, alpha = alpha, tree = tree, margin = margin, scan = scan,
+       store = c(joined, list(interior = interior, hull = hull)))
+}
+
+threaded <- function(case, threads, ...) {
+  alpha_tiles(case$pts, case$labels, case$alpha, TRUE, case$tree, case$margin, case$scan$span,
+              threads = threads, ...)
+}
+
+threaded_clouds <- function() {
+  set.seed(41)
+  lat <- t(as.matrix(expand.grid(x = 1:8, y = 1:8, z = 1:8))) + 0
+  blobs <- cbind(matrix(rnorm(3 * 800, sd = 0.3), 3), matrix(rnorm(3 * 800, sd = 0.2), 3) + 3,
+                 matrix(rnorm(3 * 400, sd = 0.5), 3) - 2)
+  near <- lat[, seq(2, ncol(lat), by = 7)]
+  near[1, ] <- near[1, ] - 5e-10
+  dups <- cbind(lat, lat[, seq(1, ncol(lat), by = 3)], near)
+  plate <- rbind(t(as.matrix(expand.grid(x = seq(0, 1, 0.04), y = seq(0, 1, 0.04)))), 0)
+  u <- matrix(runif(3 * 3000), 3)
+  list(
+    uniform = list(pts = u, alpha = 0.06^2, tiles = 5),
+    uniform_closed = list(pts = u, alpha = 0.2^2, tiles = 3),
+    clustered = list(pts = blobs, alpha = 0.25^2, tiles = 6),
+    lattice = list(pts = lat, alpha = 1, tiles = 4),
+    # ties, exact duplicates and near-duplicates (labels matched within
+    # 1e-9), some labels missing
+    duplicates = list(pts = dups, alpha = 0.9^2, tiles = 4,
+                      labels = replace(as.double(seq_len(ncol(dups))) * 3, c(5, 600), NA)),
+    # tiles whose own points are flat: the apex spans them
+    flat_tiles = list(pts = cbind(plate, c(0.5, 0.5, 2)), alpha = 0.05^2, tiles = 4),
+    # a split made for a larger region: some tiles hold none of the points
+    empty_tiles = list(pts = u * 0.5, alpha = 0.05^2, tiles = 6, sample = u * 2)
+  )
+}
+
+test_that("tiles on threads are the store's tiles joined, bit for bit, with any threads", {
+  cases <- threaded_clouds()
+  for (nm in names(cases)) {
+    k <- cases[[nm]]
+    case <- tiled_case(k$pts, k$alpha, k$tiles,
+                       if (is.null(k$labels)) as.double(seq_len(ncol(k$pts))) else k$labels,
+                       k$sample)
+    for (threads in c(1L, 3L)) {
+      r <- threaded(case, threads)
+      expect_identical(r, case$store, label = sprintf("%s, %d threads", nm, threads))
+    }
+    if (nm == "empty_tiles") {
+      # Cores that hold none of the points own nothing.
+      held <- vapply(seq_len(ncol(case$tree$core)), function(t) {
+        core <- case$tree$core[, t]
+        any(colSums(case$pts >= core[1:3] & case$pts < core[4:6]) == 3)
+      }, NA)
+      expect_true(any(!held))
+    }
+  }
+  # An independent fact: the union of the tiles' triangles is the whole
+  # cloud's boundary.
+  k <- cases$uniform
+  case <- tiled_case(k$pts, k$alpha, k$tiles)
+  whole <- alpha_tile(k$pts, k$alpha, case$labels, TRUE, rep(c(-Inf, Inf), each = 3))
+  key <- function(v) sort(vapply(seq_len(ncol(v) / 3), function(f) {
+    paste(sort(apply(v[, 3 * f - 2:0, drop = FALSE], 2, paste, collapse = ",")), collapse = "|")
+  }, ""))
+  r <- threaded(case, 2L)
+  expect_identical(key(r$vertices), key(whole$vertices))
+  expect_equal(sum(r$interior), whole$interior, tolerance = 1e-12)
+})
+
+test_that("tiles on threads write the store's part files", {
+  k <- threaded_clouds()$clustered
+  case <- tiled_case(k$pts, k$alpha, k$tiles)
+  n <- ncol(case$tree$core)
+  dir <- tempfile("parts")
+  dir.create(dir)
+  on.exit(unlink(dir, recursive = TRUE))
+  store <- write_tile_store(case$pts, case$labels, case$tree, case$scan$lower, case$scan$upper,
+                            case$margin, file.path(dir, "store"))
+  want <- lapply(seq_len(n), function(t) {
+    alpha_tile_store(store, tile_runs(store, case$tree, t, case$margin), case$tree$core[, t],
+                     case$margin, case$scan$span, case$alpha, TRUE,
+                     part = file.path(dir, sprintf("store-%d", t)))
+  })
+  got <- threaded(case, 3L, parts = file.path(dir, sprintf("threads-%d", seq_len(n))))
+  bytes <- function(f) readBin(f, "raw", file.size(f))
+  for (t in seq_len(n)) {
+    expect_identical(got[[t]][names(got[[t]]) != "part"], want[[t]][names(want[[t]]) != "part"])
+    expect_identical(bytes(got[[t]]$part), bytes(want[[t]]$part))
+  }
+  joined <- threaded(case, 2L)
+  attr(joined$vertices, "volume") <- NULL
+  expect_identical(join_parts(vapply(got, `[[`, "", "part")), joined[c("vertices", "vertex_labels")])
+})
+
+test_that("tiles on threads report each tile done and refuse bad arguments", {
+  k <- threaded_clouds()$uniform
+  case <- tiled_case(k$pts, k$alpha, k$tiles)
+  n <- ncol(case$tree$core)
+  done <- 0
+  threaded(case, 2L, progress = function(amount) done <<- done + amount)
+  expect_identical(done, as.double(n))
+  run <- function(...) {
+    a <- list(points = case$pts, labels = case$labels, alpha = case$alpha, volume = TRUE,
+              tree = case$tree, margin = case$margin, span = case$scan$span, threads = 2L)
+    b <- list(...)
+    a[names(b)] <- b
+    do.call(alpha_tiles, a)
+  }
+  span <- case$scan$span
+  moved <- span
+  moved[1, 1] <- moved[1, 1] + 1
+  bad <- list(
+    list(list(threads = 0), "`threads` must be a single whole number from 1"),
+    list(list(threads = 2.5), "`threads`"),
+    list(list(threads = NA), "`threads`"),
+    list(list(parts = c("a", "b")), sprintf("one part file per tile \\(%d\\), not 2", n)),
+    list(list(parts = rep(NA_character_, n)), "`parts`"),
+    list(list(span = span[1:3, , drop = FALSE]), "`span` must be the `span`"),
+    list(list(span = moved), "the spanning points are not columns of the points"),
+    list(list(labels = case$labels[-1]), "one value per point"),
+    list(list(margin = -1), "`margin`"),
+    list(list(alpha = Inf), "`alpha`"),
+    list(list(tree = list(nodes = 1)), "`tree` must be a tile_tree\\(\\) result"),
+    list(list(progress = "yes"), "`progress` must be NULL or a function")
+  )
+  for (b in bad) {
+    expect_error(do.call(run, b[[1]]), b[[2]], class = "tarnwick_error_argument", info = b[[2]])
+  }
+  p <- case$pts
+  p[3, 17] <- NaN
+  expect_error(run(points = p), "point 17 .* non-finite z", class = "tarnwick_error_argument")
+})
+
+test_that("the first failing tile is the call's error, whatever the threads", {
+  k <- threaded_clouds()$uniform
+  case <- tiled_case(k$pts, k$alpha, k$tiles)
+  n <- ncol(case$tree$core)
+  dir <- tempfile("parts")
+  dir.create(dir)
+  on.exit(unlink(dir, recursive = TRUE))
+  # Tiles 2 and the last cannot write their parts.
+  parts <- file.path(dir, sprintf("p-%d", seq_len(n)))
+  parts[c(2, n)] <- file.path(dir, "no", c("a", "b"))
+  for (threads in c(1L, 4L)) {
+    expect_error(threaded(case, threads, parts = parts), "^tile 2: cannot write .*no/a",
+                 class = "tarnwick_error_file")
+  }
+  expect_identical(TarnwickGeometry:::threads_running(), 0L)
+})
+
+test_that("the joined tiles' volumes: the interiors summed, the hull's volume less them", {
+  # A cube of side 2 (volume 8) as the tiles' hull points.
+  cube <- t(as.matrix(expand.grid(0:1, 0:1, 0:1))) * 2
+  expect_equal(tile_volumes(c(1, 2), cube), c(exterior = 5, interior = 3), tolerance = 1e-12)
+  # Summed as sum() sums them.
+  x <- c(0.1, 0.2, 0.3, 1e-17, 5)
+  expect_identical(tile_volumes(x, cube)[["interior"]], sum(x))
+  # Rounding never makes the exterior negative; overflow to Inf of both
+  # leaves it unknown, of the hull alone infinite.
+  expect_identical(tile_volumes(8 + 1e-12, cube)[["exterior"]], 0)
+  big <- cube * 5e102
+  expect_identical(tile_volumes(1, big), c(exterior = Inf, interior = 1))
+  expect_identical(tile_volumes(Inf, big), c(exterior = NA_real_, interior = Inf))
+  expect_identical(tile_volumes(numeric(0), matrix(0, 3, 0)), c(exterior = 0, interior = 0))
+  expect_error(tile_volumes(-1, cube), "`interior`", class = "tarnwick_error_argument")
+  expect_error(tile_volumes(1, cube[1:2, ]), "`hull`", class = "tarnwick_error_argument")
+})

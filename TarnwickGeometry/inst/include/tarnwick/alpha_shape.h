@@ -16,16 +16,44 @@
 #ifndef TARNWICK_ALPHA_SHAPE_H
 #define TARNWICK_ALPHA_SHAPE_H
 
-// R runs this code on its main thread only. With threads on, CGAL keeps a
-// thread_local map that every point insertion touches, and in a shared
+// Tarnwick's routine runs on R's thread only. With threads on, CGAL keeps
+// a thread_local map that every point insertion touches, and in a shared
 // library each touch is a call to __tls_get_addr (about 7% of the call's
-// instructions); without them it is a plain static. The exact predicates,
-// hence the results, are the same either way.
-#ifndef CGAL_HAS_NO_THREADS
+// instructions); without them it is a plain static. So threads are off
+// unless the code is built with CGAL_HAS_THREADS: TarnwickGeometry, which
+// runs tiles and groups on threads, sets it for all of its files (one
+// library must not mix the two). The exact predicates, hence the results,
+// are the same either way.
+#if !defined(CGAL_HAS_THREADS) && !defined(CGAL_HAS_NO_THREADS)
 #define CGAL_HAS_NO_THREADS
 #endif
 
 #include "cgal_failures.h"  // before every other CGAL header
+
+#ifdef CGAL_HAS_THREADS
+// With threads, each use of a function's thread_local variable looks up
+// its address again, in a shared library through a call to
+// __tls_get_addr: CGAL's insertion of a point into a small hole uses its
+// map of the hole's edges some hundred times a point (9% of a tile's
+// instructions went to those calls). The same variable, its address looked
+// up once per call of the function.
+// (The empty asm hides where the address came from, so that the compiler
+// keeps it instead of looking it up again at each use.)
+#include <CGAL/tss.h>
+namespace tarnwick {
+template <class T>
+inline T* address_once(T* p) {
+#if defined(__GNUC__)
+  __asm__("" : "+r"(p));
+#endif
+  return p;
+}
+}  // namespace tarnwick
+#undef CGAL_STATIC_THREAD_LOCAL_VARIABLE_0
+#define CGAL_STATIC_THREAD_LOCAL_VARIABLE_0(TYPE, VAR) \
+  static thread_local TYPE VAR##_of_this_thread;       \
+  TYPE& VAR = *::tarnwick::address_once(&VAR##_of_this_thread)
+#endif
 
 #include <cstdint>
 

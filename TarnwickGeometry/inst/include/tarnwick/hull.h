@@ -28,11 +28,12 @@ namespace tarnwick {
 
 // The boundary of the alpha shape of the points at `alpha` into `s`;
 // false when there is none (too small an alpha, or points that span no
-// volume). `labels[j]` is column j's label, NA from `nlab` on. `pause()`
-// runs between the phases (a caller's interrupt check).
+// volume). `labels[j]` is column j's label, `na` (R's NA, read on R's
+// thread) from `nlab` on. `pause()` runs between the phases (a caller's
+// interrupt check). No R: worker threads run it too.
 template <class Pause>
 bool hull_surface(const PointColumns& points, const double* labels, std::size_t nlab,
-                  double alpha, bool volume, Surface& s, const Pause& pause) {
+                  double alpha, bool volume, double na, Surface& s, const Pause& pause) {
   {
     Delaunay dt;
     dt.insert(points.begin(), points.end());
@@ -49,8 +50,8 @@ bool hull_surface(const PointColumns& points, const double* labels, std::size_t 
   // The triangulation is gone: the label records (32 bytes per point) and
   // the lookups do not add to its peak.
   const PointLabels<Point> label_map(points.data(), points.nrow(), points.size(), labels, nlab,
-                                     NA_REAL);
-  label_surface(label_map, NA_REAL, s);
+                                     na);
+  label_surface(label_map, na, s);
   return true;
 }
 
@@ -91,7 +92,7 @@ Rcpp::List alpha_hull_call(const Rcpp::NumericMatrix& points, double alpha,
   pause();
   Surface surface;
   if (!hull_surface(columns, REAL(labels), static_cast<std::size_t>(labels.size()), alpha,
-                    volume, surface, pause)) {
+                    volume, NA_REAL, surface, pause)) {
     warning("No facets found in alpha shape");
     return empty_hull();
   }
