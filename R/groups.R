@@ -61,7 +61,8 @@ run_groups <- function(plan) {
     foreign <- foreign + c(attr(res, "foreign"), attr(res, "corners"))
   } else if (length(batched)) {
     here <- in_session()
-    shared <- plan$shared
+    # What the workers see (R/workers.R): the store, and LAS files.
+    sight <- plan$sight
     batches <- plan$batches %||% group_batches(sizes[batched], worker_count())
     make_job <- function(b) {
       g <- batched[batches[[b]]]
@@ -74,7 +75,8 @@ run_groups <- function(plan) {
         # From LAS files: the batch reads its groups from the files that
         # hold them (or is sent them, where workers cannot see the files).
         job$las <- las_group_job(req, g)
-        if (!(here || shared)) job[c("points", "labels")] <- las_group_points(job$las)
+        job$from_file <- TRUE
+        if (!isTRUE(sight$files)) job[c("points", "labels")] <- las_group_points(job$las)
         return(job)
       }
       if (!is.null(store)) {
@@ -82,7 +84,8 @@ run_groups <- function(plan) {
         # read by whoever computes it (or sent, where workers cannot see
         # the store).
         run <- c(store$offset[g[1]], sum(as.double(sizes[g])))
-        if (here || shared) {
+        job$from_file <- TRUE
+        if (isTRUE(sight$folder)) {
           job$store <- list(path = store$path, first = run[1], count = run[2])
         } else {
           own <- TarnwickGeometry::read_group_store(store, run[1], run[2])
@@ -300,14 +303,29 @@ run_group_batches <- function(k, make_job, finish, volume, progress, here) {
 # there), every group's alpha (given, or the value of a function of the
 # group's points: "auto" is critical_alpha(, "closed")), and the native
 # call, whose errors name the group. With a part file, the batch's hulls
-# go there and a line per group comes back.
+# go there and a line per group comes back. An interrupt (a terminal's
+# Ctrl-C reaches the workers too), wherever it falls in the batch, ends
+# it with a value: a worker that drops it sends none, its future never
+# resolves, and the next future waits for it for good.
 run_group_batch <- function(job, volume, progress = NULL) {
+  tryCatch(group_batch(job, volume, progress),
+           interrupt = function(e) stop_group(NULL, "interrupted"))
+}
+
+group_batch <- function(job, volume, progress) {
+  sigint_hook()
   if (!is.null(job$store)) {
+    gone <- unseen_text(job$store$path)
+    if (!is.null(gone)) stop_group(NULL, gone)
     own <- TarnwickGeometry::read_group_store(job$store, job$store$first, job$store$count)
     job$points <- own$points
     job$labels <- own$labels
   }
-  if (!is.null(job$las) && is.null(job$points)) job[c("points", "labels")] <- las_group_points(job$las)
+  if (!is.null(job$las) && is.null(job$points)) {
+    gone <- unseen_text(job$las$source$files[job$las$files])
+    if (!is.null(gone)) stop_group(NULL, gone)
+    job[c("points", "labels")] <- las_group_points(job$las)
+  }
   job <- cut_crowns(job)
   alphas <- job$alphas
   if (is.null(alphas)) {
@@ -326,13 +344,9 @@ run_group_batch <- function(job, volume, progress = NULL) {
   res <- tryCatch(
     run(job$points, if (is.null(job$labels)) as.double(seq_len(ncol(job$points))) else job$labels,
         alphas, volume, job$sizes, job$index),
-    error = function(e) group_failure(e, job$names),
-    # On a worker, an interrupt (a terminal's Ctrl-C reaches the whole
-    # process group) must end the batch with a value: a worker that drops
-    # it leaves its future unresolved, and the next future waits for it.
-    interrupt = function(e) stop_group(NULL, "interrupted"))
+    error = function(e) group_failure(e, job$names))
   # From a point file a hull keeps no points, as the single call's does.
-  if (!is.null(job$store) || !is.null(job$las)) res[] <- lapply(res, function(h) {
+  if (isTRUE(job$from_file)) res[] <- lapply(res, function(h) {
     h["points"] <- list(NULL)
     h
   })

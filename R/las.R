@@ -364,10 +364,11 @@ las_label_values <- function(got, labels) {
 }
 
 # A pass over every file, each read by one future where the user's plan
-# puts them (or here, in turn), `fun(src, f)` giving what is kept of it.
-las_map <- function(src, fun) {
+# puts them (or here, in turn, where the workers cannot see the files),
+# `fun(src, f)` giving what is kept of it.
+las_map <- function(src, fun, on_workers = TRUE) {
   files <- seq_along(src$files)
-  if (in_session() || !requireNamespace("future.apply", quietly = TRUE)) {
+  if (!on_workers || in_session() || !requireNamespace("future.apply", quietly = TRUE)) {
     return(lapply(files, function(f) fun(src, f)))
   }
   future.apply::future_lapply(files, function(f, src, fun) fun(src, f), src = src, fun = fun,
@@ -379,9 +380,9 @@ las_map <- function(src, fun) {
 # gives it for a point file): the number of points the filter keeps, their
 # extent, a sample of every k-th point of each file and the points that
 # span the cloud, chosen among the sample in the catalog's order.
-las_scan <- function(src, labels = NULL, sample_size = plan_sample) {
+las_scan <- function(src, labels = NULL, sample_size = plan_sample, on_workers = TRUE) {
   every <- max(1, floor(sum(src$counts) / sample_size))
-  parts <- las_map(src, function(src, f) {
+  parts <- las_map(src, on_workers = on_workers, function(src, f) {
     got <- las_read_file(src, f, labels)
     pick <- seq(1, ncol(got$points), by = every)
     if (!ncol(got$points)) pick <- integer()
@@ -419,11 +420,11 @@ las_tile_points <- function(job) {
   list(points = points, labels = c(got$labels, span[5, ])[o], index = index[o])
 }
 
-# A tile of a catalog on a worker: its points read from the files, then
-# the computation of a tile of a point file on them (written to a scratch
-# store beside its part, which that computation reads).
+# A tile of a catalog on a worker that writes a part: its points (read
+# from the files, or sent), computed as a tile of a point file is (from a
+# scratch store beside its part, which that computation reads).
 las_tile <- function(job, alpha, volume) {
-  own <- las_tile_points(job)
+  own <- job[c("points", "labels", "index")]
   path <- paste0(job$part, ".points")
   on.exit(unlink(path), add = TRUE)
   one <- TarnwickGeometry::tile_tree(own$points[, 1L, drop = FALSE], job$margin, 1, job$margin)
@@ -626,10 +627,10 @@ las_chunk_cores <- function(src, scan, alpha) {
 # The groups of LAS files by an attribute: one pass over the files (each
 # by one future), counting each value's points in each file. The groups
 # are named and ordered as split() orders numbers; NA is no group.
-las_group_request <- function(req) {
+las_group_request <- function(req, on_workers = TRUE) {
   src <- req$source$las
   by <- req$by$property
-  parts <- las_map(src, function(src, f) {
+  parts <- las_map(src, on_workers = on_workers, function(src, f) {
     got <- las_read_file(src, f, by)
     v <- got[[by]]
     v <- v[!is.na(v)]

@@ -19,19 +19,22 @@ executors <- list(
 hull_plan <- function(req) {
   src <- req$source
   output <- if (is.null(req$filename)) "memory" else "file"
-  plan <- list(request = req, output = output, where = "future")
+  # A catalog is computed by its chunks unless the call says otherwise;
+  # LAS files are read whole by a single call, and scanned for tiles.
+  if (is.null(req$by) && is.null(req$tiles) && !is.null(src$las$chunks) &&
+      req$values$kind == "one") {
+    req$tiles <- length(src$files)
+  }
+  # What the workers see of the files the call would share with them, asked
+  # before any work (R/workers.R).
+  plan <- list(request = req, output = output, where = "future", sight = call_sight(req))
   if (!is.null(req$by)) return(plan_groups(plan))
   scan <- NULL
   cores <- NULL
   if (!is.null(src$las)) {
-    # A catalog is computed by its chunks unless the call says otherwise;
-    # LAS files are read whole by a single call, and scanned for tiles.
-    if (is.null(req$tiles) && !is.null(src$las$chunks) && req$values$kind == "one") {
-      req$tiles <- length(src$files)
-    }
     if (!is.null(req$tiles)) {
       tile_packages()
-      scan <- las_scan(src$las, file_label(req$labels))
+      scan <- las_scan(src$las, file_label(req$labels), on_workers = isTRUE(plan$sight$files))
       cores <- las_chunk_cores(src$las, scan, req$values$alpha)
     }
     req <- request_counts(req, scan$n %||% sum(src$las$counts))
@@ -133,7 +136,7 @@ plan_groups <- function(plan) {
   req <- plan$request
   src <- req$source
   if (!is.null(src$las)) {
-    req <- las_group_request(req)
+    req <- las_group_request(req, on_workers = isTRUE(plan$sight$files))
     plan$batches <- las_group_batches(req$by, worker_count())
   } else if (!is.null(src$file)) {
     if (!is.null(req$by$property)) {
@@ -183,8 +186,6 @@ plan_groups <- function(plan) {
   guard_memory(groups_choice(grp$sizes, plan$tiled, memory, plan$output), memory,
                sprintf("%s groups of %s in all", format(k, big.mark = ","),
                        points_text(sum(as.double(grp$sizes)))), plan$output)
-  info <- plan_info()
-  plan$shared <- info$local || !is.null(req$filename) || !is.null(getOption("tarnwick.tile_dir"))
   plan$request <- req
   plan$executor <- "groups"
   plan
@@ -287,7 +288,7 @@ run_sweep <- function(plan) {
 run_tiles_plan <- function(plan) {
   req <- plan$request
   tiled_alpha_hull(plan$source, plan$labels, req$values$alpha, req$volume, plan$choice,
-                   req$filename)
+                   req$filename, sight = plan$sight)
 }
 
 # The result of a single call, a sweep or tiles.

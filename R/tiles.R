@@ -185,14 +185,10 @@ plan_tiles <- function(source, labels, alpha, tiles, output = "memory", scan = N
 
 gb_text <- function(b) sprintf("%.1f GB", b / 1e9)
 
-# Where the store and the parts go: beside the output file when there is
-# one (a cluster's workers see it on a shared file system), else the
-# option tarnwick.tile_dir, else the session's temporary folder.
+# A new folder for the store and the parts, in work_base() (R/workers.R).
 work_dir <- function(filename = NULL) {
-  dir <- getOption("tarnwick.tile_dir")
   name <- if (is.null(filename)) "tarnwick-tiles-" else paste0(".", basename(filename), ".tiles-")
-  base <- if (!is.null(filename)) dirname(filename) else if (!is.null(dir)) dir else tempdir()
-  path <- tempfile(name, tmpdir = base)
+  path <- tempfile(name, tmpdir = work_base(filename))
   if (!dir.create(path, showWarnings = FALSE)) {
     stop_arg(sprintf("cannot create the folder \"%s\" for the tiles.", path),
              class = "tarnwick_error_file")
@@ -201,12 +197,15 @@ work_dir <- function(filename = NULL) {
 }
 
 # The tiles of a plan: the cloud is written once into a store, and each
-# worker reads its own tile's points from it (a worker that cannot see
-# the store, on another machine without a shared folder, gets its tile's
-# points sent instead). With `filename`, each worker writes its owned
-# triangles to a part file and the parts are joined into one PLY file.
+# worker reads its own tile's points from it; LAS and LAZ files need no
+# store, each worker reads its box from them. A worker that cannot see the
+# store or the files (`sight`, R/workers.R) gets its tile's points sent
+# instead. With `filename`, each worker writes its owned triangles to a
+# part file and the parts are joined into one PLY file.
 tiled_alpha_hull <- function(source, labels, alpha, volume, choice, filename = NULL,
-                             fun = run_tile) {
+                             fun = run_tile,
+                             sight = worker_sight(work_base(filename),
+                                                  if (is_las_source(source)) source$files)) {
   if (is.matrix(source) && use_threads()) {
     return(threaded_alpha_hull(source, labels, alpha, volume, choice, filename))
   }
@@ -217,11 +216,10 @@ tiled_alpha_hull <- function(source, labels, alpha, volume, choice, filename = N
   tree <- choice$tree
   k <- ncol(tree$core)
   margin <- choice$margin
-  # LAS and LAZ files need no store: each tile reads its box from them.
   las <- is_las_source(source)
   store <- if (!las) TarnwickGeometry::write_tile_store(
     source, labels, tree, scan$lower, scan$upper, margin, file.path(dir, "points.store"))
-  shared <- info$local || !is.null(filename) || !is.null(getOption("tarnwick.tile_dir"))
+  shared <- isTRUE(sight$folder)
   job_of <- function(t) {
     runs <- if (!las) TarnwickGeometry::tile_runs(store, tree, t, margin)
     job <- list(tile = t, of = k, store = if (!las) list(path = store$path, width = store$width),
@@ -231,13 +229,14 @@ tiled_alpha_hull <- function(source, labels, alpha, volume, choice, filename = N
                 # there: the session reads the files faster than it would
                 # receive the same bytes.
                 part = if (shared) file.path(dir, sprintf("part-%06d", t)))
-    if (!shared && las) {
-      own <- las_tile_points(job)
-      job[c("points", "labels", "las")] <- list(own$points, own$labels, NULL)
-    } else if (!shared) {
+    if (las && !isTRUE(sight$files)) {
+      job[c("points", "labels", "index")] <- las_tile_points(job)[c("points", "labels", "index")]
+      job$las <- NULL
+    } else if (!las && !shared) {
       own <- TarnwickGeometry::store_tile(store, runs, job$core, margin, scan$span)
       job$points <- own$points
       job$labels <- own$labels
+      job$store <- NULL
     }
     job
   }
@@ -285,26 +284,40 @@ tile_volumes <- function(parts) {
                                  do.call(cbind, lapply(parts, `[[`, "hull")))
 }
 
-# One tile, on a worker: it reads its own points from the store (or gets
-# them in the job) and sends back each used vertex once with the
-# triangles' corners as indices into them, or a summary of the part file
-# it wrote. Errors name the tile and keep the message.
+# One tile, on a worker: its points read from the store or the files, or
+# sent in the job; back come each used vertex once with the triangles'
+# corners as indices into them, or a summary of the part file it wrote.
+# Errors name the tile and keep the message. An interrupt (a terminal's
+# Ctrl-C reaches the workers too) ends the tile with an error as well: a
+# worker that drops it sends no value, and its future never resolves.
 run_tile <- function(job, alpha, volume, progress = NULL) {
-  res <- tryCatch(
-    if (!is.null(job$points)) {
-      TarnwickGeometry::alpha_tile_indexed(job$points, alpha, job$labels, volume, job$core)
-    } else if (!is.null(job$las)) {
-      las_tile(job, alpha, volume)
-    } else {
+  res <- tryCatch({
+    sigint_hook()
+    gone <- unseen_text(c(if (is.null(job$points)) c(job$store$path, job$las$source$files),
+                          if (!is.null(job$part)) dirname(job$part)))
+    if (!is.null(gone)) stop(gone, call. = FALSE)
+    if (!is.null(job$las) && is.null(job$points)) {
+      job[c("points", "labels", "index")] <- las_tile_points(job)[c("points", "labels", "index")]
+    }
+    if (is.null(job$points)) {
       TarnwickGeometry::alpha_tile_store(job$store, job$runs, job$core, job$margin, job$span,
                                          alpha, volume, job$part)
-    },
+    } else if (is.null(job$part)) {
+      TarnwickGeometry::alpha_tile_indexed(job$points, alpha, job$labels, volume, job$core)
+    } else {
+      las_tile(job, alpha, volume)
+    }
+  },
     # A file that could not be written (a full disk) stays a file error.
     error = function(e) stop(tile_error(job$tile, job$of, conditionMessage(e),
                                         if (inherits(e, "tarnwick_error_file")) "tarnwick_error_file")),
     interrupt = function(e) stop(tile_error(job$tile, job$of, "interrupted")))
   if (!is.null(progress)) progress()
   res
+}
+
+worker_tile <- function(job, alpha, volume, progress = NULL) {
+  utils::getFromNamespace("run_tile", "Tarnwick")(job, alpha, volume, progress)
 }
 
 # A native error that names a tile by its number ("tile 3: ..."), as that
@@ -328,11 +341,14 @@ run_tiles <- function(jobs, alpha, volume, fun = run_tile,
                       progress = progress_steps(length(jobs)), first = 1L,
                       of = length(jobs)) {
   k <- of
+  # The workers find run_tile() in their own copy of the package: sent, it
+  # would take along every function of the package it calls.
+  if (identical(fun, run_tile)) fun <- worker_tile
   tryCatch(
     future.apply::future_lapply(jobs, fun, alpha = alpha, volume = volume, progress = progress,
                                 future.chunk.size = 1, future.seed = NULL,
                                 future.label = paste0("Tarnwick tile %d+", first - 1L),
-                                future.packages = "TarnwickGeometry"),
+                                future.packages = "Tarnwick"),
     # One handler: an error raised again from a first handler would be
     # caught by the next one of the same tryCatch().
     error = function(e) {
