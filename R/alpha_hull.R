@@ -130,12 +130,9 @@
 #' The workers read their own tiles: the cloud is written once, in chunks,
 #' into a store (a file of the points grouped by core and by cells of a
 #' margin's width), and each worker is sent its core and where to read,
-#' not a copy of its points. On one machine the store sits in the
-#' temporary folder, where the page cache shares it among the workers; for
-#' a cluster it goes beside `filename`, or into
-#' `options(tarnwick.tile_dir = folder)`, on a file system all machines
-#' see (without either, each worker on another machine is sent its tile's
-#' points).
+#' not a copy of its points. The store goes into the folder that "Where
+#' tiles and groups run" describes; a worker that does not see it is sent
+#' its tile's points instead.
 #'
 #' Volumes: the interior is the sum of each tile's owned interior cells,
 #' equal to the single call's up to rounding (relative 1e-12 or so).
@@ -265,8 +262,8 @@
 #' no group; the groups are named by their values), or one value per point
 #' of the file as in memory. The file is read twice in chunks, never whole:
 #' once to find the groups, once to sort its points by group into a store
-#' (a temporary file beside `filename`, or in `options(tarnwick.tile_dir)`
-#' or the temporary folder), from which each batch reads its own run; the
+#' (in the folder that "Where tiles and groups run" describes), from
+#' which each batch reads its own run (or is sent it); the
 #' hulls keep no `points`, as the single call's from a file. With
 #' `filename`, each batch writes its groups' surfaces to a part file and
 #' the parts are joined by streaming into one binary PLY file: each vertex
@@ -305,13 +302,58 @@
 #' | a point file, or `filename` | `by` with `tiles` | | refused: batches of groups are not tiled; `tiles = NULL` |
 #' | any | `by` with several unnamed values | | refused: name them by group, or call once per value |
 #'
-#' Where it runs is the user's [future::plan()]: `plan(sequential)` in this
-#' session, `multisession` or `multicore` on the cores of this machine, a
-#' `cluster` plan (or `future.batchtools`) on other machines, where tiles
-#' and groups read their points from a store on a file system all machines
-#' see (beside `filename`, or `options(tarnwick.tile_dir = folder)`), or
-#' else are sent them. Every combination above runs under every plan, with
-#' the same result. A call leaves the session as it was: the random number
+#' @section Where tiles and groups run:
+#' Tiles and groups of points in memory run on threads of this process
+#' when the user's [future::plan()] keeps the work on this machine
+#' (`plan(sequential)`, the default, `multisession`, `multicore`, `callr`,
+#' a cluster of `localhost` workers): no worker processes, no store,
+#' nothing sent. The threads are as many as `options(tarnwick.threads = )`
+#' says, by default `parallelly::availableCores()` (see
+#' `TarnwickGeometry::thread_count()`). `options(tarnwick.local_threads =
+#' FALSE)` uses the plan's workers instead, with the same result.
+#'
+#' The rest runs on the plan's workers through future, one future per tile
+#' or batch of groups, with progress through progressr: point files, LAS
+#' and LAZ files, `filename` from files, and everything when the plan has
+#' workers on other machines (`plan(cluster, workers = hosts)`, a
+#' `future.batchtools` plan on Slurm or SGE). The workers read their own
+#' points, from a store that this session writes once (of a point file,
+#' or of points in memory) or from LAS and LAZ files directly, and with
+#' `filename` they write their parts of the output, which this session
+#' then joins. Store and parts go into a new folder in
+#' `options(tarnwick.tile_dir = folder)` when that is set, else beside
+#' `filename`, else in the session's temporary folder; it is removed when
+#' the call ends.
+#'
+#' Whether the workers see that folder is asked of them before any work,
+#' not guessed from host names (a worker on this machine can have a `/tmp`
+#' of its own: a per-job `/tmp` on Slurm, a container): a file of random
+#' name and content written there must be read back by every worker (one
+#' small future per worker of a cluster or multisession plan, some 50 ms
+#' in all; a few futures for plans that start a process per future
+#' elsewhere, such as batchtools, each of which only tells where it ran),
+#' and LAS and LAZ files must be there with their sizes. Plans that run in
+#' this session or in processes started from it (`multicore`, `callr`) are
+#' not asked. Where some worker does not see the session's temporary
+#' folder, every tile and batch is sent its points (future cannot choose
+#' which worker runs a future), with the same result; where some worker
+#' does not see the LAS files, this session reads them and sends the
+#' points. The folder of `filename`'s parts and a folder named by
+#' `tarnwick.tile_dir` must be seen: where some worker does not see it,
+#' the call stops before any work with an error of class
+#' `"tarnwick_error_workers"` that names the folder and
+#' `options(tarnwick.tile_dir = )`; set that to a folder that this session
+#' and every worker see (a shared file system). A worker that cannot open
+#' a file it was meant to see after all (a batchtools job on a machine no
+#' probe reached) fails its tile or batch with an error that says so and
+#' names the option.
+#'
+#' A terminal's Ctrl-C reaches the workers as well (it signals the whole
+#' process group): a tile or batch that it interrupts ends with an error,
+#' so that its future resolves and the workers take the next call.
+#'
+#' Every combination of the table above runs under every plan, with the
+#' same result. A call leaves the session as it was: the random number
 #' generator (no `.Random.seed` is created), the options, the temporary
 #' folder (stores and parts are removed, also on an error or an
 #' interrupt) and the plan.

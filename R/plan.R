@@ -161,7 +161,9 @@ memory_options <- function() {
 }
 
 # What the user's plan is: how many workers, whether they run on this
-# machine, in this session, or forked from it.
+# machine (for the threads and the memory planned here), in this session,
+# or forked from it. Whether they see the session's files is asked of them
+# (R/workers.R), not inferred from this.
 plan_info <- function() {
   # Without future (a suggested package) everything runs in this session.
   if (!requireNamespace("future", quietly = TRUE)) {

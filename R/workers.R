@@ -42,18 +42,18 @@ call_sight <- function(req) {
 # (each there with the size it has here). `folder` and `files` come back
 # TRUE when every worker sees them, FALSE when some worker does not, NA
 # when those asked see them but not every worker could be asked. Futures
-# that run in this session, or in processes forked from it, see what it
-# sees and are not asked.
+# that run in this session, in processes forked from it or started by it
+# (callr), see what it sees and are not asked.
 #
 # A cluster's workers (multisession, cluster) are a fixed set of
 # processes: one probe per worker, all launched before any is collected,
 # occupy one worker each, and the workers' identities check that they
-# did. A plan that starts a process per future (callr, batchtools) is
-# asked a few times; each answer is where that future ran.
+# did. A plan that starts a process per future elsewhere (batchtools) is
+# asked a few times; each answer is only where that future ran.
 worker_sight <- function(folder, files = NULL) {
   all <- list(folder = TRUE, files = TRUE)
   if (!requireNamespace("future", quietly = TRUE) || in_session() ||
-      inherits(future::plan(), "multicore")) {
+      inherits(future::plan(), c("multicore", "callr"))) {
     return(all)
   }
   files <- as.character(files)

@@ -271,12 +271,9 @@ tile finishes).
 The workers read their own tiles: the cloud is written once, in chunks,
 into a store (a file of the points grouped by core and by cells of a
 margin's width), and each worker is sent its core and where to read,
-not a copy of its points. On one machine the store sits in the
-temporary folder, where the page cache shares it among the workers; for
-a cluster it goes beside \code{filename}, or into
-\code{options(tarnwick.tile_dir = folder)}, on a file system all machines
-see (without either, each worker on another machine is sent its tile's
-points).
+not a copy of its points. The store goes into the folder that "Where
+tiles and groups run" describes; a worker that does not see it is sent
+its tile's points instead.
 
 Volumes: the interior is the sum of each tile's owned interior cells,
 equal to the single call's up to rounding (relative 1e-12 or so).
@@ -410,8 +407,8 @@ the file holding each point's group (a point whose value is \code{NaN} is in
 no group; the groups are named by their values), or one value per point
 of the file as in memory. The file is read twice in chunks, never whole:
 once to find the groups, once to sort its points by group into a store
-(a temporary file beside \code{filename}, or in \code{options(tarnwick.tile_dir)}
-or the temporary folder), from which each batch reads its own run; the
+(in the folder that "Where tiles and groups run" describes), from
+which each batch reads its own run (or is sent it); the
 hulls keep no \code{points}, as the single call's from a file. With
 \code{filename}, each batch writes its groups' surfaces to a part file and
 the parts are joined by streaming into one binary PLY file: each vertex
@@ -450,15 +447,60 @@ and message whatever else the call asks for. The memory guard (see
    a point file, or \code{filename} \tab \code{by} with \code{tiles} \tab  \tab refused: batches of groups are not tiled; \code{tiles = NULL} \cr
    any \tab \code{by} with several unnamed values \tab  \tab refused: name them by group, or call once per value \cr
 }
+}
 
+\section{Where tiles and groups run}{
 
-Where it runs is the user's \code{\link[future:plan]{future::plan()}}: \code{plan(sequential)} in this
-session, \code{multisession} or \code{multicore} on the cores of this machine, a
-\code{cluster} plan (or \code{future.batchtools}) on other machines, where tiles
-and groups read their points from a store on a file system all machines
-see (beside \code{filename}, or \code{options(tarnwick.tile_dir = folder)}), or
-else are sent them. Every combination above runs under every plan, with
-the same result. A call leaves the session as it was: the random number
+Tiles and groups of points in memory run on threads of this process
+when the user's \code{\link[future:plan]{future::plan()}} keeps the work on this machine
+(\code{plan(sequential)}, the default, \code{multisession}, \code{multicore}, \code{callr},
+a cluster of \code{localhost} workers): no worker processes, no store,
+nothing sent. The threads are as many as \code{options(tarnwick.threads = )}
+says, by default \code{parallelly::availableCores()} (see
+\code{TarnwickGeometry::thread_count()}). \code{options(tarnwick.local_threads = FALSE)} uses the plan's workers instead, with the same result.
+
+The rest runs on the plan's workers through future, one future per tile
+or batch of groups, with progress through progressr: point files, LAS
+and LAZ files, \code{filename} from files, and everything when the plan has
+workers on other machines (\code{plan(cluster, workers = hosts)}, a
+\code{future.batchtools} plan on Slurm or SGE). The workers read their own
+points, from a store that this session writes once (of a point file,
+or of points in memory) or from LAS and LAZ files directly, and with
+\code{filename} they write their parts of the output, which this session
+then joins. Store and parts go into a new folder in
+\code{options(tarnwick.tile_dir = folder)} when that is set, else beside
+\code{filename}, else in the session's temporary folder; it is removed when
+the call ends.
+
+Whether the workers see that folder is asked of them before any work,
+not guessed from host names (a worker on this machine can have a \verb{/tmp}
+of its own: a per-job \verb{/tmp} on Slurm, a container): a file of random
+name and content written there must be read back by every worker (one
+small future per worker of a cluster or multisession plan, some 50 ms
+in all; a few futures for plans that start a process per future
+elsewhere, such as batchtools, each of which only tells where it ran),
+and LAS and LAZ files must be there with their sizes. Plans that run in
+this session or in processes started from it (\code{multicore}, \code{callr}) are
+not asked. Where some worker does not see the session's temporary
+folder, every tile and batch is sent its points (future cannot choose
+which worker runs a future), with the same result; where some worker
+does not see the LAS files, this session reads them and sends the
+points. The folder of \code{filename}'s parts and a folder named by
+\code{tarnwick.tile_dir} must be seen: where some worker does not see it,
+the call stops before any work with an error of class
+\code{"tarnwick_error_workers"} that names the folder and
+\code{options(tarnwick.tile_dir = )}; set that to a folder that this session
+and every worker see (a shared file system). A worker that cannot open
+a file it was meant to see after all (a batchtools job on a machine no
+probe reached) fails its tile or batch with an error that says so and
+names the option.
+
+A terminal's Ctrl-C reaches the workers as well (it signals the whole
+process group): a tile or batch that it interrupts ends with an error,
+so that its future resolves and the workers take the next call.
+
+Every combination of the table above runs under every plan, with the
+same result. A call leaves the session as it was: the random number
 generator (no \code{.Random.seed} is created), the options, the temporary
 folder (stores and parts are removed, also on an error or an
 interrupt) and the plan.

@@ -10,21 +10,28 @@
 private_tmp_cluster <- function(env = parent.frame()) {
   skip_on_cran()
   skip_on_os(c("windows", "mac", "solaris"))
-  skip_if_not_installed("parallelly")
   skip_if_not_installed("future.apply")
   if (!nzchar(Sys.which("unshare"))) skip("no unshare here")
   tmp <- dirname(tempdir())
-  mount <- sprintf("mount -t tmpfs tmpfs %s", shQuote(tmp))
-  probe <- suppressWarnings(system2("unshare", c("--mount", "--propagation", "private", "sh", "-c",
-                                                 shQuote(sprintf("%s && test ! -e %s", mount, shQuote(tempdir())))),
-                                    stdout = TRUE, stderr = TRUE))
+  private <- sprintf("unshare --mount --propagation private sh -c %s",
+                     shQuote(sprintf('mount -t tmpfs tmpfs %s && exec "$0" "$@"', shQuote(tmp))))
+  probe <- suppressWarnings(system(sprintf("%s test ! -e %s", private, shQuote(tempdir())),
+                                   intern = TRUE, ignore.stderr = TRUE))
   if (!is.null(attr(probe, "status"))) skip("a private /tmp cannot be mounted here")
-  cl <- tryCatch(parallelly::makeClusterPSOCK(
-    2L, rscript = c("unshare", "--mount", "--propagation", "private", "sh", "-c",
-                    sprintf('%s && exec "$0" "$@"', mount), file.path(R.home("bin"), "Rscript")),
-    rscript_libs = .libPaths(), connectTimeout = 60, quiet = TRUE),
-    error = function(e) skip(paste("no workers with a private /tmp:", conditionMessage(e))))
-  do.call(on.exit, list(substitute(parallel::stopCluster(x), list(x = cl)), add = TRUE), envir = env)
+  # The workers' Rscript, started in a mount namespace of its own.
+  wrapper <- tempfile("tarnwick-rscript-")
+  writeLines(c("#!/bin/sh", sprintf('exec %s %s "$@"', private,
+                                    shQuote(file.path(R.home("bin"), "Rscript")))), wrapper)
+  Sys.chmod(wrapper, "0755")
+  libs <- sprintf(".libPaths(%s)", paste(deparse(.libPaths()), collapse = ""))
+  cl <- tryCatch(parallel::makePSOCKcluster(2L, rscript = wrapper,
+                                            rscript_args = c("-e", shQuote(libs)),
+                                            setup_timeout = 60),
+                 error = function(e) skip(paste("no workers with a private /tmp:", conditionMessage(e))))
+  do.call(on.exit, list(substitute({
+    parallel::stopCluster(x)
+    unlink(w)
+  }, list(x = cl, w = wrapper)), add = TRUE), envir = env)
   seen <- parallel::clusterCall(cl, function(dir) {
     c(requireNamespace("Tarnwick", quietly = TRUE), file.exists(dir))
   }, tempdir())
