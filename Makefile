@@ -77,7 +77,11 @@ test: install las-deps
 # companion is checked first, and Tarnwick's check finds it in .lib. Fails
 # on any ERROR or WARNING in either; NOTEs are shown but allowed. CRAN's
 # remote incoming checks and the clock check need hosts other than the
-# package registries: skipped. qpdf: --as-cran checks the size of the
+# package registries: skipped. lidR, suggested, cannot be installed here
+# (see las-deps), so suggestions need not be installed; --as-cran then looks
+# the uninstalled one up in CRAN's package database (web/packages/), which
+# the package registries do not serve: it is given an empty one
+# (R_CRAN_WEB), so that this lookup, like the remote checks, finds nothing. qpdf: --as-cran checks the size of the
 # vignette's PDFs with it, and warns without it. The scan of configure and cleanup for
 # bashisms needs checkbashisms, from Debian's devscripts (installed as root
 # without its 200 recommends).
@@ -89,11 +93,13 @@ check: install las-deps
 	  { DEBIAN_FRONTEND=noninteractive apt-get update -q >/dev/null && \
 	    DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends devscripts >/dev/null; }
 	@rm -rf $(CHECK_DIR) && mkdir -p $(CHECK_DIR)
+	@mkdir -p $(CHECK_DIR)/cran-web/web/packages && $(RSCRIPT) -e \
+	  'saveRDS(data.frame(Package = character(), Maintainer = character()), "$(CHECK_DIR)/cran-web/web/packages/packages.rds")'
 	cd $(CHECK_DIR) && R_LIBS=$(LIB) $(R) CMD build --no-manual $(CURDIR)/TarnwickGeometry
 	cd $(CHECK_DIR) && R_LIBS=$(LIB) $(R) CMD build --no-manual $(CURDIR)
 	@status=0; for pkg in TarnwickGeometry Tarnwick; do \
 	  ( cd $(CHECK_DIR) && $(JOBS) R_LIBS=$(LIB) _R_CHECK_CRAN_INCOMING_REMOTE_=false _R_CHECK_SYSTEM_CLOCK_=0 \
-	    _R_CHECK_FORCE_SUGGESTS_=false \
+	    _R_CHECK_FORCE_SUGGESTS_=false R_CRAN_WEB=file://$(CHECK_DIR)/cran-web \
 	    $(R) CMD check --as-cran --no-manual $${pkg}_*.tar.gz ) || status=1; \
 	  line=$$(grep '^Status:' $(CHECK_DIR)/$$pkg.Rcheck/00check.log); \
 	  echo "R CMD check $$pkg: $$line"; \

@@ -290,17 +290,23 @@
 #'
 #' | input | work | output | |
 #' |---|---|---|---|
-#' | points in memory (matrix, data frame, list, sf, LAS) | one alpha, several (a sweep), `"auto"`, `by` | memory | works |
-#' | points in memory | one alpha, `"auto"`, `by` | `filename` | works |
-#' | a point file (PLY, `.xyz`, `.csv`) | one alpha, several, `"auto"` (`tiles = NULL`: the file is read whole) | memory | works |
-#' | a point file | one alpha, `"auto"` (`tiles = NULL`) | `filename` | works |
+#' | points in memory (matrix, data frame, list, sf, LAS) | one alpha, several (a sweep), `"auto"`, `"outer"`, `by` | memory | works |
+#' | points in memory | one alpha, `"auto"`, `"outer"`, `by` | `filename` | works |
+#' | points in memory | one alpha, `by`, with `tiles` | memory, `filename` | works, on this process's threads when the plan stays on this machine |
+#' | a point file (PLY, `.xyz`, `.csv`) | one alpha, several, `"auto"`, `"outer"` (`tiles = NULL`: the file is read whole) | memory | works |
+#' | a point file | one alpha, `"auto"`, `"outer"` (`tiles = NULL`) | `filename` | works |
 #' | a point file | one alpha with `tiles` | memory, `filename` | works, read in chunks |
 #' | a point file | `by` (a property of the file, or a vector) | memory, `filename` | works, read in chunks |
+#' | LAS or LAZ files (one path, several, or a lidR `LAScatalog`) | one alpha, several, `"auto"`, `"outer"` (read whole; a catalog by its chunks) | memory, `filename` | works |
+#' | LAS or LAZ files | one alpha with `tiles` | memory, `filename` | works, each tile reads its box from the files |
+#' | LAS or LAZ files | `by` an attribute (`"treeID"`), `crown` | memory, `filename` | works; a group across files is computed once, whole |
 #' | any | several alphas with `tiles` or `filename` | | refused: one value at a time |
-#' | a point file | `"auto"` with `tiles` | | refused: the radius needs all points at once; give a radius |
+#' | a point file | `"auto"` or `"outer"` with `tiles` | | refused: the radius needs all points at once; give a radius |
 #' | a point file | numeric `labels` with `tiles` | | refused: store them in the file, `labels = "name"` |
+#' | LAS or LAZ files | `by` a vector, numeric `labels` | | refused: name a point attribute |
 #' | a point file, or `filename` | `by` with `tiles` | | refused: batches of groups are not tiled; `tiles = NULL` |
 #' | any | `by` with several unnamed values | | refused: name them by group, or call once per value |
+#' | any | `"outer"` with `by` | | refused: the outer surface of one scan; give each group its radius |
 #'
 #' @section Where tiles and groups run:
 #' Tiles and groups of points in memory run on threads of this process

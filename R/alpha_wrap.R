@@ -116,7 +116,9 @@ alpha_wrap <- function(points, alpha, radius, offset, labels) {
     check_scalar(offset, "offset")
     if (offset == 0) stop_arg("`offset` must be positive: the surface lies at that distance from the points.")
   }
-  if (!is.null(source$file)) {
+  if (!is.null(source$las)) {
+    req <- request_counts(req, sum(source$las$counts))
+  } else if (!is.null(source$file)) {
     req <- request_counts(req, TarnwickGeometry::scan_points(source$file, file_label(req$labels), 1)$n)
   }
   n <- req$source$n
@@ -129,7 +131,7 @@ alpha_wrap <- function(points, alpha, radius, offset, labels) {
   out <- structure(
     c(unclass(mesh3d_list(vb = rbind(w$vertices, 1, deparse.level = 0), it = w$triangles,
                           labels = labels[w$nearest])),
-      list(distance = w$distance, radius = w$radius, offset = w$offset, n_points = n)),
+      list(distance = w$distance, radius = w$radius, offset = w$offset, n_points = ncol(pts))),
     class = c("alpha_wrap", "mesh3d", "shape3d"))
   warn_shell(out)
   out

@@ -435,17 +435,23 @@ memory, the tiles), so a bad one is refused at once, with the same class
 and message whatever else the call asks for. The memory guard (see
 "Large clouds: tiles") applies to every kind of call. Then:\tabular{llll}{
    input \tab work \tab output \tab  \cr
-   points in memory (matrix, data frame, list, sf, LAS) \tab one alpha, several (a sweep), \code{"auto"}, \code{by} \tab memory \tab works \cr
-   points in memory \tab one alpha, \code{"auto"}, \code{by} \tab \code{filename} \tab works \cr
-   a point file (PLY, \code{.xyz}, \code{.csv}) \tab one alpha, several, \code{"auto"} (\code{tiles = NULL}: the file is read whole) \tab memory \tab works \cr
-   a point file \tab one alpha, \code{"auto"} (\code{tiles = NULL}) \tab \code{filename} \tab works \cr
+   points in memory (matrix, data frame, list, sf, LAS) \tab one alpha, several (a sweep), \code{"auto"}, \code{"outer"}, \code{by} \tab memory \tab works \cr
+   points in memory \tab one alpha, \code{"auto"}, \code{"outer"}, \code{by} \tab \code{filename} \tab works \cr
+   points in memory \tab one alpha, \code{by}, with \code{tiles} \tab memory, \code{filename} \tab works, on this process's threads when the plan stays on this machine \cr
+   a point file (PLY, \code{.xyz}, \code{.csv}) \tab one alpha, several, \code{"auto"}, \code{"outer"} (\code{tiles = NULL}: the file is read whole) \tab memory \tab works \cr
+   a point file \tab one alpha, \code{"auto"}, \code{"outer"} (\code{tiles = NULL}) \tab \code{filename} \tab works \cr
    a point file \tab one alpha with \code{tiles} \tab memory, \code{filename} \tab works, read in chunks \cr
    a point file \tab \code{by} (a property of the file, or a vector) \tab memory, \code{filename} \tab works, read in chunks \cr
+   LAS or LAZ files (one path, several, or a lidR \code{LAScatalog}) \tab one alpha, several, \code{"auto"}, \code{"outer"} (read whole; a catalog by its chunks) \tab memory, \code{filename} \tab works \cr
+   LAS or LAZ files \tab one alpha with \code{tiles} \tab memory, \code{filename} \tab works, each tile reads its box from the files \cr
+   LAS or LAZ files \tab \code{by} an attribute (\code{"treeID"}), \code{crown} \tab memory, \code{filename} \tab works; a group across files is computed once, whole \cr
    any \tab several alphas with \code{tiles} or \code{filename} \tab  \tab refused: one value at a time \cr
-   a point file \tab \code{"auto"} with \code{tiles} \tab  \tab refused: the radius needs all points at once; give a radius \cr
+   a point file \tab \code{"auto"} or \code{"outer"} with \code{tiles} \tab  \tab refused: the radius needs all points at once; give a radius \cr
    a point file \tab numeric \code{labels} with \code{tiles} \tab  \tab refused: store them in the file, \code{labels = "name"} \cr
+   LAS or LAZ files \tab \code{by} a vector, numeric \code{labels} \tab  \tab refused: name a point attribute \cr
    a point file, or \code{filename} \tab \code{by} with \code{tiles} \tab  \tab refused: batches of groups are not tiled; \code{tiles = NULL} \cr
    any \tab \code{by} with several unnamed values \tab  \tab refused: name them by group, or call once per value \cr
+   any \tab \code{"outer"} with \code{by} \tab  \tab refused: the outer surface of one scan; give each group its radius \cr
 }
 }
 

@@ -338,8 +338,9 @@ std::unique_ptr<PointSource> file_source(const std::string& path, const std::str
     return std::unique_ptr<PointSource>(new TextSource(path, ',', label));
   }
   throw std::runtime_error(tfm::format(
-      "cannot read \"%s\": point files are .ply, .xyz (or .txt) and .csv, and this one is neither "
-      "by its extension nor a PLY file by its first line",
+      "cannot read \"%s\": point files are .ply, .xyz (or .txt) and .csv (and, for Tarnwick's "
+      "alpha_hull(), .las and .laz), and this one is neither by its extension nor a PLY file by "
+      "its first line",
       path));
 }
 

@@ -18,6 +18,18 @@ test_that("a LAS and a LAZ file give the hull of the same points as a matrix", {
   }
 })
 
+test_that("the other routes take LAS files as alpha_hull() does: a sweep, \"auto\", a wrap", {
+  skip_if_not_installed("rlas")
+  dir <- scratch_dir()
+  plot <- las_plot(dir, k = 2)
+  sweep <- alpha_hull(plot$files, radius = c(0.8, 1.2))
+  same_hull(sweep[[2]], alpha_hull(plot$xyz, radius = 1.2))
+  auto <- suppressMessages(alpha_hull(plot$files, radius = "auto"))
+  same_hull(auto, suppressMessages(alpha_hull(plot$xyz, radius = "auto")))
+  w <- alpha_wrap(plot$files, radius = 1.5)
+  expect_identical(unclass(w), unclass(alpha_wrap(plot$xyz, radius = 1.5)))
+})
+
 test_that("files written by rlas's own writer read as they were written", {
   skip_if_not_installed("rlas")
   dir <- scratch_dir()
