@@ -5,12 +5,16 @@
 # read with rlas, and the overhead of reading through alpha_hull()'s
 # reader against rlas::read.las() on the same file (repeated runs, median).
 #
-#   Rscript bench/las.R [trees] [workers]      (default 3000 trees, 4 workers)
+#   Rscript bench/las.R [trees] [workers] [density]
+#                     (default 3000 trees, 4 workers, 6 points per m^3 of
+#                     crown: about 650 points a tree; 30000 15 31 gives
+#                     some 1e8 points)
 #
 # Run against an installed build (make bench-install, or R_LIBS=.lib).
 args <- commandArgs(trailingOnly = TRUE)
 trees <- if (length(args) >= 1) as.integer(args[1]) else 3000L
 workers <- if (length(args) >= 2) as.integer(args[2]) else 4L
+density <- if (length(args) >= 3) as.numeric(args[3]) else 6
 suppressMessages(library(Tarnwick))
 stopifnot(requireNamespace("rlas", quietly = TRUE), requireNamespace("future", quietly = TRUE))
 hwm <- function() {
@@ -20,7 +24,7 @@ hwm <- function() {
 dir <- tempfile("las-bench-")
 dir.create(dir)
 on.exit(unlink(dir, recursive = TRUE))
-p <- forest_points(trees, seed = 1)
+p <- forest_points(trees, seed = 1, density = density)
 p$x <- p$x + 512000
 p$y <- p$y + 6.1e6
 p$Classification <- ifelse(is.na(p$treeID), 2L, 5L)
@@ -75,8 +79,11 @@ cat(sprintf("per-tree volumes and triangle counts identical to single calls: %d 
 
 # Reading the whole plot as one LAZ file: alpha_hull()'s reader against
 # rlas::read.las() (select = "xyz", what the reader asks of it).
-whole <- file.path(dir, "plot.laz")
-write_las(all[, c("X", "Y", "Z", "treeID")], whole)
+# (Past 1e7 points, the first of the tiles: a read of the whole would
+# take minutes a run.)
+whole <- if (n > 1e7) files[1] else file.path(dir, "plot.laz")
+if (n <= 1e7) write_las(all[, c("X", "Y", "Z", "treeID")], whole)
+rm(all)
 src <- Tarnwick:::las_source(whole)
 time_of <- function(f) median(vapply(1:5, function(i) system.time(f())[["elapsed"]], 0))
 ours <- time_of(function() Tarnwick:::las_points(src))
