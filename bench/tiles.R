@@ -206,11 +206,17 @@ for (n in sizes) {
           # limited it), but at least one a core: one thread's plan runs
           # one at a time, its floor all of them.
           at_once <- max(as.integer(res[[j]][[i]]$at_once), if (cfs[[j]]$workers == 1L) cores)
+          # (Past 3e7 points the tiles one after the other take a quarter
+          # of an hour: not run.)
           par[[j]][[i]] <- c(run_parallel_floor(path, tiles_file(j), at_once = at_once),
-                             sequential = run_parallel_floor(path, tiles_file(j), TRUE)$seconds)
+                             sequential = if (n <= 3e7) {
+                               run_parallel_floor(path, tiles_file(j), TRUE)$seconds
+                             } else NA_real_)
         }
       }
-      if (n < 1e7 || i == 1L) fl[[i]] <- run_floor(path)
+      # Past 3e7 points one triangulation of the whole cloud does not fit
+      # the machine (some 550 bytes a point): no floor.
+      if (n <= 3e7 && (n < 1e7 || i == 1L)) fl[[i]] <- run_floor(path)
     }
     floor_s <- stats::median(vapply(fl, `[[`, 0, "seconds"))
     floor_mb <- stats::median(vapply(fl, `[[`, 0, "peak_mb"))
