@@ -7,8 +7,8 @@
 #
 #   Rscript bench/las.R [trees] [workers] [density]
 #                     (default 3000 trees, 4 workers, 6 points per m^3 of
-#                     crown: about 650 points a tree; 30000 15 31 gives
-#                     some 1e8 points)
+#                     crown: about 650 points a tree; 30000 10 42 gives
+#                     1e8 points, and needs some 18 GB in all)
 #
 # Run against an installed build (make bench-install, or R_LIBS=.lib).
 args <- commandArgs(trailingOnly = TRUE)
@@ -35,7 +35,7 @@ tile <- (cy - 1L) * side + cx
 files <- file.path(dir, sprintf("tile-%02d.laz", seq_len(side^2)))
 for (i in seq_along(files)) write_las(p[tile == i, ], files[i])
 n <- nrow(p)
-rm(p)
+rm(p, cx, cy, tile)
 invisible(gc())
 cat(sprintf("%d trees, %s points in %d LAZ files (%.1f MB)\n", trees, format(n, big.mark = ","),
             length(files), sum(file.size(files)) / 1e6))
