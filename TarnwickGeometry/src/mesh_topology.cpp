@@ -307,7 +307,7 @@ struct PieceSums {
   std::vector<std::size_t> origin;
   std::vector<char> open;
   PieceSums(int k, std::size_t m)
-      : area(k), volume(k), term(m), lowest(k), origin(k, SIZE_MAX), open(k, 0) {}
+      : area(k), volume(k), term(Rcpp::no_init(m)), lowest(k), origin(k, SIZE_MAX), open(k, 0) {}
 
   void write(const Corners& tri, std::size_t m, const Topology& t, Rcpp::List& out) {
     const int k = t.components;
@@ -570,11 +570,12 @@ Topology edge_topology_in_parts(const std::uint32_t* v, std::size_t m, std::size
 }
 
 // Twice each triangle's area, measured in jobs of `per` triangles;
-// `each(f, n)` is called too for each triangle f with its normal n.
+// `each(f, n)` is called too for each triangle f with its normal n. (Every
+// element is written: no zero fill first.)
 template <class Run, class Each>
-std::vector<double> cross_lengths(const Corners& tri, std::size_t m, std::size_t per,
-                                  const Run& run, const Each& each) {
-  std::vector<double> len(m);
+std::unique_ptr<double[]> cross_lengths(const Corners& tri, std::size_t m, std::size_t per,
+                                        const Run& run, const Each& each) {
+  std::unique_ptr<double[]> len(new double[m]);
   run((m + per - 1) / per, [&](std::size_t b) {
     for (std::size_t f = b * per; f < std::min(m, (b + 1) * per); ++f) {
       const double *a = tri.at(f, 0), *c = tri.at(f, 1), *d = tri.at(f, 2);
@@ -590,7 +591,8 @@ std::vector<double> cross_lengths(const Corners& tri, std::size_t m, std::size_t
 // triangle_area() with the lengths measured in jobs.
 template <class Run>
 double triangle_area_in_parts(const Corners& tri, std::size_t m, std::size_t per, const Run& run) {
-  const std::vector<double> len = cross_lengths(tri, m, per, run, [](std::size_t, const double*) {});
+  const std::unique_ptr<double[]> len =
+      cross_lengths(tri, m, per, run, [](std::size_t, const double*) {});
   long double total = 0.0L;
   for (std::size_t f = 0; f < m; ++f) total += len[f];
   return static_cast<double>(total) / 2;
@@ -610,8 +612,8 @@ double add_pieces_in_parts(const Corners& tri, std::size_t m, const Topology& t,
     if (o == SIZE_MAX) o = tri.column(f, 0);
   }
   double* term = REAL(s.term);
-  std::vector<std::uint32_t> low(m);
-  const std::vector<double> len = cross_lengths(tri, m, per, run, [&](std::size_t f, const double* n) {
+  std::unique_ptr<std::uint32_t[]> low(new std::uint32_t[m]);
+  const std::unique_ptr<double[]> len = cross_lengths(tri, m, per, run, [&](std::size_t f, const double* n) {
     term[f] = signed_volume(tri.at(f, 0), tri.xyz + 3 * s.origin[t.component[f] - 1], n);
     std::size_t col = tri.column(f, 0);
     for (int j = 1; j < 3; ++j) {
@@ -624,16 +626,24 @@ double add_pieces_in_parts(const Corners& tri, std::size_t m, const Topology& t,
   int* lowest = INTEGER(s.lowest);
   for (int c = 0; c < t.components; ++c) lowest[c] = static_cast<int>(s.origin[c]);
   long double total = 0.0L;
-  for (std::size_t f = 0; f < m; ++f) {
+  for (std::size_t f = 0; f < m;) {
+    // A run of one component's triangles (a hull's are mostly one long
+    // run): its sums kept in registers, added in the same order.
     const int c = t.component[f] - 1;
-    total += len[f];
-    area[c] += len[f] / 2;
-    if (lower(tri.xyz + 3 * static_cast<std::size_t>(low[f]),
-              tri.xyz + 3 * static_cast<std::size_t>(lowest[c]))) {
-      lowest[c] = static_cast<int>(low[f]);
+    double a = area[c], v = volume[c];
+    std::size_t lo = static_cast<std::size_t>(lowest[c]);
+    char open = s.open[c];
+    for (; f < m && t.component[f] - 1 == c; ++f) {
+      total += len[f];
+      a += len[f] / 2;
+      if (lower(tri.xyz + 3 * static_cast<std::size_t>(low[f]), tri.xyz + 3 * lo)) lo = low[f];
+      v += term[f];
+      open |= t.is_open(f);
     }
-    volume[c] += term[f];
-    s.open[c] |= t.is_open(f);
+    area[c] = a;
+    volume[c] = v;
+    lowest[c] = static_cast<int>(lo);
+    s.open[c] = open;
   }
   s.write(tri, m, t, out);
   return static_cast<double>(total) / 2;
