@@ -3,8 +3,9 @@
 #' A building block of 'Tarnwick''s `summary()`, `pieces()`, `as.mesh3d()`
 #' and `mesh_check()`, in linear time on meshes of millions of triangles.
 #' A mesh of more than 2^16 corners is worked on in blocks on threads of
-#' this process (see [thread_count()]), with the same result as in one
-#' pass on one thread: every sum is still added up in the triangles' order.
+#' this process (see [thread_count()]; with three or more), with the same
+#' result as in one pass: every sum is still added up in the triangles'
+#' order.
 #'
 #' @param xyz A numeric matrix with 3 rows (x, y, z), every coordinate
 #'   finite. Without `it`, a triangle soup: columns `3f - 2`, `3f - 1`, `3f`
@@ -84,12 +85,13 @@ mesh_topology <- function(xyz, it = NULL, vertices = TRUE, topology = TRUE, area
 }
 
 # Corners per block of the passes on threads, 0 for the one pass on R's
-# thread (on one thread the blocks' extra passes cost more than they save).
-# The option `TarnwickGeometry.mesh_block` is for the tests: small blocks
-# split small meshes, on any number of threads, and 0 is the reference the
-# blocks are held to.
+# thread (on one or two threads the blocks' extra passes cost as much as
+# the threads save: bench/notes.md). The option
+# `TarnwickGeometry.mesh_block` is for the tests: small blocks split small
+# meshes, on any number of threads, and 0 is the reference the blocks are
+# held to.
 mesh_block <- function(threads) {
   b <- getOption("TarnwickGeometry.mesh_block")
   if (!is.null(b)) return(check_whole(b, "options(TarnwickGeometry.mesh_block)", 0, .Machine$integer.max))
-  if (threads > 1L) 2^16 else 0
+  if (threads > 2L) 2^16 else 0
 }

@@ -72,8 +72,9 @@ again on scaled coordinates).
 A building block of 'Tarnwick''s \code{summary()}, \code{pieces()}, \code{as.mesh3d()}
 and \code{mesh_check()}, in linear time on meshes of millions of triangles.
 A mesh of more than 2^16 corners is worked on in blocks on threads of
-this process (see \code{\link[=thread_count]{thread_count()}}), with the same result as in one
-pass on one thread: every sum is still added up in the triangles' order.
+this process (see \code{\link[=thread_count]{thread_count()}}; with three or more), with the same
+result as in one pass: every sum is still added up in the triangles'
+order.
 }
 \examples{
 tet <- cbind(c(0, 0, 0), c(1, 0, 0), c(0, 1, 0), c(0, 0, 1))
