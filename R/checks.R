@@ -315,8 +315,10 @@ query_matrix <- function(query) {
 # input points (3 x n, finite), the volumes and one `singular` flag per
 # triangle. `points = TRUE`: the input points must be there, as every
 # function that builds the shape again needs them. `finite = FALSE` leaves
-# out the scan of the coordinates, for what only counts (print()).
-check_hull <- function(hull, arg = "hull", points = FALSE, finite = TRUE) {
+# out the scan of the coordinates, for what only counts (print());
+# `corners = FALSE` that of the corners only, for a caller whose next step
+# scans them anyway and asks again when that fails (bookkeeping()).
+check_hull <- function(hull, arg = "hull", points = FALSE, finite = TRUE, corners = finite) {
   if (inherits(hull, "alpha_hull_file")) stop_hull_file(hull, arg)
   if (!inherits(hull, "alpha_hull") || !is.list(hull)) {
     stop_arg(sprintf("`%s` must be an alpha_hull object from alpha_hull(), not %s.",
@@ -369,7 +371,7 @@ check_hull <- function(hull, arg = "hull", points = FALSE, finite = TRUE) {
     if (ncol(pts) != n) changed("n_points", sprintf("the number of input points (%d)", ncol(pts)))
   }
   if (finite) {
-    bad <- non_finite_columns(v)
+    bad <- if (corners) non_finite_columns(v) else integer(0)
     if (length(bad)) {
       stop_arg(sprintf("`%s$vertices` has corners that are not finite points, at %s: %s.",
                        arg, counted(length(bad), "column"), shown(bad)),

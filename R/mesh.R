@@ -166,9 +166,14 @@ mesh_check <- function(x) {
 # with `pieces` what each component encloses.
 bookkeeping <- function(x, topology = TRUE, area = TRUE, pieces = FALSE, arg = "x") {
   if (inherits(x, "alpha_hull")) {
-    check_hull(x, arg)
-    return(TarnwickGeometry::mesh_topology(x$vertices, vertices = FALSE, topology = topology,
-                                           area = area, pieces = pieces))
+    # The companion scans every corner once; the message that names the
+    # hull is only needed when that scan fails (millions of corners: the
+    # second scan was a good part of summary()).
+    check_hull(x, arg, corners = FALSE)
+    return(withCallingHandlers(
+      TarnwickGeometry::mesh_topology(x$vertices, vertices = FALSE, topology = topology,
+                                      area = area, pieces = pieces),
+      tarnwick_error_non_finite = function(e) check_hull(x, arg)))
   }
   mesh <- as_mesh(x, arg)
   TarnwickGeometry::mesh_topology(mesh_xyz(mesh), mesh$it, topology = topology, area = area,

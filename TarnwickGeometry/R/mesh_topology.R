@@ -2,6 +2,10 @@
 #'
 #' A building block of 'Tarnwick''s `summary()`, `pieces()`, `as.mesh3d()`
 #' and `mesh_check()`, in linear time on meshes of millions of triangles.
+#' A mesh of more than 2^16 corners is worked on in blocks on threads of
+#' this process (see [thread_count()]; with three or more), with the same
+#' result as in one pass: every sum is still added up in the triangles'
+#' order.
 #'
 #' @param xyz A numeric matrix with 3 rows (x, y, z), every coordinate
 #'   finite. Without `it`, a triangle soup: columns `3f - 2`, `3f - 1`, `3f`
@@ -17,6 +21,8 @@
 #' @param area Sum the triangle areas.
 #' @param pieces Measure each component (implies `topology`): its area,
 #'   lowest corner, whether it is closed, and the volume it encloses.
+#' @param threads The number of threads; `NULL`: [thread_count()] for a
+#'   mesh of more than 2^16 corners, else one.
 #' @return A list with, as asked for:
 #'   * `n_vertices`: for a soup whose corners were merged, the number of
 #'     distinct points among them;
@@ -51,7 +57,7 @@
 #' mesh_topology(soup, topology = FALSE)$vertex
 #' @export
 mesh_topology <- function(xyz, it = NULL, vertices = TRUE, topology = TRUE, area = TRUE,
-                          pieces = FALSE) {
+                          pieces = FALSE, threads = NULL) {
   xyz <- check_xyz(xyz, "xyz", soup = is.null(it))
   if (!is.null(it)) {
     if (!is.matrix(it) || !is.numeric(it) || nrow(it) != 3L) {
@@ -65,5 +71,27 @@ mesh_topology <- function(xyz, it = NULL, vertices = TRUE, topology = TRUE, area
   check_flag(topology, "topology")
   check_flag(area, "area")
   check_flag(pieces, "pieces")
-  .Call(`_TarnwickGeometry_mesh_topology`, xyz, it, vertices, topology, area, pieces)
+  corners <- if (is.null(it)) ncol(xyz) else 3 * ncol(it)
+  threads <- if (!is.null(threads)) {
+    check_threads(threads)
+  } else if (corners > 2^16) {
+    thread_count()
+  } else {
+    1L
+  }
+  block <- mesh_block(threads)
+  .Call(`_TarnwickGeometry_mesh_topology`, xyz, it, vertices, topology, area, pieces, block,
+        threads, thread_hook())
+}
+
+# Corners per block of the passes on threads, 0 for the one pass on R's
+# thread (on one or two threads the blocks' extra passes cost as much as
+# the threads save: bench/notes.md). The option
+# `TarnwickGeometry.mesh_block` is for the tests: small blocks split small
+# meshes, on any number of threads, and 0 is the reference the blocks are
+# held to.
+mesh_block <- function(threads) {
+  b <- getOption("TarnwickGeometry.mesh_block")
+  if (!is.null(b)) return(check_whole(b, "options(TarnwickGeometry.mesh_block)", 0, .Machine$integer.max))
+  if (threads > 2L) 2^16 else 0
 }

@@ -10,7 +10,8 @@ mesh_topology(
   vertices = TRUE,
   topology = TRUE,
   area = TRUE,
-  pieces = FALSE
+  pieces = FALSE,
+  threads = NULL
 )
 }
 \arguments{
@@ -33,6 +34,9 @@ corners first.}
 
 \item{pieces}{Measure each component (implies \code{topology}): its area,
 lowest corner, whether it is closed, and the volume it encloses.}
+
+\item{threads}{The number of threads; \code{NULL}: \code{\link[=thread_count]{thread_count()}} for a
+mesh of more than 2^16 corners, else one.}
 }
 \value{
 A list with, as asked for:
@@ -67,6 +71,10 @@ again on scaled coordinates).
 \description{
 A building block of 'Tarnwick''s \code{summary()}, \code{pieces()}, \code{as.mesh3d()}
 and \code{mesh_check()}, in linear time on meshes of millions of triangles.
+A mesh of more than 2^16 corners is worked on in blocks on threads of
+this process (see \code{\link[=thread_count]{thread_count()}}; with three or more), with the same
+result as in one pass: every sum is still added up in the triangles'
+order.
 }
 \examples{
 tet <- cbind(c(0, 0, 0), c(1, 0, 0), c(0, 1, 0), c(0, 0, 1))

@@ -9,6 +9,17 @@
 #include <string>
 #include <vector>
 
+// How a routine runs on threads of this process (threads.h): on up to
+// `threads` threads, calling `progress` (NULL, or an R function of the
+// number of jobs just finished) on R's thread, and for the tests raising
+// SIGINT once `hook_after` jobs of its `hook_phase`-th run (from 1) are
+// done (0: never).
+struct ThreadOptions {
+  int threads = 1;
+  SEXP progress = R_NilValue;
+  int hook_phase = 0, hook_after = 0;
+};
+
 // Mesh bookkeeping (mesh_topology.cpp). With `it` NULL, `xyz` is a triangle
 // soup (3 x 3m corners): `vertices` merges corners into vertices by exact
 // coordinates (numbered in coordinate order). Otherwise `it` (3 x m,
@@ -16,8 +27,10 @@
 // orientation and components; `area` the summed triangle area; `pieces`
 // (with the topology) each component's area, lowest corner, closedness and
 // enclosed volume against a corner of its own, and each triangle's share.
+// A mesh of more than `block` corners is worked on in blocks of that many
+// on the threads, with the same result; `block` 0: in one pass here.
 Rcpp::List mesh_topology(Rcpp::NumericMatrix xyz, SEXP it, bool vertices, bool topology,
-                         bool area, bool pieces);
+                         bool area, bool pieces, std::size_t block, const ThreadOptions& options);
 
 // Nearest-neighbour distance of each point (point_spacing.cpp); `points` is
 // 3 x n. Repeated points are at distance 0.
@@ -163,16 +176,6 @@ Rcpp::List store_tile(const std::string& path, int width, const Rcpp::NumericMat
                       Rcpp::NumericVector core_box, double margin,
                       const Rcpp::NumericMatrix& span);
 
-// How a routine runs on threads of this process (threads.h): on up to
-// `threads` threads, calling `progress` (NULL, or an R function of the
-// number of jobs just finished) on R's thread, and for the tests raising
-// SIGINT once `hook_after` jobs of its `hook_phase`-th run (from 1) are
-// done (0: never).
-struct ThreadOptions {
-  int threads = 1;
-  SEXP progress = R_NilValue;
-  int hook_phase = 0, hook_after = 0;
-};
 
 // How many columns of `vertices` (3 x k) differ from the column of `points`
 // (3 x n) that `rows` (k doubles, 1-based; NaN for none) names

@@ -13,11 +13,32 @@
 #include "arguments.h"
 #include "geometry.h"
 
+// Routines on threads: their threads, progress function and the tests'
+// interrupt hook (two whole numbers: run, jobs done).
+static ThreadOptions thread_options(SEXP threadsSEXP, SEXP progressSEXP, SEXP hookSEXP) {
+  ThreadOptions options;
+  options.threads = arguments::count(threadsSEXP, "threads", 1, 1024);
+  if (!Rf_isNull(progressSEXP) && !Rf_isFunction(progressSEXP)) {
+    arguments::refuse("progress", "NULL or a function");
+  }
+  options.progress = progressSEXP;
+  if (TYPEOF(hookSEXP) != INTSXP || XLENGTH(hookSEXP) != 2 || INTEGER(hookSEXP)[0] < 0 ||
+      INTEGER(hookSEXP)[1] < 0) {
+    arguments::refuse("hook", "two whole numbers >= 0");
+  }
+  options.hook_phase = INTEGER(hookSEXP)[0];
+  options.hook_after = INTEGER(hookSEXP)[1];
+  return options;
+}
+
 extern "C" SEXP _TarnwickGeometry_mesh_topology(SEXP xyzSEXP, SEXP itSEXP, SEXP verticesSEXP,
                                                 SEXP topologySEXP, SEXP areaSEXP,
-                                                SEXP piecesSEXP) {
+                                                SEXP piecesSEXP, SEXP blockSEXP,
+                                                SEXP threadsSEXP, SEXP hookSEXP) {
   BEGIN_RCPP
   Rcpp::RObject result;
+  const ThreadOptions options = thread_options(threadsSEXP, R_NilValue, hookSEXP);
+  const int block = arguments::count(blockSEXP, "block", 0, INT_MAX);
   const bool pieces = arguments::flag(piecesSEXP, "pieces");
   const bool area = arguments::flag(areaSEXP, "area");
   const bool topology = arguments::flag(topologySEXP, "topology");
@@ -26,7 +47,8 @@ extern "C" SEXP _TarnwickGeometry_mesh_topology(SEXP xyzSEXP, SEXP itSEXP, SEXP 
     arguments::refuse("it", "NULL or an integer matrix");
   }
   const Rcpp::NumericMatrix xyz = arguments::matrix(xyzSEXP, "xyz");
-  result = Rcpp::wrap(mesh_topology(xyz, itSEXP, vertices, topology, area, pieces));
+  result = Rcpp::wrap(
+      mesh_topology(xyz, itSEXP, vertices, topology, area, pieces, block, options));
   return result;
   END_RCPP
 }
@@ -579,23 +601,6 @@ extern "C" SEXP _TarnwickGeometry_alpha_wrap(SEXP pointsSEXP, SEXP radiusSEXP, S
   END_RCPP
 }
 
-// Routines on threads: their threads, progress function and the tests'
-// interrupt hook (two whole numbers: run, jobs done).
-static ThreadOptions thread_options(SEXP threadsSEXP, SEXP progressSEXP, SEXP hookSEXP) {
-  ThreadOptions options;
-  options.threads = arguments::count(threadsSEXP, "threads", 1, 1024);
-  if (!Rf_isNull(progressSEXP) && !Rf_isFunction(progressSEXP)) {
-    arguments::refuse("progress", "NULL or a function");
-  }
-  options.progress = progressSEXP;
-  if (TYPEOF(hookSEXP) != INTSXP || XLENGTH(hookSEXP) != 2 || INTEGER(hookSEXP)[0] < 0 ||
-      INTEGER(hookSEXP)[1] < 0) {
-    arguments::refuse("hook", "two whole numbers >= 0");
-  }
-  options.hook_phase = INTEGER(hookSEXP)[0];
-  options.hook_after = INTEGER(hookSEXP)[1];
-  return options;
-}
 
 extern "C" SEXP _TarnwickGeometry_alpha_tiles(SEXP pointsSEXP, SEXP labelsSEXP, SEXP alphaSEXP,
                                               SEXP volumeSEXP, SEXP nodesSEXP, SEXP coresSEXP,
@@ -659,7 +664,7 @@ extern "C" SEXP _TarnwickGeometry_threads_running() {
 }
 
 static const R_CallMethodDef CallEntries[] = {
-    {"_TarnwickGeometry_mesh_topology", (DL_FUNC)&_TarnwickGeometry_mesh_topology, 6},
+    {"_TarnwickGeometry_mesh_topology", (DL_FUNC)&_TarnwickGeometry_mesh_topology, 9},
     {"_TarnwickGeometry_point_spacing", (DL_FUNC)&_TarnwickGeometry_point_spacing, 1},
     {"_TarnwickGeometry_alpha_spectrum", (DL_FUNC)&_TarnwickGeometry_alpha_spectrum, 2},
     {"_TarnwickGeometry_alpha_sweep", (DL_FUNC)&_TarnwickGeometry_alpha_sweep, 5},

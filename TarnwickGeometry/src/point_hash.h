@@ -68,6 +68,13 @@ class PointTable {
   }
   std::size_t size() const { return seen_.size() / 3; }
   const double* point(std::uint32_t v) const { return &seen_[3 * static_cast<std::size_t>(v)]; }
+  static void prefetch_address(const void* a) {
+#if defined(__GNUC__)
+    __builtin_prefetch(a);
+#else
+    (void)a;
+#endif
+  }
   static bool same(const double* p, const double* q) {
     return p[0] == q[0] && p[1] == q[1] && p[2] == q[2];
   }
@@ -105,14 +112,6 @@ class PointTable {
     std::uint32_t tag;  // the hash's upper half
     std::uint32_t id;   // the point's number + 1; 0 when empty
   };
-
-  static void prefetch_address(const void* a) {
-#if defined(__GNUC__)
-    __builtin_prefetch(a);
-#else
-    (void)a;
-#endif
-  }
 
   // Twice the slots, every point placed again.
   void grow() {
@@ -168,15 +167,21 @@ struct MergedCorners {
   std::size_t size() const { return first.size(); }
 };
 
-template <class Tick>
-MergedCorners merge_corners(const double* xyz, std::size_t k, std::size_t expected, Tick& tick) {
-  for (std::size_t j = 0; j < 3 * k; ++j) {
+// Corners [first, end) whose coordinates are all numbers, else the
+// first that has one that is not.
+inline void check_numbers(const double* xyz, std::size_t first, std::size_t end) {
+  for (std::size_t j = 3 * first; j < 3 * end; ++j) {
     if (xyz[j] != xyz[j]) {
       throw std::invalid_argument("corner " + std::to_string(j / 3 + 1) +
                                   " has a coordinate that is not a number; vertices cannot be "
                                   "merged");
     }
   }
+}
+
+template <class Tick>
+MergedCorners merge_corners(const double* xyz, std::size_t k, std::size_t expected, Tick& tick) {
+  check_numbers(xyz, 0, k);
   PointTable table(std::min(k, expected));
   MergedCorners out;
   out.vertex.resize(k);
@@ -185,6 +190,113 @@ MergedCorners merge_corners(const double* xyz, std::size_t k, std::size_t expect
     if (v == out.first.size()) out.first.push_back(static_cast<std::uint32_t>(a));
     out.vertex[a] = v;
     tick();
+  });
+  return out;
+}
+
+// The same merge split into jobs, for corners by the million: the corners
+// go by their hash to one of kParts tables (a table then holds a few
+// thousand points and stays in cache, where one table for all of them is
+// read at random), each table filled with its corners in their order, the
+// tables at once; the vertices are then numbered by their first corner, as
+// merge_corners() numbers them. So the result is merge_corners()'s, with
+// any number of jobs at once. `run(count, job)` calls job(j) for j = 0 ..
+// count - 1, in any order and at once, and returns when all are done (a
+// job's exception goes on from it: the lowest-numbered job's); the
+// corners are taken in blocks of `block`.
+const std::size_t kParts = 256;
+
+// A counting sort done in blocks: `place[b * bins + i]`, how many items of
+// block b go to bin i, becomes where the first of them goes (bin after bin,
+// and within a bin block after block, so that the items keep their order).
+// Returns where each bin starts, and the end (bins + 1 numbers).
+inline std::vector<std::size_t> block_offsets(std::vector<std::size_t>& place, std::size_t blocks,
+                                              std::size_t bins) {
+  std::vector<std::size_t> start(bins + 1, 0);
+  for (std::size_t i = 0, at = 0; i < bins; ++i) {
+    for (std::size_t b = 0; b < blocks; ++b) {
+      const std::size_t n = place[b * bins + i];
+      place[b * bins + i] = at;
+      at += n;
+    }
+    start[i + 1] = at;
+  }
+  return start;
+}
+
+template <class Run>
+MergedCorners merge_corners_in_parts(const double* xyz, std::size_t k, std::size_t block,
+                                     const Run& run) {
+  const std::size_t blocks = (k + block - 1) / block;
+  const auto block_end = [&](std::size_t b) { return std::min(k, (b + 1) * block); };
+  // Each corner's part, and how many corners of each block are in each part.
+  std::vector<std::uint8_t> part(k);
+  std::vector<std::size_t> place(blocks * kParts, 0);
+  run(blocks, [&](std::size_t b) {
+    check_numbers(xyz, b * block, block_end(b));
+    std::size_t* count = &place[b * kParts];
+    for (std::size_t a = b * block; a < block_end(b); ++a) {
+      const std::uint8_t p = static_cast<std::uint8_t>(PointTable::hash(xyz + 3 * a) >> 56);
+      part[a] = p;
+      ++count[p];
+    }
+  });
+  // The corners sorted by part, in their order within a part.
+  const std::vector<std::size_t> start = block_offsets(place, blocks, kParts);
+  std::vector<std::uint32_t> order(k);
+  run(blocks, [&](std::size_t b) {
+    std::size_t* at = &place[b * kParts];
+    for (std::size_t a = b * block; a < block_end(b); ++a) {
+      order[at[part[a]]++] = static_cast<std::uint32_t>(a);
+    }
+  });
+  std::vector<std::size_t>().swap(place);
+
+  // Each part's table: the corners' numbers within the part, and which
+  // corners are first of their vertex.
+  MergedCorners out;
+  out.vertex.resize(k);
+  std::vector<std::uint8_t> first(k, 0);
+  std::vector<std::vector<std::uint32_t> > number(kParts);  // of a part's vertex, overall
+  run(kParts, [&](std::size_t p) {
+    const std::uint32_t* o = order.data() + start[p];
+    const std::size_t n = start[p + 1] - start[p];
+    PointTable table(n / 6 + 1);
+    const std::size_t ahead = 16;
+    for (std::size_t i = 0; i < n; ++i) {
+      if (i + ahead < n) PointTable::prefetch_address(xyz + 3 * static_cast<std::size_t>(o[i + ahead]));
+      const double* q = xyz + 3 * static_cast<std::size_t>(o[i]);
+      const std::uint32_t v = table.find_or_add(q, PointTable::hash(q));
+      if (v == number[p].size()) {
+        number[p].push_back(0);
+        first[o[i]] = 1;
+      }
+      out.vertex[o[i]] = v;
+    }
+  });
+  std::vector<std::uint32_t>().swap(order);
+
+  // The vertices numbered by their first corner: counted by block, then
+  // numbered within each block.
+  std::vector<std::size_t> firsts(blocks + 1, 0);
+  run(blocks, [&](std::size_t b) {
+    std::size_t n = 0;
+    for (std::size_t a = b * block; a < block_end(b); ++a) n += first[a];
+    firsts[b + 1] = n;
+  });
+  for (std::size_t b = 0; b < blocks; ++b) firsts[b + 1] += firsts[b];
+  if (firsts[blocks] >= PointTable::kNone - 1) throw std::length_error("too many distinct points");
+  out.first.resize(firsts[blocks]);
+  run(blocks, [&](std::size_t b) {
+    std::size_t v = firsts[b];
+    for (std::size_t a = b * block; a < block_end(b); ++a) {
+      if (!first[a]) continue;
+      out.first[v] = static_cast<std::uint32_t>(a);
+      number[part[a]][out.vertex[a]] = static_cast<std::uint32_t>(v++);
+    }
+  });
+  run(blocks, [&](std::size_t b) {
+    for (std::size_t a = b * block; a < block_end(b); ++a) out.vertex[a] = number[part[a]][out.vertex[a]];
   });
   return out;
 }

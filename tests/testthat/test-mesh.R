@@ -134,6 +134,28 @@ test_that("the mesh method joins rgl's generic, and other objects go to rgl", {
 test_that("helpers refuse objects that are not meshes", {
   expect_error(surface_area(list(1)), "alpha_hull object or a mesh3d", class = "tarnwick_error")
   expect_error(mesh_check(matrix(1:9, 3)), "alpha_hull object or a mesh3d")
+  # a hull whose corners are not all finite: the message names the hull
+  h <- alpha_hull(expand.grid(x = 0:1, y = 0:1, z = 0:1), alpha = 10)
+  for (bad in c(NaN, Inf)) {
+    h$vertices[2, 5] <- bad
+    expect_error(summary(h), "`object$vertices` has corners that are not finite points, at 1 column: 5",
+                 fixed = TRUE, class = "tarnwick_error_non_finite")
+    expect_error(mesh_check(h), "`x$vertices` has corners", fixed = TRUE,
+                 class = "tarnwick_error_non_finite")
+  }
+})
+
+test_that("summary() of a hull of more corners than a block is the same in blocks on threads", {
+  # (blocks of 2^16 corners; 0: the one pass on R's thread)
+  h <- alpha_hull(ball_cloud(12000, seed = 41), radius = 0.05)
+  expect_gt(ncol(h$vertices), 2^16)
+  at <- function(threads, block = NULL) {
+    old <- options(tarnwick.threads = threads, TarnwickGeometry.mesh_block = block)
+    on.exit(options(old))
+    list(summary(h), mesh_check(h), surface_area(h))
+  }
+  want <- at(1, 0)
+  for (threads in c(1, 2, 4)) expect_identical(at(threads), want, label = paste(threads, "threads"))
 })
 
 test_that("as.mesh3d() returns a mesh3d once it is checked, and refuses a broken one", {

@@ -191,3 +191,152 @@ test_that("volumes that overflow are measured again on scaled coordinates", {
   }
   expect_identical(mesh_topology(xyz * 2^400, it, pieces = TRUE)$piece_volume, c(Inf, Inf))
 })
+
+# The passes in blocks on threads, held to the one pass on R's thread
+# (blocks of 0 corners): small blocks split small meshes into many jobs.
+in_blocks <- function(block, ...) {
+  old <- options(TarnwickGeometry.mesh_block = block)
+  on.exit(options(old))
+  mesh_topology(...)
+}
+
+# A closed convex surface: the hull of points on a sphere.
+sphere_hull <- function(n, seed) {
+  set.seed(seed)
+  p <- matrix(rnorm(3 * n), 3)
+  p <- sweep(p, 2, sqrt(colSums(p^2)), "/")
+  list(xyz = p, it = t(geometry::convhulln(t(p))))
+}
+
+test_that("a hull's bookkeeping is that of a closed surface, in blocks too", {
+  skip_if_not_installed("geometry")
+  h <- sphere_hull(3000, 21)
+  m <- ncol(h$it)
+  for (block in c(0, 7)) {
+    r <- in_blocks(block, h$xyz, h$it, pieces = TRUE, threads = 2L)
+    expect_true(r$closed)
+    expect_identical(r$components, 1L)
+    # every edge used by two triangles, and Euler's formula for a sphere
+    expect_identical(r$edges, as.integer(3 * m / 2))
+    expect_identical(c(r$boundary_edges, r$nonmanifold_edges), c(0L, 0L))
+    expect_identical(3000L - r$edges + m, 2L)
+  }
+})
+
+test_that("in blocks on 1, 2 and 4 threads, every result is the one pass's", {
+  skip_if_not_installed("geometry")
+  hull <- sphere_hull(3000, 22)
+  open <- list(xyz = hull$xyz, it = hull$it[, -(1:40)])
+  # a triangle repeated: its edges used three times; and one flipped
+  nonmanifold <- list(xyz = hull$xyz, it = cbind(hull$it, hull$it[, 5], hull$it[3:1, 9]))
+  # 300 tetrahedra, vertices and triangles shuffled: components across blocks
+  set.seed(23)
+  k <- 300L
+  tets <- do.call(cbind, lapply(seq_len(k), function(i) tet_xyz + 3 * i))
+  tri <- as.vector(outer(as.vector(tet_it), 4L * (seq_len(k) - 1L), "+"))
+  vperm <- sample(4 * k)
+  tets <- list(xyz = tets[, vperm], it = matrix(order(vperm)[tri], 3)[, sample(4 * k)])
+  # a strip: each triangle joined to the next, one component through all blocks
+  n <- 2002
+  strip <- list(xyz = rbind(rep(seq_len(n / 2), each = 2), rep(0:1, n / 2), 0),
+                it = rbind(seq_len(n - 2), seq_len(n - 2) + 1L, seq_len(n - 2) + 2L))
+  # corners on few points: degenerate triangles, vertices of hundreds of edges
+  pts <- matrix(sample(0:3, 3 * 30, replace = TRUE) / 7, 3)
+  crowd <- list(xyz = pts, it = matrix(sample(30L, 3 * 2000, replace = TRUE), 3))
+  # pieces whose lowest point is reached first in a later triangle, at two
+  # of its corners (two columns of one point): the first of them is the
+  # piece's lowest corner
+  one <- cbind(c(0, 0, 0), c(0, 0, 0), c(1, 0, 0), c(0, 1, 0), c(1, 1, 1), c(0, 0, 1))
+  ties <- list(xyz = do.call(cbind, lapply(1:200, function(i) one + c(3 * i, 0, 0))),
+               it = matrix(as.vector(outer(c(3L, 4L, 5L, 1L, 2L, 6L, 4L, 6L, 1L, 3L, 4L, 6L),
+                                           6L * (0:199), "+")), 3))
+  # zeros of both signs: one vertex each in a soup
+  signed0 <- hull
+  signed0$xyz[, 1:1500] <- round(signed0$xyz[, 1:1500])
+  meshes <- list(
+    hull = hull, open = open, nonmanifold = nonmanifold, tetrahedra = tets, strip = strip,
+    crowd = crowd, ties = ties, signed0 = signed0,
+    huge = list(xyz = hull$xyz * 1e150, it = hull$it),
+    # volumes whose terms overflow, measured again on scaled coordinates
+    overflow = list(xyz = tets$xyz * 2^342, it = tets$it),
+    tiny = list(xyz = hull$xyz * 1e-150, it = hull$it),
+    one = list(xyz = tet_xyz, it = tet_it[, 1, drop = FALSE]),
+    empty = list(xyz = tet_xyz, it = matrix(integer(0), 3, 0))
+  )
+  asks <- list(all = list(pieces = TRUE),
+               topology = list(vertices = FALSE),
+               vertices = list(topology = FALSE))
+  for (nm in names(meshes)) {
+    x <- meshes[[nm]]
+    soup <- x$xyz[, as.vector(x$it), drop = FALSE]
+    if (nm == "signed0") soup[soup == 0 & seq_along(soup) %% 2 == 0] <- -0
+    forms <- list(indexed = list(x$xyz, x$it), soup = list(soup))
+    for (form in names(forms)) {
+      for (ask in names(asks)) {
+        if (form == "indexed" && ask == "vertices") next  # (nothing to merge)
+        args <- c(forms[[form]], asks[[ask]])
+        want <- do.call(in_blocks, c(list(0), args))
+        for (block in c(3, 7, 64)) {
+          for (threads in c(1L, 2L, 4L)) {
+            got <- do.call(in_blocks, c(list(block), args, threads = threads))
+            expect_identical(got, want, label = sprintf("%s (%s, %s), blocks of %d on %d threads",
+                                                        nm, form, ask, block, threads))
+          }
+        }
+      }
+    }
+  }
+  r <- in_blocks(7, ties$xyz, ties$it, pieces = TRUE, threads = 2L)
+  expect_identical(r$piece_lowest, 1L + 6L * (0:199))
+  # what the huge and tiny meshes measure is the unit one's, scaled
+  huge <- in_blocks(7, meshes$huge$xyz, meshes$huge$it, pieces = TRUE, threads = 2L)
+  tiny <- in_blocks(7, meshes$tiny$xyz, meshes$tiny$it, pieces = TRUE, threads = 2L)
+  unit <- mesh_topology(hull$xyz, hull$it, pieces = TRUE)
+  expect_equal(huge$area, unit$area * 1e300, tolerance = 1e-12)
+  expect_equal(tiny$area, unit$area * 1e-300, tolerance = 1e-12)
+  expect_equal(tiny$piece_area, unit$piece_area * 1e-300, tolerance = 1e-12)
+  big <- in_blocks(7, meshes$overflow$xyz, meshes$overflow$it, pieces = TRUE, threads = 2L)
+  expect_equal(big$piece_volume, rep(8 / 6 * 2^1023, 300), tolerance = 1e-12)
+  expect_lt(max(abs(big$signed)), 1)  # (in units of a power of two cubed)
+  # -0 and 0 merged: as many vertices as distinct points (-0 + 0 is 0)
+  soup <- signed0$xyz[, signed0$it]
+  soup[soup == 0 & seq_along(soup) %% 2 == 0] <- -0
+  expect_true(any(1 / soup == -Inf))
+  s <- in_blocks(7, soup, topology = FALSE, area = FALSE)
+  expect_identical(s$n_vertices, nrow(unique(t(soup + 0))))
+})
+
+test_that("in blocks, a bad vertex number is the first one, as in one pass", {
+  call <- function(block, it) {
+    .Call(getNativeSymbolInfo("_TarnwickGeometry_mesh_topology", "TarnwickGeometry"),
+          tet_xyz, it, TRUE, TRUE, TRUE, FALSE, block, 4L, c(0L, 0L))
+  }
+  it <- matrix(rep(tet_it, 50), 3)
+  it[2, 77] <- 9L
+  it[1, 150] <- 0L
+  for (block in c(0, 3, 64)) {
+    expect_error(call(block, it), "triangle 77 refers to vertex 9; the mesh has 4 vertices",
+                 fixed = TRUE)
+  }
+})
+
+test_that("Ctrl-C during the passes in blocks: R gets control back, no job is left running", {
+  skip_if_not_installed("geometry")
+  h <- sphere_hull(2000, 24)
+  soup <- h$xyz[, h$it]
+  run <- function() mesh_topology(soup, pieces = TRUE, threads = 2L)
+  interrupted <- function(phase) {
+    old <- options(TarnwickGeometry.interrupt_hook = c(phase, 0L),
+                   TarnwickGeometry.mesh_block = 64)
+    on.exit(options(old))
+    tryCatch(run(), interrupt = function(i) "interrupted")
+  }
+  want <- in_blocks(64, soup, pieces = TRUE, threads = 2L)
+  # Runs: 6 merge the corners, 6 go over the edges, 1 measures the triangles.
+  for (phase in 1:13) {
+    expect_identical(interrupted(phase), "interrupted", info = sprintf("run %d", phase))
+    expect_identical(TarnwickGeometry:::threads_running(), 0L)
+  }
+  # past the last run: no interrupt, the same result
+  expect_identical(interrupted(14L), want)
+})
