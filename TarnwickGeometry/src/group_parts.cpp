@@ -18,12 +18,15 @@
 #include <vector>
 
 #include "checked_writes.h"
+#include "part_file.h"
 #include "ply.h"
 
 namespace {
 
 using tarnwick::files::AtomicFile;
 using tarnwick::files::File;
+using tarnwick::parts::malformed;
+using tarnwick::parts::seek;
 
 const char kGroupPartMagic[8] = {'T', 'W', 'G', 'P', 'A', 'R', 'T', '1'};
 const long kGroupPartHead = 8 + 2 * 8;
@@ -31,10 +34,6 @@ const long kGroupPartHead = 8 + 2 * 8;
 struct GroupPartHead {
   std::uint64_t vertices, triangles;
 };
-
-[[noreturn]] void malformed(const std::string& path) {
-  throw std::runtime_error(tfm::format("the part file \"%s\" is malformed", path));
-}
 
 // A part's head, checked against the file's size before any buffer is
 // sized from it.
@@ -45,16 +44,11 @@ GroupPartHead read_group_head(std::FILE* f, const std::string& path) {
       std::fread(v, sizeof(std::uint64_t), 2, f) != 2) {
     throw std::runtime_error(tfm::format("\"%s\" is not a grouped call's part file", path));
   }
-  double size = -1;
-  if (std::fseek(f, 0, SEEK_END) == 0) size = static_cast<double>(std::ftell(f));
+  const double size = tarnwick::parts::file_size(f);
   const double want = kGroupPartHead + 40.0 * static_cast<double>(v[0]) + 12.0 * static_cast<double>(v[1]);
   if (v[0] > UINT32_MAX || v[1] > UINT32_MAX || size != want) malformed(path);
-  if (std::fseek(f, kGroupPartHead, SEEK_SET) != 0) malformed(path);
+  seek(f, kGroupPartHead, path);
   return {v[0], v[1]};
-}
-
-void read_all(std::FILE* f, void* to, std::size_t size, std::size_t count, const std::string& path) {
-  if (count > 0 && std::fread(to, size, count, f) != count) malformed(path);
 }
 
 }  // namespace
@@ -100,39 +94,24 @@ Rcpp::List join_group_parts(const std::vector<std::string>& parts, const std::st
   layout.groups = true;
   layout.comments = comments;
   tarnwick::ply::MeshWriter ply(o, layout);
-  const std::size_t chunk = 1 << 16;
   std::vector<double> rec;
   for (std::size_t p = 0; p < parts.size(); ++p) {
     File f = tarnwick::files::open_file(parts[p], "rb");
-    if (std::fseek(f.get(), kGroupPartHead, SEEK_SET) != 0) malformed(parts[p]);
-    for (std::uint64_t left = head[p].vertices; left > 0;) {
-      const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(left, chunk));
-      rec.resize(5 * n);
-      read_all(f.get(), rec.data(), 40, n, parts[p]);
-      ply.vertices(rec.data(), n);
-      left -= n;
-    }
+    seek(f.get(), kGroupPartHead, parts[p]);
+    tarnwick::parts::copy_vertices(f.get(), head[p].vertices, 5, ply, rec, parts[p]);
     Rcpp::checkUserInterrupt();
   }
-  std::vector<std::uint32_t> corner;
   std::uint64_t offset = 0;
   for (std::size_t p = 0; p < parts.size(); ++p) {
     File f = tarnwick::files::open_file(parts[p], "rb");
-    if (std::fseek(f.get(), static_cast<long>(kGroupPartHead + 40.0 * head[p].vertices), SEEK_SET) != 0) {
-      malformed(parts[p]);
-    }
-    for (std::uint64_t left = head[p].triangles; left > 0;) {
-      const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(left, chunk));
-      corner.resize(3 * n);
-      read_all(f.get(), corner.data(), 4, 3 * n, parts[p]);
-      for (std::size_t j = 0; j < 3 * n; ++j) {
-        if (corner[j] >= head[p].vertices) malformed(parts[p]);
-        corner[j] = static_cast<std::uint32_t>(corner[j] + offset);
-      }
-      ply.triangles(corner.data(), n);
-      left -= n;
-    }
-    offset += head[p].vertices;
+    seek(f.get(), kGroupPartHead + 40.0 * head[p].vertices, parts[p]);
+    const std::uint64_t own = head[p].vertices;
+    tarnwick::parts::copy_triangles(f.get(), head[p].triangles, ply, parts[p],
+                                    [&](std::uint64_t v) {
+                                      if (v >= own) malformed(parts[p]);
+                                      return static_cast<std::uint32_t>(v + offset);
+                                    });
+    offset += own;
     Rcpp::checkUserInterrupt();
   }
   ply.finish();

@@ -33,6 +33,9 @@ namespace {
 
 using tarnwick::files::File;
 using tarnwick::parts::kPartMagic;
+using tarnwick::parts::malformed;
+using tarnwick::parts::read_exact;
+using tarnwick::parts::seek;
 
 struct PartHead {
   std::uint64_t plain, seam, triangles, regular;
@@ -57,10 +60,6 @@ struct KeyHash {
   }
 };
 
-[[noreturn]] void cannot(const char* what, const std::string& path) {
-  throw std::runtime_error(tfm::format("cannot %s \"%s\": %s", what, path, std::strerror(errno)));
-}
-
 const long kHead = tarnwick::parts::kPartHead;
 
 // A part's head, checked against the file's size: the counts size every
@@ -77,26 +76,15 @@ PartHead read_head(std::FILE* f, const std::string& path) {
   h.seam = v[1];
   h.triangles = v[2];
   h.regular = v[3];
-  double size = -1;
-  if (std::fseek(f, 0, SEEK_END) == 0) size = static_cast<double>(std::ftell(f));
+  const double size = tarnwick::parts::file_size(f);
   const double want = kHead + 32.0 * (static_cast<double>(h.plain) + static_cast<double>(h.seam)) +
                       12.0 * static_cast<double>(h.triangles);
   if (h.regular > h.triangles || h.plain > UINT32_MAX || h.seam > UINT32_MAX ||
       h.triangles > UINT32_MAX || size != want) {
-    throw std::runtime_error(tfm::format("the part file \"%s\" is malformed", path));
+    malformed(path);
   }
-  if (std::fseek(f, kHead, SEEK_SET) != 0) cannot("seek in", path);
+  seek(f, kHead, path);
   return h;
-}
-
-void read_exact(std::FILE* f, void* to, std::size_t size, std::size_t count, const std::string& path) {
-  if (count > 0 && std::fread(to, size, count, f) != count) {
-    throw std::runtime_error(tfm::format("the part file \"%s\" is shorter than it says", path));
-  }
-}
-
-void seek(std::FILE* f, double at, const std::string& path) {
-  if (std::fseek(f, static_cast<long>(at), SEEK_SET) != 0) cannot("seek in", path);
 }
 
 }  // namespace
@@ -138,19 +126,12 @@ Rcpp::List join_ply_parts(const std::vector<std::string>& parts, const std::stri
   // not written before.
   std::vector<double> base(k);
   std::uint64_t next = 0;
-  const std::size_t chunk = 1 << 16;
   std::vector<double> fresh;
   for (std::size_t t = 0; t < k; ++t) {
     File f = tarnwick::files::open_file(path[t], "rb");
     seek(f.get(), kHead, path[t]);
     base[t] = static_cast<double>(next);
-    for (std::uint64_t left = head[t].plain; left > 0;) {
-      const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(left, chunk));
-      rec.resize(4 * n);
-      read_exact(f.get(), rec.data(), 32, n, path[t]);
-      ply.vertices(rec.data(), n);
-      left -= n;
-    }
+    tarnwick::parts::copy_vertices(f.get(), head[t].plain, 4, ply, rec, path[t]);
     next += head[t].plain;
     rec.resize(4 * head[t].seam);
     read_exact(f.get(), rec.data(), 32, head[t].seam, path[t]);
@@ -167,7 +148,6 @@ Rcpp::List join_ply_parts(const std::vector<std::string>& parts, const std::stri
   }
   // Pass 3: the faces, corners renumbered.
   std::vector<std::uint64_t> seam_id;
-  std::vector<std::uint32_t> corner;
   for (std::size_t t = 0; t < k; ++t) {
     File f = tarnwick::files::open_file(path[t], "rb");
     seek(f.get(), kHead + 32.0 * head[t].plain, path[t]);
@@ -178,20 +158,14 @@ Rcpp::List join_ply_parts(const std::vector<std::string>& parts, const std::stri
       const Key key = {rec[4 * j], rec[4 * j + 1], rec[4 * j + 2]};
       seam_id[j] = seam[key];
     }
-    const std::uint64_t local = head[t].plain + head[t].seam;
-    for (std::uint64_t left = head[t].triangles; left > 0;) {
-      const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(left, chunk));
-      corner.resize(3 * n);
-      read_exact(f.get(), corner.data(), 4, 3 * n, path[t]);
-      for (std::size_t j = 0; j < 3 * n; ++j) {
-        const std::uint64_t v = corner[j];
-        if (v >= local) throw std::runtime_error(tfm::format("the part file \"%s\" is malformed", path[t]));
-        corner[j] = static_cast<std::uint32_t>(
-            v < head[t].plain ? static_cast<std::uint64_t>(base[t]) + v : seam_id[v - head[t].plain]);
-      }
-      ply.triangles(corner.data(), n);
-      left -= n;
-    }
+    const std::uint64_t plain = head[t].plain, local = plain + head[t].seam;
+    const std::uint64_t first = static_cast<std::uint64_t>(base[t]);
+    tarnwick::parts::copy_triangles(f.get(), head[t].triangles, ply, path[t],
+                                    [&](std::uint64_t v) {
+                                      if (v >= local) malformed(path[t]);
+                                      return static_cast<std::uint32_t>(
+                                          v < plain ? first + v : seam_id[v - plain]);
+                                    });
     Rcpp::checkUserInterrupt();
   }
   ply.finish();
