@@ -128,10 +128,10 @@ unseen_text <- function(paths) {
 # then sends SIGINT to the whole process group, as a terminal's Ctrl-C
 # does: every process is hit at a known phase, whatever the timing.
 sigint_hook <- function() {
-  spec <- Sys.getenv("TARNWICK_TEST_SIGINT_GROUP")
-  if (!nzchar(spec)) return(invisible())
-  n <- as.integer(sub(":.*$", "", spec))
-  dir <- sub("^[^:]*:", "", spec)
+  setting <- Sys.getenv("TARNWICK_TEST_SIGINT_GROUP")
+  if (!nzchar(setting)) return(invisible())
+  n <- as.integer(sub(":.*$", "", setting))
+  dir <- sub("^[^:]*:", "", setting)
   me <- file.path(dir, Sys.getpid())
   if (file.exists(me)) return(invisible())
   file.create(me)
