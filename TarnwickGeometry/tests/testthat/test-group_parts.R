@@ -8,9 +8,7 @@ tet_records <- function(shift, label0, group) {
 tet_faces <- matrix(c(0L, 2L, 1L, 0L, 1L, 3L, 0L, 3L, 2L, 1L, 2L, 3L), 3)
 
 test_that("parts are joined in order, each part's triangles renumbered past those before it", {
-  dir <- tempfile("group-parts-")
-  dir.create(dir)
-  on.exit(unlink(dir, recursive = TRUE))
+  dir <- scratch_dir()
   a <- write_group_part(file.path(dir, "a"), tet_records(0, 1, 7), tet_faces)
   empty <- write_group_part(file.path(dir, "e"), matrix(0, 5, 0), matrix(0L, 3, 0))
   b <- write_group_part(file.path(dir, "b"), tet_records(5, 11, -2.5), tet_faces[, 1:2])
@@ -26,9 +24,7 @@ test_that("parts are joined in order, each part's triangles renumbered past thos
 })
 
 test_that("bad records, faces and damaged parts are classed errors that leave no file", {
-  dir <- tempfile("group-parts-")
-  dir.create(dir)
-  on.exit(unlink(dir, recursive = TRUE))
+  dir <- scratch_dir()
   p <- file.path(dir, "p")
   expect_error(write_group_part(p, tet_records(0, 1, 1)[1:4, ], tet_faces), "5 rows",
                class = "tarnwick_error_argument")

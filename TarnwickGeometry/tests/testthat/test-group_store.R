@@ -9,9 +9,7 @@ put_csv <- function(dir, name, lines) {
 }
 
 test_that("the store holds each group's points in file order, with their labels", {
-  dir <- tempfile("group-store-")
-  dir.create(dir)
-  on.exit(unlink(dir, recursive = TRUE))
+  dir <- scratch_dir()
   set.seed(5)
   n <- 5000
   p <- matrix(runif(3 * n), 3)
@@ -44,9 +42,7 @@ test_that("the store holds each group's points in file order, with their labels"
 })
 
 test_that("bad arguments and files that changed are classed errors", {
-  dir <- tempfile("group-store-")
-  dir.create(dir)
-  on.exit(unlink(dir, recursive = TRUE))
+  dir <- scratch_dir()
   f <- put_csv(dir, "p.csv", c("x,y,z,g", "0,0,0,1", "1,0,0,2", "0,1,0,1"))
   g <- group_values(f, "g")
   expect_error(group_values(f, "nope"), "nope", class = "tarnwick_error_file")

@@ -100,9 +100,7 @@ test_that("the writers refuse what they cannot write, before the file is touched
 })
 
 test_that("the join of part files is written whole or not at all", {
-  dir <- tempfile("tarnwick-join-")
-  dir.create(dir)
-  on.exit(unlink(dir, recursive = TRUE))
+  dir <- scratch_dir()
   out <- file.path(dir, "out.ply")
   writeLines("an earlier file", out)
   bogus <- file.path(dir, "part-1")

@@ -1,14 +1,6 @@
 # The checks of the paths read and written (R/paths.R, src/paths.cpp):
 # what a path is, which file it is, and whether a folder takes a file.
 
-scratch <- function(env = parent.frame()) {
-  dir <- tempfile("tarnwick-paths-")
-  dir.create(dir)
-  do.call(on.exit, list(substitute(unlink(d, recursive = TRUE), list(d = dir)), add = TRUE),
-          envir = env)
-  normalizePath(dir)
-}
-
 fifo_in <- function(dir) {
   path <- file.path(dir, "pipe")
   made <- nzchar(Sys.which("mkfifo")) &&
@@ -18,7 +10,7 @@ fifo_in <- function(dir) {
 }
 
 test_that("an input must be a regular file; the refusal says what the path is", {
-  dir <- scratch()
+  dir <- scratch_dir()
   f <- file.path(dir, "in.ply")
   writeLines("ply", f)
   owd <- setwd(dir)
@@ -43,7 +35,7 @@ test_that("an input must be a regular file; the refusal says what the path is", 
 })
 
 test_that("an output goes in a folder that exists, at a path that is nothing or a regular file, and leaves no trace", {
-  dir <- scratch()
+  dir <- scratch_dir()
   new <- file.path(dir, "out.PLY")
   expect_identical(check_output_file(new, ext = "ply"), new)
   expect_identical(list.files(dir, all.files = TRUE, no.. = TRUE), character())
@@ -79,7 +71,7 @@ test_that("an output goes in a folder that exists, at a path that is nothing or 
 })
 
 test_that("an output that is one of the inputs is refused, by any path to it", {
-  dir <- scratch()
+  dir <- scratch_dir()
   input <- file.path(dir, "in.ply")
   writeLines("the points", input)
   file.symlink(input, file.path(dir, "soft.ply"))

@@ -319,9 +319,7 @@ test_that("tiles on threads write the store's part files", {
   k <- threaded_clouds()$clustered
   case <- tiled_case(k$pts, k$alpha, k$tiles)
   n <- ncol(case$tree$core)
-  dir <- tempfile("parts")
-  dir.create(dir)
-  on.exit(unlink(dir, recursive = TRUE))
+  dir <- scratch_dir()
   store <- write_tile_store(case$pts, case$labels, case$tree, case$scan$lower, case$scan$upper,
                             case$margin, file.path(dir, "store"))
   want <- lapply(seq_len(n), function(t) {
@@ -383,9 +381,7 @@ test_that("the first failing tile is the call's error, whatever the threads", {
   k <- threaded_clouds()$uniform
   case <- tiled_case(k$pts, k$alpha, k$tiles)
   n <- ncol(case$tree$core)
-  dir <- tempfile("parts")
-  dir.create(dir)
-  on.exit(unlink(dir, recursive = TRUE))
+  dir <- scratch_dir()
   # Tiles 2 and the last cannot write their parts.
   parts <- file.path(dir, sprintf("p-%d", seq_len(n)))
   parts[c(2, n)] <- file.path(dir, "no", c("a", "b"))
