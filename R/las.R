@@ -129,7 +129,13 @@ las_header <- function(file) {
   }
   head <- las_call(file, rlas::read.lasheader(file))
   eb <- head[["Variable Length Records"]][["Extra_Bytes"]][["Extra Bytes Description"]]
-  list(count = count, bounds = box, extra = names(eb))
+  # The bounds widened by one step of the coordinates' scale (and the
+  # doubles' own rounding), which writers may round them by: the same box
+  # for checking the points and for picking a tile's files.
+  step <- abs(c(f64(131), f64(139), f64(147)))
+  step[!is.finite(step)] <- 0
+  step <- pmax(step, 8 * .Machine$double.eps * pmax(abs(box[1:3]), abs(box[4:6])))
+  list(count = count, bounds = box + c(-step, step), extra = names(eb))
 }
 
 # rlas's errors as file errors, and so are LASlib's own reports of a
@@ -298,9 +304,8 @@ las_read_file <- function(src, f, attributes = character(), box = NULL) {
   # A point outside the header's bounds (beyond rounding of its scale)
   # would be missed by the tiles that pick files by their bounds.
   b <- src$bounds[, f]
-  slack <- 1e-7 * max(1, abs(b))
-  if (n && (min(d$X) < b[1] - slack || max(d$X) > b[4] + slack || min(d$Y) < b[2] - slack ||
-            max(d$Y) > b[5] + slack || min(d$Z) < b[3] - slack || max(d$Z) > b[6] + slack)) {
+  if (n && (min(d$X) < b[1] || max(d$X) > b[4] || min(d$Y) < b[2] ||
+            max(d$Y) > b[5] || min(d$Z) < b[3] || max(d$Z) > b[6])) {
     stop_file(file, "it has points outside the bounds its header gives (Min X .. Max Z)")
   }
   keep <- las_keep(d, src$filter)

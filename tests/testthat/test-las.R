@@ -186,6 +186,12 @@ test_that("malformed headers and truncated files are file errors, read no furthe
   small[180:187] <- writeBin(min(plot$xyz[, 1]) + 1, raw(), size = 8, endian = "little")
   expect_error(alpha_hull(put(small, "bounds.las"), radius = 1), "bounds",
                class = "tarnwick_error_file")
+  # Bounds 5 cm short at a northing of 6.1e6 are short all the same: what
+  # is let pass is the scale's step (1 mm), not a share of the coordinate.
+  short <- las
+  short[196:203] <- writeBin(max(plot$xyz[, 2]) - 0.05, raw(), size = 8, endian = "little")
+  expect_error(alpha_hull(put(short, "short.las"), radius = 1), "bounds",
+               class = "tarnwick_error_file")
   expect_error(alpha_hull(c(plot$files, plot$files), radius = 1), class = "tarnwick_error_file")
 })
 
