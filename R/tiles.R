@@ -209,6 +209,7 @@ tiled_alpha_hull <- function(source, labels, alpha, volume, choice, filename = N
   if (is.matrix(source) && use_threads()) {
     return(threaded_alpha_hull(source, labels, alpha, volume, choice, filename))
   }
+  need_folder(sight, filename)
   info <- plan_info()
   dir <- work_dir(filename)
   on.exit(unlink(dir, recursive = TRUE), add = TRUE)
@@ -323,10 +324,17 @@ worker_tile <- function(job, alpha, volume, progress = NULL) {
 # A native error that names a tile by its number ("tile 3: ..."), as that
 # tile's error (a file error stays one); any other as it is.
 tile_failure <- function(e, of) {
-  hit <- regmatches(conditionMessage(e), regexec("^tile ([0-9]+): (.*)$", conditionMessage(e)))[[1]]
-  if (length(hit) != 3L) stop(e)
-  stop(tile_error(as.integer(hit[2]), of, hit[3],
+  hit <- numbered_failure(conditionMessage(e), "tile")
+  if (is.null(hit)) stop(e)
+  stop(tile_error(hit$number, of, hit$message,
                   if (inherits(e, "tarnwick_error_file")) "tarnwick_error_file"))
+}
+
+# A native error that names its tile or group by number ("<word> 3: ..."):
+# that number and the rest of the message, or NULL.
+numbered_failure <- function(msg, word) {
+  hit <- regmatches(msg, regexec(sprintf("^%s ([0-9]+): (.*)$", word), msg))[[1]]
+  if (length(hit) == 3L) list(number = as.integer(hit[2]), message = hit[3])
 }
 
 tile_error <- function(tile, of, message, class = NULL) {
@@ -403,7 +411,7 @@ threaded_alpha_hull <- function(pts, labels, alpha, volume, choice, filename = N
   k <- ncol(tree$core)
   threads <- max(1L, min(TarnwickGeometry::thread_count(), choice$at_once))
   p <- progress_steps(k)
-  progress <- if (!is.null(p)) function(amount) for (i in seq_len(amount)) p()
+  progress <- if (!is.null(p)) function(amount) p(amount = amount)
   parts <- if (!is.null(filename)) {
     dir <- work_dir(filename)
     on.exit(unlink(dir, recursive = TRUE), add = TRUE)

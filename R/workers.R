@@ -19,7 +19,10 @@ work_base <- function(filename = NULL) {
 # What the workers of this call's plan see, as worker_sight() reports it,
 # or everything where the call shares no file with them: its tiles or
 # groups run in this process (on its threads), or their points are sent
-# anyway. Refuses a folder the workers must see and do not.
+# anyway. Refuses a folder the workers must see and do not, before any
+# work where the call will surely use it; where it may not (tiles =
+# "auto" can choose no tiles), the folder is refused when the tiles need
+# it (need_folder()).
 call_sight <- function(req) {
   src <- req$source
   shares <- if (!is.null(req$by)) {
@@ -33,8 +36,16 @@ call_sight <- function(req) {
   # The session's temporary folder is only a default: jobs that cannot
   # read it get their points instead.
   needed <- !is.null(req$filename) || !is.null(getOption("tarnwick.tile_dir"))
-  if (needed && isFALSE(sight$folder)) stop_unseen(base, req$filename)
+  if (needed && isFALSE(sight$folder)) {
+    if (!identical(req$tiles, "auto") || !is.null(req$by)) stop_unseen(base, req$filename)
+    sight$unseen <- base
+  }
   sight
+}
+
+# Where tiles go to the workers: the refusal call_sight() left for then.
+need_folder <- function(sight, filename = NULL) {
+  if (!is.null(sight$unseen)) stop_unseen(sight$unseen, filename)
 }
 
 # Asks the plan's workers whether they see `folder` (a token of random
