@@ -182,11 +182,14 @@ plan_groups <- function(plan) {
   } else {
     rep(TRUE, k)
   }
+  plan$request <- req
   memory <- memory_available()
-  guard_memory(groups_choice(grp$sizes, plan$tiled, memory, plan$output), memory,
+  # Groups on threads run as many at once as there are threads, in this
+  # process.
+  info <- if (threaded_groups_fit(plan)) thread_info() else plan_info()
+  guard_memory(groups_choice(grp$sizes, plan$tiled, memory, plan$output, info), memory,
                sprintf("%s groups of %s in all", format(k, big.mark = ","),
                        points_text(sum(as.double(grp$sizes)))), plan$output)
-  plan$request <- req
   plan$executor <- "groups"
   plan
 }
