@@ -113,8 +113,7 @@ alpha_wrap <- function(points, alpha, radius, offset, labels) {
   if (missing(offset)) {
     offset <- NULL
   } else {
-    check_scalar(offset, "offset")
-    if (offset == 0) stop_arg("`offset` must be positive: the surface lies at that distance from the points.")
+    offset <- check_positive_number(offset, "offset")
   }
   if (!is.null(source$las)) {
     req <- request_counts(req, sum(source$las$counts))
@@ -126,6 +125,8 @@ alpha_wrap <- function(points, alpha, radius, offset, labels) {
   wrap_memory_check(n)
   got <- in_memory(list(request = req))
   pts <- got$points
+  # (A LAS filter may keep none.)
+  if (!ncol(pts)) stop_arg("`points` has no points to wrap.")
   labels <- got$labels %||% as.double(seq_len(n))
   w <- TarnwickGeometry::alpha_wrap_mesh(pts, radius, offset)
   out <- structure(
@@ -171,10 +172,8 @@ wrap_radius <- function(alpha, radius, no_alpha, no_radius) {
   if (!no_alpha && !no_radius) stop_arg("give only one of `alpha` and `radius` (alpha = radius^2).")
   if (no_alpha && no_radius) return(NULL)
   name <- if (no_radius) "alpha" else "radius"
-  value <- plain_alpha(if (no_radius) alpha else radius)
-  check_scalar(value, name)
-  if (value == 0) stop_arg(sprintf("`%s` must be positive: it sizes the carving ball.", name))
-  if (no_radius) sqrt(as.double(value)) else as.double(value)
+  value <- check_positive_number(plain_alpha(if (no_radius) alpha else radius), name)
+  if (no_radius) sqrt(value) else value
 }
 
 # The memory planner's estimate for a wrap of n points, refused before
@@ -200,9 +199,9 @@ print.alpha_wrap <- function(x, ...) {
 
 #' Summary of an alpha wrap
 #'
-#' Measures and checks the wrap: its area, the volume it encloses (summed
-#' from the centre of its bounding box, so it does not depend on where the
-#' cloud sits), whether it is closed (every edge used by two triangles),
+#' Measures and checks the wrap: its area, the volume it encloses (each
+#' piece measured from a corner of its own, so it does not depend on where
+#' the cloud sits), whether it is closed (every edge used by two triangles),
 #' consistently oriented, and manifold (every edge used by two triangles
 #' and the triangles around every vertex one fan), its pieces (triangles
 #' joined through edges) and the vertices' distances to their nearest
@@ -222,14 +221,15 @@ print.alpha_wrap <- function(x, ...) {
 #' s
 #' @export
 summary.alpha_wrap <- function(object, ...) {
-  check_wrap(object, "object")
+  # (bookkeeping() checks the mesh itself.)
+  check_wrap(object, "object", finite = FALSE)
   b <- bookkeeping(object, pieces = TRUE, arg = "object")
   structure(list(
     n_points = object$n_points, radius = object$radius, offset = object$offset,
     triangles = ncol(object$it), vertices = ncol(object$vb), area = b$area,
     volume = sum(b$piece_volume),
     closed = b$closed, oriented = b$oriented,
-    manifold = b$closed && b$oriented && b$nonmanifold_edges == 0L && one_fan_per_vertex(object$it),
+    manifold = b$closed && b$oriented && one_fan_per_vertex(object$it),
     components = b$components,
     distance = if (length(object$distance)) range(object$distance) else c(NA_real_, NA_real_)),
     class = "summary.alpha_wrap")

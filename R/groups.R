@@ -359,10 +359,10 @@ group_batch <- function(job, volume, progress) {
 # ..."), as that group's error; any other with the group unknown.
 group_failure <- function(e, names) {
   msg <- conditionMessage(e)
-  hit <- regmatches(msg, regexec("^group ([0-9]+): (.*)$", msg))[[1]]
-  name <- if (length(hit) == 3L) names[as.integer(hit[2])]
+  hit <- numbered_failure(msg, "group")
+  name <- if (!is.null(hit)) names[hit$number]
   if (is.null(name) || is.na(name)) stop_group(NULL, msg)
-  stop_group(name, hit[3])
+  stop_group(name, hit$message)
 }
 
 # Groups in memory (as their codes give them: not cut to crowns), written

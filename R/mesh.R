@@ -85,22 +85,6 @@ mesh_xyz <- function(mesh) {
   xyz
 }
 
-# Corners of each triangle as three 3 x m matrices.
-triangle_corners <- function(x) {
-  if (inherits(x, "alpha_hull")) {
-    v <- x$vertices
-    m <- ncol(v) %/% 3L
-    i <- 3L * seq_len(m)
-    return(list(a = v[, i - 2L, drop = FALSE], b = v[, i - 1L, drop = FALSE],
-                c = v[, i, drop = FALSE]))
-  }
-  mesh <- as_mesh(x)
-  xyz <- mesh_xyz(mesh)
-  it <- mesh$it
-  list(a = xyz[, it[1L, ], drop = FALSE], b = xyz[, it[2L, ], drop = FALSE],
-       c = xyz[, it[3L, ], drop = FALSE])
-}
-
 # (b - a) x (c - a) per triangle: twice the area, pointing outwards.
 triangle_normals <- function(tri) {
   u <- tri$b - tri$a

@@ -21,8 +21,9 @@
 #'   input points (not one computed from a point file).
 #' @return An `"alpha_hull"` with the outer triangles, their labels, the
 #'   alpha, the points, `outer = TRUE`, and `volume` with `interior`, the
-#'   volume the outer boundary encloses (solid and cavities; measured from
-#'   the centre of the points, so it does not depend on where they sit),
+#'   volume the outer boundary encloses (solid and cavities; each piece
+#'   measured from a corner of its own, so it does not depend on where
+#'   they sit),
 #'   and `exterior`, the rest of the points' convex hull (`NA` when both
 #'   exceed the largest double). [summary()],
 #'   [pieces()], [plot()][plot.alpha_hull()], [as.mesh3d()] and the writers

@@ -63,8 +63,8 @@ write_ply <- function(x, file, labels = TRUE) {
   if (inherits(x, "alpha_hull_groups")) return(write_ply_groups(x, file, labels))
   if (is_point_table(x)) return(write_ply_points(x, file, labels))
   check_output(file, x)
-  mesh <- as_mesh(writer_mesh(x))
   check_flag(labels, "labels")
+  mesh <- as_mesh(writer_mesh(x))
   write_ply_mesh(mesh, file, labels)
 }
 

@@ -12,7 +12,6 @@
 // not at all (file_io.h), by the one PLY writer (ply.h).
 #include "geometry.h"
 
-#include <cerrno>
 #include <climits>
 #include <cmath>
 #include <cstdint>
