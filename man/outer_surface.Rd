@@ -13,8 +13,9 @@ input points (not one computed from a point file).}
 \value{
 An \code{"alpha_hull"} with the outer triangles, their labels, the
 alpha, the points, \code{outer = TRUE}, and \code{volume} with \code{interior}, the
-volume the outer boundary encloses (solid and cavities; measured from
-the centre of the points, so it does not depend on where they sit),
+volume the outer boundary encloses (solid and cavities; each piece
+measured from a corner of its own, so it does not depend on where
+they sit),
 and \code{exterior}, the rest of the points' convex hull (\code{NA} when both
 exceed the largest double). \code{\link[=summary]{summary()}},
 \code{\link[=pieces]{pieces()}}, \link[=plot.alpha_hull]{plot()}, \code{\link[=as.mesh3d]{as.mesh3d()}} and the writers

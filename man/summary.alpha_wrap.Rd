@@ -23,9 +23,9 @@ A list of class \code{"summary.alpha_wrap"} with \code{n_points},
 range of the vertices' distances to their nearest points).
 }
 \description{
-Measures and checks the wrap: its area, the volume it encloses (summed
-from the centre of its bounding box, so it does not depend on where the
-cloud sits), whether it is closed (every edge used by two triangles),
+Measures and checks the wrap: its area, the volume it encloses (each
+piece measured from a corner of its own, so it does not depend on where
+the cloud sits), whether it is closed (every edge used by two triangles),
 consistently oriented, and manifold (every edge used by two triangles
 and the triangles around every vertex one fan), its pieces (triangles
 joined through edges) and the vertices' distances to their nearest
